@@ -1,0 +1,3 @@
+#include "analysis/dialogue.h"
+
+int main(int argc, char** argv) { dft::runDialogue(argc, argv); }

@@ -1,0 +1,59 @@
+// Rendering of values into record texts: free-form records of reals and
+// texts, and laid-out records of blanks, fixed-point fields and texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace dft {
+
+inline constexpr int REAL32_DIGITS = 7;
+inline constexpr int FREE_REAL_WIDTH = 15;
+inline constexpr int FREE_REAL_DECIMALS = 6;
+inline constexpr int FREE_RECORD_ROOM = 79;
+
+/// A value as 0.d1d2d3... x 10^exponent with d1 != 0; zero is "0", exponent 0.
+struct DecimalDigits {
+  bool negative = false;
+  int exponent = 0;
+  std::string digits;  ///< 1 to 16 significant digits, no trailing zeros
+};
+
+/// The exact value of `value` rounded to 16 significant digits, halves up:
+/// decimalDigits(0.1f) == {false, 0, "1000000014901161"}.
+DecimalDigits decimalDigits(float value);
+
+/// Rounds to at most `count` digits, halves away from zero; returns true when
+/// the rounding made a new leading digit: "9996",r=0 at 3 -> "100",r=1, true.
+bool roundDigits(DecimalDigits& value, int count);
+
+/// Exactly `width` characters, right-aligned, no zero before the point:
+/// fixedPointText(0.0013f, 8, 3) == "    .001"; a text wider than the field is all '*'.
+std::string fixedPointText(float value, int width, int decimals);
+
+/// The free-form text of a real, without blanks: 12.5f -> "12.500000",
+/// 0.5f -> "5.000000E-01", 0.0f -> "0.000000E+00".
+std::string freeRealText(float value);
+
+/// One item of a free-form record: a 32-bit real or a text.
+using FreeItem = std::variant<float, std::string_view>;
+
+/// The free-form records for a list of items; reals take 16-column slots,
+/// so {1.0f, 0.5f} gives {"       1.000000    5.000000E-01"}.
+std::vector<std::string> freeRecord(const std::vector<FreeItem>& items);
+
+/// Elements of a record layout.
+struct LayoutBlanks { int count; };
+struct LayoutFixed { int width; int decimals; };
+struct LayoutText {};
+using LayoutElement = std::variant<LayoutBlanks, LayoutFixed, LayoutText>;
+using RecordLayout = std::vector<LayoutElement>;
+
+/// One record from a layout and its values, in order (a float for each
+/// fixed-point element, a text for each text element):
+/// layoutRecord(VALUE_RECORD_LAYOUT, {12.346f, "(dias)"}) == "   12.346  (dias)".
+std::string layoutRecord(const RecordLayout& layout, const std::vector<FreeItem>& values);
+
+}  // namespace dft

@@ -1,0 +1,53 @@
+// Free-form value reading: numbers anywhere in records, separated by blanks
+// or commas, with null values, repeat counts and the slash.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "recordio/record_source.h"
+#include "recordio/run_failure.h"
+
+namespace dft {
+
+inline constexpr int MAX_VALUE_TEXT = 259;
+inline constexpr int MAX_REAL_TEXT = 100;
+
+/// One target of a read: a 32-bit float or a signed 32-bit integer to fill.
+/// A target that receives no value keeps what it held.
+struct FreeTarget {
+  enum class Kind { Real, Integer } kind;
+  void* variable;
+  static FreeTarget real(float& target) { return {Kind::Real, &target}; }
+  static FreeTarget integer(std::int32_t& target) { return {Kind::Integer, &target}; }
+};
+
+/// Fills `targets` in order from `source` and leaves it at the start of the
+/// record after the last one used. Fails through failStatement(Read, ...).
+/// "12.5, 3.7 99" into two reals gives 12.5 and 3.7; 99 is skipped.
+void readFreeForm(RecordSource& source, std::span<const FreeTarget> targets);
+
+/// A conversion's outcome: the value, or the failure it must be reported as.
+template <typename T>
+struct Converted {
+  T value{};
+  std::optional<FailureNumber> failure;
+};
+
+/// The real a value text names, rounded decimal -> 64-bit -> 32-bit:
+/// "1.5+3" -> 1500, "3.5-2" -> 0.035, "." -> 0; "..5" -> SecondPoint,
+/// "1..5" and "1.5x" -> InvalidReal, "1e39" -> RealOutOfRange.
+Converted<float> convertReal(std::string_view text);
+
+/// The integer a value text names: "+200" -> 200, "16#C8" -> 200, "#C8" -> 200,
+/// "16#FFFFFFFF" -> -1, "2147483648" -> IntegerOverflow, "2E2" -> InvalidInteger.
+Converted<std::int32_t> convertInteger(std::string_view text);
+
+/// convertReal / convertInteger that report a failure through
+/// failStatement(Read, number, unitName) instead of returning it.
+float textToReal(std::string_view text, std::string_view unitName);
+std::int32_t textToInteger(std::string_view text, std::string_view unitName);
+
+}  // namespace dft

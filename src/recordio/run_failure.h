@@ -1,0 +1,78 @@
+// Run endings: the failure reports on standard error, the exit statuses and
+// the one exit sequence every run goes through.
+#pragma once
+
+#include <string_view>
+
+namespace dft {
+
+/// Exit statuses of the run's endings.
+inline constexpr int EXIT_STOP = 0;
+inline constexpr int EXIT_STATEMENT_FAILURE = 1;
+inline constexpr int EXIT_FUNCTION_ERROR = 1;
+inline constexpr int EXIT_FP_INVALID = 129;
+inline constexpr int EXIT_FP_DIVIDE_BY_ZERO = 131;
+inline constexpr int EXIT_FP_OVERFLOW = 132;
+
+/// The record or file operation during which a statement failure happens.
+enum class StatementKind { Close, Write, Open, Read, Rewind };
+
+/// Every statement failure the program can meet, valued by its failure number.
+enum class FailureNumber : int {
+  EndOfFile = 6501,          ///< no more text while a value is still needed
+  ReadError = 6500,          ///< the system reports a read error
+  LineTooLong = 6407,        ///< terminal read filled to 132 bytes without LF
+  RepeatInRepeat = 6503,     ///< r* inside a repeated value
+  RepeatBelowOne = 6502,     ///< repeat count 0 or negative
+  TextForNumber = 6504,      ///< quoted or parenthesised value for a number
+  IntegerOverflow = 6100,    ///< integer magnitude reaches 2^31
+  InvalidInteger = 6101,     ///< a character that is not a digit of the radix
+  SecondRadixMark = 6302,    ///< a second '#'
+  RadixOutOfRange = 6303,    ///< radix outside 2..36
+  SecondPoint = 6102,        ///< a second point before any digit
+  InvalidReal = 6103,        ///< characters left over, exponent without digit, too long
+  RealOutOfRange = 6104,     ///< magnitude above the largest 32-bit float
+  AccessRefused = 6414,      ///< open refused for every access mode
+  FileNotFound = 6416,       ///< file or path not found
+  NoFreeFile = 6417,         ///< no free system file
+  InvalidRequest = 6412,     ///< the system rejects the open as invalid
+  NameConnected = 6413,      ///< the name is connected to another unit
+  TooManyUnits = 6418,       ///< MAX_UNITS units already connected
+  DiskFull = 6422,           ///< no byte written, or no room to cut the file
+  WriteRefused = 6421,       ///< write or cut refused for lack of access
+  RewindDevice = 6403,       ///< a device unit cannot be rewound
+};
+
+/// Floating-point faults of the analysis arithmetic.
+enum class ArithmeticFault { Invalid, DivideByZero, Overflow };
+
+/// Errors a math function decides from its argument; the value is the code digit.
+enum class FunctionErrorKind { Domain = 1, Sing = 2, Overflow = 3, Underflow = 4, TotalLoss = 5, PartialLoss = 6 };
+
+/// Reports a failed record or file operation and ends the run with status 1:
+/// CR LF "run-time error F6501: READ(DADES.DAT)" CR LF "- <reason>" CR LF.
+[[noreturn]] void failStatement(StatementKind kind, FailureNumber number, std::string_view unitName);
+
+/// Reports an arithmetic fault and ends the run with 129, 131 or 132:
+/// CR LF "run-time error M6103: MATH" CR LF "- floating-point error: divide by 0" CR LF.
+[[noreturn]] void failArithmetic(ArithmeticFault fault);
+
+/// Reports a math-function error and ends the run with status 1
+/// ("run-time error M6202: MATH" CR LF "- log10: SING error"); returns at once
+/// for Underflow and PartialLoss, which are never reported.
+void failFunction(std::string_view functionName, FunctionErrorKind kind);
+
+/// The common end: closes every connected unit (buffers written out), then the
+/// terminal, then ends the process with `status`. Runs once; a failure met while
+/// it runs is reported and the sequence goes on where it was.
+[[noreturn]] void exitRun(int status);
+
+/// The short reason phrase shown after "- " for a failure number.
+std::string_view failureReason(FailureNumber number);
+
+/// Tests and fuzzers: replaces the final process exit. The hook receives the
+/// status after the reports and closes are done, and must not return (throw).
+using ProcessEnd = void (*)(int status);
+void setProcessEndForTesting(ProcessEnd end);
+
+}  // namespace dft
