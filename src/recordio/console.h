@@ -1,0 +1,110 @@
+// The program's terminal: output records whose first character controls the
+// line advance, and answer lines read from standard input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "recordio/record_source.h"
+
+namespace dft {
+
+inline constexpr int CONSOLE_RECORD_SIZE = 132;
+
+/// One direction of the terminal, or both when input and output share it.
+/// Writes records with carriage control; as a RecordSource it hands out the
+/// bytes of answer lines, reading a new line when the last one is used up.
+class ConsoleChannel : public RecordSource {
+ public:
+  /// `unitName` names the channel in failure reports ("CON", "ERR", ...).
+  ConsoleChannel(int inputFd, int outputFd, bool inputIsTerminal, std::string unitName);
+
+  /// Writes one record: carriage-control bytes for its first character, then
+  /// the rest. Records longer than 132 bytes go out in parts, unbroken.
+  void writeRecord(std::string_view record);
+
+  /// Before a read: ends an open line (CR LF) when this channel also writes.
+  void startRead(bool sharedWithOutput);
+  /// After a read: discards the rest of the line (terminal) or skips through
+  /// the next LF (pipe or file), unless the value's own line end did that.
+  void endRead(bool lineAlreadyEnded);
+
+  /// Takes characters up to `length` or the line end; the rest stays for endRead.
+  std::string takeField(int length);
+
+  /// CR LF when the line is open; the line stays marked open.
+  void endOpenLine();
+  /// CR LF when the line is open, and the line is marked ended.
+  void finishLine();
+
+  bool lineOpen() const { return lineOpen_; }
+  void setLineOpen(bool open) { lineOpen_ = open; }
+  /// Marks the input empty: the next byte comes from a new line.
+  void dropInput() { setWindow(buffer_, buffer_); }
+  std::string_view sourceName() const override { return unitName_; }
+  int outputFd() const { return outputFd_; }
+
+ protected:
+  unsigned char refill() override;
+
+ private:
+  void writeBytes(const char* bytes, std::size_t count);
+  void readLine();
+
+  int inputFd_;
+  int outputFd_;
+  bool inputIsTerminal_;
+  std::string unitName_;
+  bool lineOpen_ = false;
+  unsigned char buffer_[CONSOLE_RECORD_SIZE + 1];
+};
+
+/// The terminal of the run, arranged once at start-up: one shared channel when
+/// standard input and output are both terminals, two channels otherwise.
+class Console {
+ public:
+  Console(int inputFd, int outputFd, bool inputIsTerminal, bool outputIsTerminal, bool utf8Texts);
+
+  /// The program's own text as one free-form record: writeText("NUMERO DE DADES?")
+  /// writes " NUMERO DE DADES?" as a record (the blank is carriage control).
+  void writeText(std::string_view text);
+  /// One complete record; its first character is carriage control.
+  void writeRecord(std::string_view record);
+  /// One answer line as a field of exactly `length` characters, blank padded.
+  std::string readText(int length);
+  /// One free-form integer into `count`; a null value (a slash) keeps it.
+  void readInteger(std::int32_t& count);
+  /// One raw line for the blank-name prompt: at most 79 characters, no line end.
+  std::string readNameLine();
+  void endOpenLine();
+  void finishConsole();
+
+  /// The source a unit connected to "CON" reads from.
+  ConsoleChannel& input() { return *input_; }
+  ConsoleChannel& output() { return *output_; }
+  bool shared() const { return input_ == output_; }
+
+ private:
+  ConsoleChannel outputChannel_;
+  ConsoleChannel inputChannel_;
+  ConsoleChannel* output_;
+  ConsoleChannel* input_;
+  bool utf8Texts_;
+};
+
+/// The run's terminal on standard input and output, arranged at first use.
+Console& console();
+
+void writeText(std::string_view text);
+void writeRecord(std::string_view record);
+std::string readText(int length);
+void readInteger(std::int32_t& count);
+void endOpenLine();
+/// Runs once at exit: ends an open output line.
+void finishConsole();
+/// The normal end: ends an open line, writes "Stop - Program terminated."
+/// CR LF, and ends the run with status 0.
+[[noreturn]] void stopRun();
+
+}  // namespace dft

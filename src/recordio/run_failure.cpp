@@ -1,0 +1,163 @@
+#include "recordio/run_failure.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "recordio/console.h"
+#include "recordio/text_unit.h"
+
+namespace dft {
+namespace {
+
+[[noreturn]] void endProcessNormally(int status) { ::_exit(status); }
+
+ProcessEnd processEnd = endProcessNormally;
+
+// Set while the exit sequence closes units; a failure met then is reported
+// and the sequence goes on instead of starting again.
+bool exitInProgress = false;
+int exitStatus = 0;
+
+// Thrown by a failure met during the exit sequence, caught by that sequence.
+struct FailureDuringExit {};
+
+constexpr std::string_view CRLF = "\r\n";
+
+// Reports go straight to standard error in one request; a failed write is ignored.
+void writeReport(const std::string& report) {
+  std::size_t done = 0;
+  while (done < report.size()) {
+    ssize_t written = ::write(STDERR_FILENO, report.data() + done, report.size() - done);
+    if (written <= 0) return;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+std::string_view statementText(StatementKind kind) {
+  switch (kind) {
+    case StatementKind::Close: return ": CLOSE(";
+    case StatementKind::Write: return ": WRITE(";
+    case StatementKind::Open: return ": OPEN(";
+    case StatementKind::Read: return ": READ(";
+    case StatementKind::Rewind: return ": REWIND(";
+  }
+  return ": (";
+}
+
+std::string fourDigits(int number) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04d", number);
+  return text;
+}
+
+}  // namespace
+
+std::string_view failureReason(FailureNumber number) {
+  switch (number) {
+    case FailureNumber::EndOfFile: return "end of file encountered";
+    case FailureNumber::ReadError: return "error while reading";
+    case FailureNumber::LineTooLong: return "terminal line too long";
+    case FailureNumber::RepeatInRepeat: return "repeat count inside a repeated value";
+    case FailureNumber::RepeatBelowOne: return "repeat count less than 1";
+    case FailureNumber::TextForNumber: return "text or complex value where a number is expected";
+    case FailureNumber::IntegerOverflow: return "integer overflow";
+    case FailureNumber::InvalidInteger: return "invalid integer";
+    case FailureNumber::SecondRadixMark: return "invalid integer: more than one radix mark";
+    case FailureNumber::RadixOutOfRange: return "invalid integer: radix not in 2 to 36";
+    case FailureNumber::SecondPoint: return "invalid real: more than one decimal point";
+    case FailureNumber::InvalidReal: return "invalid real";
+    case FailureNumber::RealOutOfRange: return "real value out of range";
+    case FailureNumber::AccessRefused: return "file access refused";
+    case FailureNumber::FileNotFound: return "file or path not found";
+    case FailureNumber::NoFreeFile: return "too many open files";
+    case FailureNumber::InvalidRequest: return "file request rejected by the system";
+    case FailureNumber::NameConnected: return "file already connected to another unit";
+    case FailureNumber::TooManyUnits: return "too many units connected";
+    case FailureNumber::DiskFull: return "no space left on device";
+    case FailureNumber::WriteRefused: return "write access refused";
+    case FailureNumber::RewindDevice: return "a device cannot be rewound";
+  }
+  return "record operation failed";
+}
+
+void failStatement(StatementKind kind, FailureNumber number, std::string_view unitName) {
+  std::string report;
+  report += CRLF;
+  report += "run-time error F";
+  report += fourDigits(static_cast<int>(number));
+  report += statementText(kind);
+  report += unitName;
+  report += ")\r\n- ";
+  report += failureReason(number);
+  report += CRLF;
+  writeReport(report);
+  exitRun(EXIT_STATEMENT_FAILURE);
+}
+
+void failArithmetic(ArithmeticFault fault) {
+  std::string_view digits = "01", reason = "invalid";
+  int status = EXIT_FP_INVALID;
+  if (fault == ArithmeticFault::DivideByZero) {
+    digits = "03", reason = "divide by 0", status = EXIT_FP_DIVIDE_BY_ZERO;
+  } else if (fault == ArithmeticFault::Overflow) {
+    digits = "04", reason = "overflow", status = EXIT_FP_OVERFLOW;
+  }
+  std::string report;
+  report += CRLF;
+  report += "run-time error M61";
+  report += digits;
+  report += ": MATH\r\n- floating-point error: ";
+  report += reason;
+  report += CRLF;
+  writeReport(report);
+  exitRun(status);
+}
+
+void failFunction(std::string_view functionName, FunctionErrorKind kind) {
+  std::string_view kindText;
+  switch (kind) {
+    case FunctionErrorKind::Underflow:
+    case FunctionErrorKind::PartialLoss: return;
+    case FunctionErrorKind::Domain: kindText = ": DOMAIN error"; break;
+    case FunctionErrorKind::Sing: kindText = ": SING error"; break;
+    case FunctionErrorKind::Overflow: kindText = ": OVERFLOW error"; break;
+    case FunctionErrorKind::TotalLoss: kindText = ": TLOSS error"; break;
+  }
+  std::string report;
+  report += CRLF;
+  report += "run-time error M620";
+  report += static_cast<char>('0' + static_cast<int>(kind));
+  report += ": MATH\r\n- ";
+  report += functionName;
+  report += kindText;
+  report += CRLF;
+  writeReport(report);
+  exitRun(EXIT_FUNCTION_ERROR);
+}
+
+void exitRun(int status) {
+  if (exitInProgress) throw FailureDuringExit{};
+  exitInProgress = true;
+  exitStatus = status;
+  // 1. The numbered units, in table order; a unit whose close fails has
+  //    already been disconnected, so the loop always moves on.
+  while (true) {
+    try {
+      closeAllUnits();
+      break;
+    } catch (const FailureDuringExit&) {
+    }
+  }
+  // 2. The terminal.
+  finishConsole();
+  exitInProgress = false;
+  processEnd(exitStatus);
+  std::abort();  // a test hook that returned
+}
+
+void setProcessEndForTesting(ProcessEnd end) { processEnd = end ? end : endProcessNormally; }
+
+}  // namespace dft
