@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "recordio/free_form_reader.h"
 #include "recordio/record_source.h"
 
 namespace dft {
@@ -26,13 +28,18 @@ class ConsoleChannel : public RecordSource {
 
   /// Before a read: ends an open line (CR LF) when this channel also writes.
   void startRead(bool sharedWithOutput);
-  /// After a read: discards the rest of the line (terminal) or skips through
-  /// the next LF (pipe or file), unless the value's own line end did that.
-  void endRead(bool lineAlreadyEnded);
+  /// After a read: the rest of the line is skipped through its LF and the
+  /// line counts as ended (the user's Enter ended it on the screen).
+  void endRead();
+
+  /// A read statement of free-form values on this channel alone.
+  void readValues(std::span<const FreeTarget> targets, bool sharedWithOutput);
 
   /// Takes characters up to `length` or the line end; the rest stays for endRead.
   std::string takeField(int length);
 
+  /// Bytes straight to the output, outside the record logic (the blank-name prompt).
+  void writeRaw(std::string_view bytes) { writeBytes(bytes.data(), bytes.size()); }
   /// CR LF when the line is open; the line stays marked open.
   void endOpenLine();
   /// CR LF when the line is open, and the line is marked ended.
@@ -41,7 +48,7 @@ class ConsoleChannel : public RecordSource {
   bool lineOpen() const { return lineOpen_; }
   void setLineOpen(bool open) { lineOpen_ = open; }
   /// Marks the input empty: the next byte comes from a new line.
-  void dropInput() { setWindow(buffer_, buffer_); }
+  void dropInput();
   std::string_view sourceName() const override { return unitName_; }
   int outputFd() const { return outputFd_; }
 
@@ -51,13 +58,16 @@ class ConsoleChannel : public RecordSource {
  private:
   void writeBytes(const char* bytes, std::size_t count);
   void readLine();
+  int peekByte();
 
   int inputFd_;
   int outputFd_;
   bool inputIsTerminal_;
   std::string unitName_;
   bool lineOpen_ = false;
+  // The last read request, with room for the LF added to a short line.
   unsigned char buffer_[CONSOLE_RECORD_SIZE + 1];
+  const unsigned char* lineEnd_ = buffer_;  // end of the bytes of the last request
 };
 
 /// The terminal of the run, arranged once at start-up: one shared channel when
@@ -75,6 +85,8 @@ class Console {
   std::string readText(int length);
   /// One free-form integer into `count`; a null value (a slash) keeps it.
   void readInteger(std::int32_t& count);
+  /// A read statement on the terminal for a unit connected to "CON".
+  void readValues(std::span<const FreeTarget> targets);
   /// One raw line for the blank-name prompt: at most 79 characters, no line end.
   std::string readNameLine();
   void endOpenLine();

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "recordio/record_source.h"
+#include "recordio/free_form_reader.h"
 
 namespace dft {
 
@@ -37,9 +37,10 @@ void closeUnit(int unitNumber);
 /// reading cuts the file where reading stopped. Fails with 6422 or 6421.
 void writeUnitRecord(int unitNumber, std::string_view text);
 
-/// The connected unit as a source for the free-form reader (nextByte and
-/// skipRecord); a unit that is not connected is a programming error.
-RecordSource& unitSource(int unitNumber);
+/// One read statement on the unit by the free-form rules; a unit connected
+/// to the terminal reads as the terminal does. Ends the run at the end of the
+/// file (6501) or on a malformed value.
+void readUnit(int unitNumber, std::span<const FreeTarget> targets);
 
 /// The exit sequence's close of every connected unit, in table order.
 void closeAllUnits();

@@ -1,0 +1,102 @@
+#include "recordio/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace dft {
+namespace {
+
+constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY;
+
+FileResult failed() { return {0, errno}; }
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  FileResult open(const std::string& name, FileAccess& access, bool& created) override {
+    created = false;
+    int handle = ::open(name.c_str(), O_RDWR | OPEN_FLAGS);
+    if (handle < 0 && errno == ENOENT) {
+      handle = ::open(name.c_str(), O_RDWR | O_CREAT | OPEN_FLAGS, 0666);
+      if (handle >= 0) created = true;
+      access = FileAccess::ReadWrite;
+      return handle < 0 ? failed() : FileResult{handle, 0};
+    }
+    access = FileAccess::ReadWrite;
+    if (handle < 0 && refused(errno)) {
+      handle = ::open(name.c_str(), O_RDONLY | OPEN_FLAGS);
+      access = FileAccess::ReadOnly;
+    }
+    if (handle < 0 && refused(errno)) {
+      handle = ::open(name.c_str(), O_WRONLY | OPEN_FLAGS);
+      access = FileAccess::WriteOnly;
+    }
+    return handle < 0 ? failed() : FileResult{handle, 0};
+  }
+
+  FileResult readBlock(int handle, unsigned char* block, std::size_t size) override {
+    while (true) {
+      ssize_t count = ::read(handle, block, size);
+      if (count >= 0) return {count, 0};
+      if (errno != EINTR) return failed();
+    }
+  }
+
+  FileResult writeBlock(int handle, const unsigned char* bytes, std::size_t size) override {
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t count = ::write(handle, bytes + done, size - done);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return {static_cast<long>(done), errno};
+      if (count == 0) return {static_cast<long>(done), ENOSPC};
+      done += static_cast<std::size_t>(count);
+    }
+    return {static_cast<long>(done), 0};
+  }
+
+  FileResult seek(int handle, off_t position) override {
+    return ::lseek(handle, position, SEEK_SET) < 0 ? failed() : FileResult{};
+  }
+
+  FileResult cut(int handle, off_t position) override {
+    struct stat status;
+    if (::fstat(handle, &status) != 0) return failed();
+    if (!S_ISREG(status.st_mode)) return {};
+    return ::ftruncate(handle, position) != 0 ? failed() : FileResult{};
+  }
+
+  void close(int handle) override { ::close(handle); }
+
+  std::optional<FileIdentity> identity(const std::string& name) override {
+    struct stat status;
+    if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+  }
+
+  std::optional<FileIdentity> identity(int handle) override {
+    struct stat status;
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+  }
+
+  bool isRegular(int handle) override {
+    struct stat status;
+    return ::fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
+  }
+
+ private:
+  // The refusals after which a narrower access mode is worth asking for.
+  static bool refused(int error) { return error == EACCES || error == EPERM || error == EROFS || error == EISDIR || error == ETXTBSY; }
+};
+
+PosixFileSystem posixFileSystem;
+FileSystem* activeFileSystem = &posixFileSystem;
+
+}  // namespace
+
+FileSystem& fileSystem() { return *activeFileSystem; }
+void setFileSystemForTesting(FileSystem* fake) { activeFileSystem = fake ? fake : &posixFileSystem; }
+
+}  // namespace dft

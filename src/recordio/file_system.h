@@ -1,0 +1,52 @@
+// The operating system's files behind a narrow interface, at block
+// granularity, so tests can count rewinds and inject full disks or read errors.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace dft {
+
+enum class FileAccess { ReadWrite, ReadOnly, WriteOnly };
+
+/// Which file a name reaches, to recognise one file under two spellings.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// Result of a system request: bytes moved (or 0), or the system's error.
+struct FileResult {
+  long count = 0;
+  int error = 0;  ///< errno, 0 on success
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  /// Opens an existing file, asking for read-write, then read-only, then
+  /// write-only; creates a missing one empty. Sets `created` and `access`.
+  virtual FileResult open(const std::string& name, FileAccess& access, bool& created) = 0;
+  virtual FileResult readBlock(int handle, unsigned char* block, std::size_t size) = 0;
+  virtual FileResult writeBlock(int handle, const unsigned char* bytes, std::size_t size) = 0;
+  virtual FileResult seek(int handle, off_t position) = 0;
+  /// Cuts the file at `position`; a file that cannot be cut (a device, a
+  /// pipe) is left as it is without an error.
+  virtual FileResult cut(int handle, off_t position) = 0;
+  virtual void close(int handle) = 0;
+  /// The identity of an existing regular file reached by `name`.
+  virtual std::optional<FileIdentity> identity(const std::string& name) = 0;
+  virtual std::optional<FileIdentity> identity(int handle) = 0;
+  /// Whether a short read means the end of the file (a regular file).
+  virtual bool isRegular(int handle) = 0;
+};
+
+/// The files of the run: the real ones unless a test put a fake in place.
+FileSystem& fileSystem();
+void setFileSystemForTesting(FileSystem* fake);
+
+}  // namespace dft
