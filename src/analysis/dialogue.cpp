@@ -1,0 +1,92 @@
+#include "analysis/dialogue.h"
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/peak_search.h"
+#include "analysis/periodogram.h"
+#include "analysis/phase_folding.h"
+#include "analysis/series_scan.h"
+#include "recordio/console.h"
+#include "recordio/field_formatter.h"
+#include "recordio/text_unit.h"
+
+namespace dft {
+namespace {
+
+constexpr int FILE_NAME_LENGTH = 12;
+constexpr int ANSWER_LENGTH = 1;
+
+// The dialogue's variables live for the whole run and start as zero bytes;
+// each is overwritten only when it is asked again.
+struct DialogueVariables {
+  std::string dataFileName = std::string(FILE_NAME_LENGTH, '\0');
+  std::int32_t observationCount = 0;
+  std::string spectrumFileName = std::string(FILE_NAME_LENGTH, '\0');
+  std::int32_t frequencyCount = 0;
+  std::string phaseFileName = std::string(FILE_NAME_LENGTH, '\0');
+  ScanMemory scanMemory;
+};
+
+void writeValueRecord(float value) { writeRecord(layoutRecord(VALUE_RECORD_LAYOUT, {value, "(dias)"})); }
+
+bool askYesNo() { return isYes(readText(ANSWER_LENGTH).front()); }
+
+void askQuestions(DialogueVariables& run) {
+  writeText("NOM DEL FITXER DE DADES (amb extensio)?");
+  run.dataFileName = readText(FILE_NAME_LENGTH);
+  writeText("NUMERO DE DADES?");
+  readInteger(run.observationCount);
+  writeText("NOM DEL FITXER DE SORTIDA (amb extensio)?");
+  run.spectrumFileName = readText(FILE_NAME_LENGTH);
+  writeText("INDICAR EL N\xA7 DE FREQ\x9A" "ENCIES A ESTUDIAR:");
+  readInteger(run.frequencyCount);
+}
+
+PeriodEstimate analyse(DialogueVariables& run) {
+  SeriesSummary summary = scanSeries(run.scanMemory, run.dataFileName, run.observationCount);
+  float frequencyStep =
+      sweepSpectrum(run.dataFileName, run.spectrumFileName, run.observationCount, run.frequencyCount, summary);
+  float periodFound = findStrongestPeriod(run.spectrumFileName, run.frequencyCount);
+  return estimatePeriodError(periodFound, frequencyStep);
+}
+
+void report(const PeriodEstimate& estimate) {
+  writeText("EL PERIODE TROBAT ES:");
+  writeValueRecord(estimate.bestPeriod);
+  writeText("AMB UN ERROR DE:");
+  writeValueRecord(estimate.periodError);
+}
+
+void offerFolding(DialogueVariables& run, float bestPeriod) {
+  writeText("VOL FER EL TRACTAMENT DELS PUNTS PER");
+  writeText("A LA SEVA POSTERIOR REPRESENTACIO EN");
+  writeText("FASE (S/N)?");
+  if (!askYesNo()) return;
+  foldByPeriod(run.dataFileName, run.observationCount, bestPeriod, run.phaseFileName);
+  writeRecord(layoutRecord(CREATION_RECORD_LAYOUT, {"ARXIU", run.phaseFileName, "CREAT"}));
+}
+
+}  // namespace
+
+bool isYes(char answer) { return answer == 'S' || answer == 's'; }
+
+void runDialogue(int argc, char** argv) {
+  setCommandArguments(argc, argv);
+  DialogueVariables run;
+  writeText("CALCUL DE PERIODICITATS MITJAN\x80" "AN EL");
+  writeText("METODE DE LA TRANSFORMADA DE FOURIER");
+  while (true) {
+    writeText(" ");
+    askQuestions(run);
+    writeText("TREBALLANT...");
+    PeriodEstimate estimate = analyse(run);
+    report(estimate);
+    offerFolding(run, estimate.bestPeriod);
+    writeText(" ");
+    writeText("VOL TRACTAR UN ALTRE ARXIU (S/N)?");
+    if (!askYesNo()) stopRun();
+  }
+}
+
+}  // namespace dft

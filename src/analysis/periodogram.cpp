@@ -1,0 +1,96 @@
+#include "analysis/periodogram.h"
+
+#include "analysis/extended_arith.h"
+#include "analysis/extended_trig.h"
+#include "recordio/field_formatter.h"
+#include "recordio/text_unit.h"
+
+namespace dft {
+namespace {
+
+// Angles from 2^31 radians on have lost every digit of their phase.
+constexpr Extended TOTAL_LOSS_ANGLE = 0x1p31L;
+
+// The sweep's own observation; an empty value in the file keeps the field
+// it held, across passes and analyses.
+Sample sweepSample;
+
+}  // namespace
+
+void accumulateObservation(FourierSums& sums, float frequency, float time, float value, float meanValue) {
+  // a. The angle in extended precision, and its value stored as a float.
+  //    Products of two floats and the factor cannot leave the extended
+  //    range, so only the store is judged.
+  Extended theta = (static_cast<Extended>(frequency) * time) * ANGLE_FACTOR;
+  float theta32 = store(theta);
+  // b. The cosine sees the unrounded angle (and is named first when the angle is lost).
+  if (__builtin_expect(std::fabs(theta) >= TOTAL_LOSS_ANGLE, 0)) failFunction("cos", FunctionErrorKind::TotalLoss);
+  float cosine = static_cast<float>(cosExtended(theta));
+  // c. The deviation, extended, and stored.
+  Extended deviation = static_cast<Extended>(value) - meanValue;
+  float deviation32 = store(deviation);
+  // d. Extended deviation times the stored cosine.
+  sums.devCos = store(deviation * cosine + sums.devCos);
+  // e. The sine sees the angle rounded to 32 bits, not the extended one.
+  if (__builtin_expect(std::fabs(static_cast<Extended>(theta32)) >= TOTAL_LOSS_ANGLE, 0))
+    failFunction("sin", FunctionErrorKind::TotalLoss);
+  Extended sine = sinExtended(theta32);
+  float sine32 = static_cast<float>(sine);
+  // f. Extended sine times the stored deviation.
+  sums.devSin = store(sine * deviation32 + sums.devSin);
+  // g-h. The stored cosine and sine.
+  sums.cos = store(static_cast<Extended>(cosine) + sums.cos);
+  sums.sin = store(static_cast<Extended>(sine32) + sums.sin);
+}
+
+SpectrumLine spectrumLine(float frequency, const FourierSums& sums, std::int32_t observationCount) {
+  SpectrumLine line;
+  line.frequency = frequency;
+  // 5-6. Means of the sums squared and added in extended precision; only the totals are stored.
+  Extended b = divide(sums.devCos, observationCount);
+  Extended a = divide(sums.devSin, observationCount);
+  line.power = store(checked(b * b) + checked(a * a));
+  Extended c = divide(sums.cos, observationCount);
+  Extended s = divide(sums.sin, observationCount);
+  line.window = store(checked(c * c) + checked(s * s));
+  // 7.
+  line.period = store(divide(1.0L, frequency));
+  return line;
+}
+
+float sweepSpectrum(std::string_view dataFileName, std::string_view spectrumFileName, std::int32_t observationCount,
+                    std::int32_t frequencyCount, const SeriesSummary& summary) {
+  const FreeTarget sampleTargets[] = {FreeTarget::real(sweepSample.time), FreeTarget::real(sweepSample.value)};
+
+  // 1. Both files are open before any arithmetic.
+  openUnit(DATA_UNIT, dataFileName);
+  openUnit(SPECTRUM_UNIT, spectrumFileName);
+
+  // 2. The step: extended difference over the integer NF, stored.
+  Extended range = static_cast<Extended>(summary.highestFrequency) - summary.lowestFrequency;
+  float frequencyStep = store(divide(range, frequencyCount));
+
+  // 3. One complete pass over the data per trial frequency; the bound is fixed first.
+  const std::int32_t lastIndex = frequencyCount - 1;
+  for (std::int32_t i = 0; i <= lastIndex; ++i) {
+    // 3.1-3.2. Fresh sums; f computed afresh from i, so rounding never accumulates.
+    FourierSums sums;
+    float frequency = store(static_cast<Extended>(i) * frequencyStep + summary.lowestFrequency);
+    // 3.3-3.4.
+    for (std::int32_t j = 1; j <= observationCount; ++j) {
+      readUnit(DATA_UNIT, sampleTargets);
+      accumulateObservation(sums, frequency, sweepSample.time, sweepSample.value, summary.meanValue);
+    }
+    rewindUnit(DATA_UNIT);
+    // 3.5-3.8.
+    SpectrumLine line = spectrumLine(frequency, sums, observationCount);
+    writeUnitRecord(SPECTRUM_UNIT, freeRecord({line.frequency, line.period, line.power, line.window}).front());
+  }
+
+  // 4.
+  closeUnit(DATA_UNIT);
+  closeUnit(SPECTRUM_UNIT);
+  return frequencyStep;
+}
+
+}  // namespace dft

@@ -1,0 +1,22 @@
+// The phase file: every observation's phase with respect to the period found,
+// beside its value, for plotting the folded series.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dft {
+
+/// Asks for the phase file's name (stored in `phaseFileName`, 12 characters),
+/// then writes one record (phase, value) per observation. With period 1.25
+/// and first time 100.0, time 103.25 gives phase 0.6 and time 97.0 gives
+/// -0.4. A period of zero ends the run with "invalid" before any record.
+void foldByPeriod(std::string_view dataFileName, std::int32_t observationCount, float period,
+                  std::string& phaseFileName);
+
+/// The phase of one observation: (t - reference) / period less its whole
+/// cycles, truncated toward zero, stored as a 32-bit float.
+float phaseOf(float time, float referenceTime, float period);
+
+}  // namespace dft

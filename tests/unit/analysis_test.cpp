@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include "analysis/peak_search.h"
+#include "analysis/periodogram.h"
+#include "analysis/phase_folding.h"
+#include "analysis/series_scan.h"
+#include "recordio/text_unit.h"
+#include "run_end.h"
+#include "scratch_dir.h"
+
+namespace dft {
+namespace {
+
+using testing::Ending;
+using testing::runCatchingEnd;
+
+std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+class SeriesScanTest : public testing::ScratchDirTest {};
+
+TEST_F(SeriesScanTest, FourSamples) {
+  writeFile("D.DAT", "0 1\n1 2\n2 3\n3 4\n");
+  ScanMemory memory;
+  SeriesSummary summary = scanSeries(memory, "D.DAT", 4);
+  EXPECT_EQ(summary.meanValue, 2.5f);
+  EXPECT_EQ(bits(summary.lowestFrequency), 0x3eaaaaabu);   // 0.33333334
+  EXPECT_EQ(bits(summary.highestFrequency), 0x3f2aaaabu);  // 0.6666667
+}
+
+TEST_F(SeriesScanTest, RunningSumIsRoundedAfterEveryAddition) {
+  std::string bytes;
+  for (int i = 0; i < 10; ++i) bytes += std::to_string(i) + " 0.1\n";
+  writeFile("D.DAT", bytes);
+  ScanMemory memory;
+  EXPECT_EQ(bits(scanSeries(memory, "D.DAT", 10).meanValue), 0x3dccccceu);  // 0.10000001
+}
+
+TEST_F(SeriesScanTest, OnlyTheFirstNSamplesAreRead) {
+  writeFile("D.DAT", "0 1\n2 1\n4 1\nnot a number\n");
+  ScanMemory memory;
+  EXPECT_EQ(scanSeries(memory, "D.DAT", 3).lowestFrequency, 0.25f);
+}
+
+TEST_F(SeriesScanTest, EndingsOfTheScan) {
+  struct Case { const char* name; const char* data; std::int32_t count; int status; };
+  const Case cases[] = {
+      {"N = 0 is 0/0", "0 1\n1 2\n", 0, EXIT_FP_INVALID},
+      {"one observation", "5 1\n", 1, EXIT_FP_DIVIDE_BY_ZERO},
+      {"last time equals first", "5 1\n6 1\n5 1\n", 3, EXIT_FP_DIVIDE_BY_ZERO},
+      {"fewer samples than N", "0 1\n1 2\n", 3, EXIT_STATEMENT_FAILURE},
+      {"sum beyond float range", "0 3e38\n1 3e38\n", 2, EXIT_FP_OVERFLOW},
+  };
+  for (const Case& c : cases) {
+    writeFile("D.DAT", c.data);
+    ScanMemory memory;
+    Ending ending = runCatchingEnd([&] { scanSeries(memory, "D.DAT", c.count); });
+    EXPECT_EQ(ending.status, c.status) << c.name << ": " << ending.report;
+  }
+}
+
+TEST_F(SeriesScanTest, NegativeCountMakesNoPass) {
+  writeFile("D.DAT", "3 1\n");
+  ScanMemory memory;
+  memory.lastTime = 7;  // from an earlier scan of the run
+  SeriesSummary summary = scanSeries(memory, "D.DAT", -2);
+  EXPECT_TRUE(std::signbit(summary.meanValue));
+  EXPECT_EQ(summary.lowestFrequency, 0.25f);
+}
+
+TEST(Sweep, ObservationAtTimeZeroAddsCosineOneAndSineZero) {
+  FourierSums sums;
+  accumulateObservation(sums, 0.37f, 0.0f, 5.0f, 2.0f);
+  EXPECT_EQ(sums.cos, 1.0f);
+  EXPECT_EQ(sums.sin, 0.0f);
+  EXPECT_EQ(sums.devCos, 3.0f);
+  EXPECT_EQ(sums.devSin, 0.0f);
+}
+
+TEST(Sweep, AngleOfTwoToThe31IsATotalLossNamingTheCosine) {
+  FourierSums sums;
+  Ending ending = runCatchingEnd([&] { accumulateObservation(sums, 150.0f, 2.45e6f, 1.0f, 0.0f); });
+  EXPECT_EQ(ending.status, EXIT_FUNCTION_ERROR);
+  EXPECT_EQ(ending.report, "\r\nrun-time error M6205: MATH\r\n- cos: TLOSS error\r\n");
+}
+
+TEST(Sweep, NegativeCountGivesZeroPowerAndWindow) {
+  SpectrumLine line = spectrumLine(0.5f, FourierSums{}, -3);
+  EXPECT_EQ(line.power, 0.0f);
+  EXPECT_EQ(line.window, 0.0f);
+  EXPECT_EQ(line.period, 2.0f);
+}
+
+class SweepFileTest : public testing::ScratchDirTest {};
+
+TEST_F(SweepFileTest, EqualValuesGiveZeroPowerWhileTheWindowVaries) {
+  writeFile("D.DAT", "0 5\n1.3 5\n2.1 5\n3.7 5\n");
+  ScanMemory memory;
+  SeriesSummary summary = scanSeries(memory, "D.DAT", 4);
+  float step = sweepSpectrum("D.DAT", "S.DAT", 4, 3, summary);
+  EXPECT_GT(step, 0.0f);
+  std::string spectrum = readFile("S.DAT");
+  ASSERT_EQ(spectrum.size(), 3u * 66u);
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(spectrum.substr(r * 66 + 32, 16), "    0.000000E+00");
+  EXPECT_NE(spectrum.substr(48, 16), spectrum.substr(66 + 48, 16));
+}
+
+TEST_F(SweepFileTest, ZeroFrequenciesAfterBothFilesAreOpen) {
+  writeFile("D.DAT", "0 5\n1 6\n2 5\n");
+  writeFile("S.DAT", "old contents\r\n");
+  ScanMemory memory;
+  SeriesSummary summary = scanSeries(memory, "D.DAT", 3);
+  Ending ending = runCatchingEnd([&] { sweepSpectrum("D.DAT", "S.DAT", 3, 0, summary); });
+  EXPECT_EQ(ending.status, EXIT_FP_DIVIDE_BY_ZERO);
+  EXPECT_EQ(readFile("S.DAT"), "old contents\r\n");
+}
+
+TEST(PeriodEstimate, WorkedExamples) {
+  struct Case { float period, step, bestPeriod, periodError; };
+  const Case cases[] = {
+      {12.3456f, 0.000123f, 12.346f, 0.019f},
+      {81.0f, 0.0000041f, 81.0f, 0.027f},
+      {2.54321f, 0.0004f, 2.5432f, 0.0026f},
+      {150.27f, 0.0002f, 150.0f, 5.0f},
+      {0.7312f, 0.00011f, 0.7312f, ERROR_FLOOR},
+      {100.0f, 0.499f, 0.0f, 5000.0f},  // a coarse grid rounds the period away
+  };
+  for (const Case& c : cases) {
+    PeriodEstimate estimate = estimatePeriodError(c.period, c.step);
+    EXPECT_EQ(estimate.bestPeriod, c.bestPeriod) << c.period;
+    EXPECT_EQ(estimate.periodError, c.periodError) << c.period;
+  }
+}
+
+TEST(PeriodEstimate, ZeroAndNegativeStepsAreLogarithmErrors) {
+  struct Case { float step; const char* report; };
+  const Case cases[] = {
+      {0.0f, "\r\nrun-time error M6202: MATH\r\n- log10: SING error\r\n"},
+      {-0.001f, "\r\nrun-time error M6201: MATH\r\n- log10: DOMAIN error\r\n"},
+  };
+  for (const Case& c : cases) {
+    Ending ending = runCatchingEnd([&] { estimatePeriodError(10.0f, c.step); });
+    EXPECT_EQ(ending.status, EXIT_FUNCTION_ERROR);
+    EXPECT_EQ(ending.report, c.report);
+  }
+}
+
+TEST(PhaseFolding, PhasesAreFractionsTruncatedTowardZero) {
+  struct Case { float time; float phase; };
+  const Case cases[] = {{103.25f, 0.6f}, {97.0f, -0.4f}, {101.25f, 0.0f}, {100.0f, 0.0f}};
+  for (const Case& c : cases) EXPECT_EQ(phaseOf(c.time, 100.0f, 1.25f), c.phase) << c.time;
+}
+
+TEST(PhaseFolding, WholeCyclesBeyondTwoToThe31StayFractions) {
+  for (float time : {3.0e9f, 1.7e10f, -2.2e10f, 4.0e12f}) {
+    float phase = phaseOf(time, 0.0f, 0.7f);
+    EXPECT_GT(phase, -1.0f) << time;
+    EXPECT_LT(phase, 1.0f) << time;
+  }
+}
+
+TEST(PhaseFolding, PeriodOfZeroIsInvalid) {
+  Ending ending = runCatchingEnd([] { phaseOf(100.0f, 100.0f, 0.0f); });
+  EXPECT_EQ(ending.status, EXIT_FP_INVALID);
+  EXPECT_EQ(ending.report, "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n");
+}
+
+}  // namespace
+}  // namespace dft

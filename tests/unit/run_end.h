@@ -1,0 +1,49 @@
+// Test support: a run ending becomes an exception carrying its exit status,
+// and the failure report written to standard error can be inspected.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "recordio/run_failure.h"
+
+namespace dft::testing {
+
+/// Thrown instead of ending the process.
+struct RunEnded {
+  int status;
+};
+
+[[noreturn]] inline void throwRunEnded(int status) { throw RunEnded{status}; }
+
+/// What a statement that ended the run left behind.
+struct Ending {
+  bool ended = false;
+  int status = -1;
+  std::string report;  ///< the bytes written to standard error
+};
+
+/// Runs `statement`; a run ending is caught and described.
+inline Ending runCatchingEnd(const std::function<void()>& statement) {
+  Ending ending;
+  setProcessEndForTesting(throwRunEnded);
+  ::testing::internal::CaptureStderr();
+  try {
+    statement();
+  } catch (const RunEnded& end) {
+    ending.ended = true;
+    ending.status = end.status;
+  }
+  ending.report = ::testing::internal::GetCapturedStderr();
+  setProcessEndForTesting(nullptr);
+  return ending;
+}
+
+/// The report line of a statement failure: "run-time error F6501: READ(X.DAT)".
+inline std::string statementReport(const std::string& code, const std::string& kind, const std::string& unit) {
+  return "run-time error " + code + ": " + kind + "(" + unit + ")";
+}
+
+}  // namespace dft::testing

@@ -1,0 +1,208 @@
+#include "recordio/text_unit.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "recordio/file_system.h"
+#include "run_end.h"
+#include "scratch_dir.h"
+
+namespace dft {
+namespace {
+
+using testing::Ending;
+using testing::runCatchingEnd;
+
+class TextUnitTest : public testing::ScratchDirTest {
+ protected:
+  // Reads `count` samples of two reals from the unit.
+  static std::vector<float> readPairs(int unit, int count) {
+    std::vector<float> values;
+    float time = 0, value = 0;
+    const FreeTarget targets[] = {FreeTarget::real(time), FreeTarget::real(value)};
+    for (int i = 0; i < count; ++i) {
+      readUnit(unit, targets);
+      values.push_back(time);
+      values.push_back(value);
+    }
+    return values;
+  }
+
+};
+
+TEST_F(TextUnitTest, MissingFileIsCreatedEmptyAndTheFirstReadMeetsItsEnd) {
+  Ending ending = runCatchingEnd([] {
+    openUnit(DATA_UNIT, "DADES.DAT   ");
+    readPairs(DATA_UNIT, 1);
+  });
+  EXPECT_EQ(ending.status, EXIT_STATEMENT_FAILURE);
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6501: READ(DADES.DAT)\r\n- end of file encountered\r\n");
+  EXPECT_TRUE(std::filesystem::exists("DADES.DAT"));
+  EXPECT_EQ(std::filesystem::file_size("DADES.DAT"), 0u);
+}
+
+TEST_F(TextUnitTest, RecordEndingsAndTrailingBytes) {
+  struct Case { const char* name; std::string bytes; std::vector<float> expected; };
+  const Case cases[] = {
+      {"crlf", "1 2\r\n3 4\r\n", {1, 2, 3, 4}},
+      {"lf only", "1 2\n3 4\n", {1, 2, 3, 4}},
+      {"unterminated last record", "1 2\n3 4", {1, 2, 3, 4}},
+      {"trailing ctrl-z", "1 2\r\n3 4\r\n\x1a", {1, 2, 3, 4}},
+      {"trailing nul run", std::string("1 2\n3 4", 7) + std::string(3000, '\0'), {1, 2, 3, 4}},
+      {"sample across records", "1\n\n2\n3 4\n", {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    writeFile("D.DAT", c.bytes);
+    openUnit(DATA_UNIT, "D.DAT");
+    EXPECT_EQ(readPairs(DATA_UNIT, 2), c.expected) << c.name;
+    closeUnit(DATA_UNIT);
+  }
+}
+
+TEST_F(TextUnitTest, CrOnlyRecordsEndAtTheFirstCr) {
+  writeFile("D.DAT", "1 2\r3 4\r5 6\r");
+  openUnit(DATA_UNIT, "D.DAT");
+  EXPECT_EQ(readPairs(DATA_UNIT, 1), (std::vector<float>{1, 2}));
+  Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
+  EXPECT_NE(ending.report.find("F6501: READ(D.DAT)"), std::string::npos);
+}
+
+TEST_F(TextUnitTest, CtrlZFollowedByTextIsAnOrdinaryCharacter) {
+  writeFile("D.DAT", "1 2\x1a\r\n3 4\r\n");
+  openUnit(DATA_UNIT, "D.DAT");
+  Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
+  EXPECT_NE(ending.report.find("F6103: READ(D.DAT)"), std::string::npos) << ending.report;
+}
+
+TEST_F(TextUnitTest, RunOfNulAcrossBlockBoundaryFollowedByTextIsText) {
+  // The run starts inside the first block and reaches past it; text follows.
+  std::string bytes = std::string(1000, ' ') + "1" + std::string(2000, '\0') + " 2\n";
+  writeFile("D.DAT", bytes);
+  openUnit(DATA_UNIT, "D.DAT");
+  Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
+  // "1" followed by NULs is one invalid value: the NULs were read as text.
+  EXPECT_NE(ending.report.find("F6103"), std::string::npos) << ending.report;
+}
+
+TEST_F(TextUnitTest, RecordSpanningBlocksAndRewind) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += std::to_string(i) + ".5 " + std::to_string(i) + "\r\n";
+  writeFile("D.DAT", bytes);
+  openUnit(DATA_UNIT, "D.DAT");
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<float> values = readPairs(DATA_UNIT, 300);
+    EXPECT_EQ(values[2 * 299], 299.5f);
+    EXPECT_EQ(values[2 * 299 + 1], 299.0f);
+    rewindUnit(DATA_UNIT);
+  }
+}
+
+TEST_F(TextUnitTest, FirstWriteReplacesAnExistingFile) {
+  writeFile("S.DAT", std::string(5000, 'x'));
+  openUnit(SPECTRUM_UNIT, "S.DAT");
+  writeUnitRecord(SPECTRUM_UNIT, " one");
+  writeUnitRecord(SPECTRUM_UNIT, " two");
+  closeUnit(SPECTRUM_UNIT);
+  EXPECT_EQ(readFile("S.DAT"), " one\r\n two\r\n");
+}
+
+TEST_F(TextUnitTest, RecordsLongerThanTheBlockArriveWhole) {
+  std::string record(3000, 'r');
+  openUnit(SPECTRUM_UNIT, "S.DAT");
+  writeUnitRecord(SPECTRUM_UNIT, record);
+  closeUnit(SPECTRUM_UNIT);
+  EXPECT_EQ(readFile("S.DAT"), record + "\r\n");
+}
+
+TEST_F(TextUnitTest, SameFileUnderAnotherSpellingIsRefused) {
+  writeFile("DADES.DAT", "1 2\n");
+  std::filesystem::create_symlink("DADES.DAT", "LINK.DAT");
+  struct Case { const char* spelling; };
+  const Case cases[] = {{"dades.dat"}, {"  DADES.DAT  "}, {"./DADES.DAT"}, {"LINK.DAT"}};
+  for (const Case& c : cases) {
+    openUnit(DATA_UNIT, "DADES.DAT");
+    Ending ending = runCatchingEnd([&] { openUnit(SPECTRUM_UNIT, c.spelling); });
+    std::string shown = std::string(c.spelling).substr(std::string(c.spelling).find_first_not_of(' '));
+    shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(ending.report, "\r\nrun-time error F6413: OPEN(" + shown + ")\r\n- file already connected to another unit\r\n")
+        << c.spelling;
+  }
+  EXPECT_EQ(readFile("DADES.DAT"), "1 2\n");
+}
+
+TEST_F(TextUnitTest, NullDeviceMayBeSharedAndDiscardsRecords) {
+  openUnit(SPECTRUM_UNIT, "nul");
+  openUnit(PHASE_UNIT, "NUL.DAT");
+  writeUnitRecord(PHASE_UNIT, " discarded");
+  closeUnit(PHASE_UNIT);
+  closeUnit(SPECTRUM_UNIT);
+  EXPECT_FALSE(std::filesystem::exists("NUL.DAT"));
+}
+
+TEST_F(TextUnitTest, BlankNameTakesTheNextArgument) {
+  writeFile("A.DAT", "7 8\n");
+  char* arguments[] = {const_cast<char*>("dftperiod"), const_cast<char*>("  A.DAT ")};
+  setCommandArguments(2, arguments);
+  openUnit(DATA_UNIT, std::string(12, ' '));
+  EXPECT_EQ(readPairs(DATA_UNIT, 1), (std::vector<float>{7, 8}));
+  EXPECT_EQ(unitName(DATA_UNIT), "A.DAT");
+}
+
+TEST_F(TextUnitTest, TooManyUnits) {
+  for (int unit = 1; unit <= MAX_UNITS; ++unit) openUnit(unit, "F" + std::to_string(unit));
+  Ending ending = runCatchingEnd([] { openUnit(99, "ONE.MORE"); });
+  EXPECT_NE(ending.report.find("F6418: OPEN(ONE.MORE)"), std::string::npos);
+}
+
+TEST_F(TextUnitTest, OpenFailuresByCause) {
+  struct Case { const char* name; const char* code; };
+  const Case cases[] = {{"no/such/dir.dat", "F6416"}};
+  for (const Case& c : cases) {
+    Ending ending = runCatchingEnd([&] { openUnit(DATA_UNIT, c.name); });
+    EXPECT_NE(ending.report.find(std::string(c.code) + ": OPEN(" + c.name + ")"), std::string::npos) << ending.report;
+  }
+}
+
+TEST_F(TextUnitTest, FullDiskIsAWriteFailure) {
+  openUnit(SPECTRUM_UNIT, "/dev/full");
+  Ending ending = runCatchingEnd([] {
+    for (int i = 0; i < 100; ++i) writeUnitRecord(SPECTRUM_UNIT, std::string(60, 'x'));
+  });
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6422: WRITE(/dev/full)\r\n- no space left on device\r\n");
+}
+
+// A file system that fails on demand, to reach the read-error path.
+class FailingReads final : public FileSystem {
+ public:
+  explicit FailingReads(FileSystem& real) : real_(real) {}
+  FileResult open(const std::string& n, FileAccess& a, bool& c) override { return real_.open(n, a, c); }
+  FileResult readBlock(int, unsigned char*, std::size_t) override { return {0, EIO}; }
+  FileResult writeBlock(int h, const unsigned char* b, std::size_t s) override { return real_.writeBlock(h, b, s); }
+  FileResult seek(int h, off_t p) override { return real_.seek(h, p); }
+  FileResult cut(int h, off_t p) override { return real_.cut(h, p); }
+  void close(int h) override { real_.close(h); }
+  std::optional<FileIdentity> identity(const std::string& n) override { return real_.identity(n); }
+  std::optional<FileIdentity> identity(int h) override { return real_.identity(h); }
+  bool isRegular(int h) override { return real_.isRegular(h); }
+
+ private:
+  FileSystem& real_;
+};
+
+TEST_F(TextUnitTest, ReadErrorIsReported) {
+  writeFile("D.DAT", "1 2\n");
+  FailingReads failing(fileSystem());
+  setFileSystemForTesting(&failing);
+  Ending ending = runCatchingEnd([] {
+    openUnit(DATA_UNIT, "D.DAT");
+    readPairs(DATA_UNIT, 1);
+  });
+  setFileSystemForTesting(nullptr);
+  EXPECT_NE(ending.report.find("F6500: READ(D.DAT)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dft
