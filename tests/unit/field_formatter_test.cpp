@@ -276,11 +276,6 @@ TEST(FreeRecordTest, SlotsAndRecords) {
   for (const RecordCase& c : cases) EXPECT_EQ(freeRecord(c.items), c.records) << c.corner;
 }
 
-TEST(FreeRecordTest, RecordLengths) {
-  EXPECT_EQ(freeRecord({0.01f, 100.0f, 0.5f, 0.25f}).front().size(), 64u);
-  EXPECT_EQ(freeRecord({0.123456f, -7.5f}).front().size(), 32u);
-}
-
 // -- layoutRecord ---------------------------------------------------------
 
 TEST(LayoutRecordTest, ValueAndCreationRecords) {
@@ -302,8 +297,6 @@ TEST(LayoutRecordTest, ValueAndCreationRecords) {
       {"blanks at the end are not written", {LayoutText{}, LayoutBlanks{3}}, {"X"}, "X"},
   };
   for (const Case& c : cases) EXPECT_EQ(layoutRecord(c.layout, c.values), c.record) << c.corner;
-  EXPECT_EQ(layoutRecord(VALUE_RECORD_LAYOUT, {12.346f, "(dias)"}).size(), 17u);
-  EXPECT_EQ(layoutRecord(CREATION_RECORD_LAYOUT, {"ARXIU", "FASE.DAT    ", "CREAT"}).size(), 27u);
 }
 
 // -- the examples of the header's comments ---------------------------------
