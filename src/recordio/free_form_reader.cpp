@@ -66,34 +66,32 @@ std::optional<FailureNumber> parseReal(std::string_view text, Decimal& decimal) 
   // 1. Sign.
   if (i < n && (at(i) == '+' || at(i) == '-')) decimal.negative = at(i++) == '-';
 
-  // 2. Mantissa. Leading zeros are not significant; digits past the 18th only
+  // 2. Mantissa: digits, a point, digits. Leading zeros are not significant
+  //    (digitCount stays 0 while `digits` does); digits past the 18th only
   //    move the point: they are dropped, not rounded.
-  bool point = false;
-  for (; i < n; ++i) {
-    unsigned char c = at(i);
-    if (isDigit(c)) {
-      decimal.hasDigit = true;
-      if (decimal.digitCount == 0 && c == '0') {
-        if (point) --decimal.exponent;
-      } else if (decimal.digitCount < MAX_REAL_DIGITS) {
-        decimal.digits = decimal.digits * 10 + (c - '0');
-        ++decimal.digitCount;
-        if (point) --decimal.exponent;
-      } else if (!point) {
-        ++decimal.exponent;
-      }
-    } else if (c == '.') {
-      if (!point) {
-        point = true;
-      } else if (!decimal.hasDigit) {
-        return FailureNumber::SecondPoint;
-      } else {
-        break;  // the second point is left over
-      }
+  const std::size_t mantissaStart = i;
+  for (; i < n && isDigit(at(i)); ++i) {
+    if (decimal.digitCount < MAX_REAL_DIGITS) {
+      decimal.digits = decimal.digits * 10 + (at(i) - '0');
+      decimal.digitCount += decimal.digits != 0;
     } else {
-      break;
+      ++decimal.exponent;
     }
   }
+  bool point = false;
+  if (i < n && at(i) == '.') {
+    point = true;
+    for (++i; i < n && isDigit(at(i)); ++i) {
+      if (decimal.digitCount < MAX_REAL_DIGITS) {
+        decimal.digits = decimal.digits * 10 + (at(i) - '0');
+        decimal.digitCount += decimal.digits != 0;
+        --decimal.exponent;
+      }
+    }
+  }
+  decimal.hasDigit = i - mantissaStart > (point ? 1u : 0u);
+  // A second point right after the first fails; after a digit it is left over.
+  if (point && !decimal.hasDigit && i < n && at(i) == '.') return FailureNumber::SecondPoint;
 
   // 3. Exponent: "E+5", "d-5", "E5" or, without a letter, "+5" and "-5".
   if (i < n) {
@@ -304,6 +302,8 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
     switch (BYTE_CLASSES[byte]) {
       case ByteClass::Text:
         append(byte);
+        // The rest of a plain run of text straight from the window.
+        while (cursor != end && BYTE_CLASSES[*cursor] == ByteClass::Text) append(*cursor++);
         continue;
 
       // 2.1 A record end: consumed through its LF, then it acts as a blank.
@@ -387,12 +387,16 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
 }
 
 /// Converts the scanned value by the target's kind and stores it.
-void storeValue(const FreeTarget& target, const ReadState& state, std::string_view unitName) {
+void storeValue(const FreeTarget& target, const ReadState& state, const RecordSource& source) {
   const std::string_view text(state.valueText, state.length);
   if (target.kind == FreeTarget::Kind::Real) {
-    *static_cast<float*>(target.variable) = textToReal(text, unitName);
+    Converted<float> converted = convertReal(text);
+    if (converted.failure) failRead(*converted.failure, source.sourceName());
+    *static_cast<float*>(target.variable) = converted.value;
   } else {
-    *static_cast<std::int32_t*>(target.variable) = textToInteger(text, unitName);
+    Converted<std::int32_t> converted = convertInteger(text);
+    if (converted.failure) failRead(*converted.failure, source.sourceName());
+    *static_cast<std::int32_t*>(target.variable) = converted.value;
   }
 }
 
@@ -410,7 +414,7 @@ void readFreeForm(RecordSource& source, std::span<const FreeTarget> targets) {
     scanValue(source, state, target.kind);
     if (state.length == 0) continue;
     if (state.mode != ScanMode::Plain) failRead(FailureNumber::TextForNumber, source.sourceName());
-    storeValue(target, state, source.sourceName());
+    storeValue(target, state, source);
   }
 
   // 3. Whatever else the last record used holds is skipped, unless its end

@@ -6,12 +6,15 @@
 #include <array>
 #include <bit>
 #include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dft {
@@ -334,6 +337,35 @@ TEST_F(FreeFormReaderTest, EndOfDataBeforeLastSampleOfAPass) {
   EXPECT_EQ(failureOf([&] { readSamples(source, 3); }), number(FailureNumber::EndOfFile));
 }
 
+// Random records of the bytes that matter, in random windows: every read
+// either fills its targets or ends the run with a read failure, and never
+// touches memory outside the text (checked under the sanitizers).
+TEST_F(FreeFormReaderTest, RandomRecordsEndCleanly) {
+  std::mt19937 random(7);
+  const std::string alphabet = "0123456789.+-eEdD#*,/ \t'()\r\n\r\nx";
+  int completed = 0;
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 400, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    if (round % 10 == 0) text.insert(0, std::string(MAX_VALUE_TEXT + random() % 4 - 2, '1'));
+    WindowedSource source(text + "\n", {1 + random() % 9, 1 + random() % 300});
+    float reals[3] = {};
+    std::int32_t integer = 0;
+    const FreeTarget targets[] = {FreeTarget::real(reals[0]), FreeTarget::integer(integer), FreeTarget::real(reals[1]),
+                                  FreeTarget::real(reals[2])};
+    try {
+      while (true) readFreeForm(source, targets);
+    } catch (const RunEnded& ended) {
+      EXPECT_EQ(ended.status, EXIT_STATEMENT_FAILURE);
+      ++completed;
+    }
+  }
+  const std::string reports = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(completed, 3000);
+  EXPECT_NE(reports.find("run-time error F6501"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // Values longer than the value text holds.
 
@@ -622,6 +654,23 @@ TEST_F(FreeFormReaderTest, RandomDecimalsMatchLibraryConversion) {
       ASSERT_FALSE(converted.failure) << text;
       ASSERT_EQ(bitsOf(converted.value), bitsOf(static_cast<float>(exact))) << text << " / " << reference;
     }
+  }
+}
+
+// Texts of 15 to 17 digits a few doubles away from a float tie: a double that
+// is one unit off on either conversion path moves many of them across the tie.
+TEST_F(FreeFormReaderTest, RandomTextsNearFloatTiesMatchLibraryConversion) {
+  std::mt19937 random(1226);
+  std::uniform_real_distribution<double> decade(-8.0, 36.0);
+  for (int round = 0; round < 100000; ++round) {
+    const float low = static_cast<float>(std::pow(10.0, decade(random)));
+    const float high = std::nextafter(low, FLT_MAX);
+    const double tie = (static_cast<double>(low) + static_cast<double>(high)) / 2;  // exact
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*e", 14 + round % 3, round % 2 ? -tie : tie);
+    const Converted<float> converted = convertReal(text);
+    ASSERT_FALSE(converted.failure) << text;
+    ASSERT_EQ(bitsOf(converted.value), bitsOf(static_cast<float>(std::strtod(text, nullptr)))) << text;
   }
 }
 
