@@ -313,7 +313,10 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
       case ByteClass::Lf:
         if (blankIsSkipped()) continue;
         state.lastSeparator = Separator::Blank;
-        state.recordFinished = length > 0;
+        // The record end that ends a value has been consumed, also when the
+        // value is empty (r* at the end of a record): the read must not skip
+        // the following record as well.
+        state.recordFinished = true;
         break;
 
       // 2.3 Blank or TAB.

@@ -204,13 +204,13 @@ TEST_F(FreeFormReaderTest, HeaderExample) {
 
 // A record end right after "r*" ends the (empty) value without counting as the
 // end of a value's record, so the record after it is the one finished.
-TEST_F(FreeFormReaderTest, RepeatOfNullAtRecordEndFinishesTheNextRecord) {
+TEST_F(FreeFormReaderTest, RepeatOfNullAtRecordEndLosesNoRecord) {
   WindowedSource source("2*\r\n1 2\r\n3 4\r\n");
   const std::vector<Sample> samples = readSamples(source, 2);
   EXPECT_EQ(samples[0].time, -1.0f);
   EXPECT_EQ(samples[0].value, -2.0f);
-  EXPECT_EQ(samples[1].time, 3.0f);
-  EXPECT_EQ(samples[1].value, 4.0f);
+  EXPECT_EQ(samples[1].time, 1.0f);
+  EXPECT_EQ(samples[1].value, 2.0f);
 }
 
 TEST_F(FreeFormReaderTest, SpectrumRecordInSixteenColumnSlots) {
