@@ -185,12 +185,138 @@ constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
 /// The state of one read, reset at its start.
 struct ReadState {
   char valueText[MAX_VALUE_TEXT];
-  int length = 0;
+  int length = 0;         ///< bytes of the current value; 0 for a null value
+  bool realReady = false; ///< the value was converted while scanning: `real` holds it, valueText does not
+  float real = 0;
   Separator lastSeparator = Separator::Comma;
   std::int32_t repeatLeft = 0;
   bool recordFinished = false;
   ScanMode mode = ScanMode::Plain;
 };
+
+constexpr int MAX_FAST_DIGITS = 19;  // a uint64 holds any 19 decimal digits
+constexpr int MAX_FAST_EXPONENT_DIGITS = 4;
+
+/// Adds the run of digits at `cursor` to `digits`, moving `cursor` past it
+/// (at most to `end`); returns how many there were. More than 19 digits in
+/// all wrap around; the caller refuses those.
+[[gnu::always_inline]] inline int takeDigits(const unsigned char*& cursor, const unsigned char* end,
+                                           std::uint64_t& digits) {
+  const unsigned char* start = cursor;
+  for (; cursor != end && isDigit(*cursor); ++cursor) digits = digits * 10 + (*cursor - '0');
+  return static_cast<int>(cursor - start);
+}
+
+/// The common value of a data file, a plain decimal such as "-12.345" or
+/// "1.5E-3", scanned and converted in one go straight from the window
+/// [cursor, end). Returns where the number ends (inside the window; the
+/// caller judges the byte there) and sets `value`; returns nullptr when the
+/// number runs to the window's end or needs more than the exact conversion
+/// (more than 19 digits or 2^53 in them, a power of ten beyond 10^22). When
+/// the byte at the end is a separator, the text is a real by parseReal's
+/// grammar and the value is the one convertReal gives: the digits are all
+/// significant ones (no more than 16), so the decimal is the one parseReal
+/// builds, and the conversion is nearestDouble's exact step.
+[[gnu::always_inline]] inline const unsigned char* scanFastReal(const unsigned char* cursor,
+                                                              const unsigned char* end, float& value) {
+  // 1. Sign.
+  const bool negative = *cursor == '-';
+  if (negative || *cursor == '+') ++cursor;
+
+  // 2. Mantissa: digits, a point, digits; every digit counts, leading zeros too.
+  std::uint64_t digits = 0;
+  int digitCount = takeDigits(cursor, end, digits);
+  int fractionDigits = 0;
+  if (cursor != end && *cursor == '.') {
+    ++cursor;
+    fractionDigits = takeDigits(cursor, end, digits);
+    digitCount += fractionDigits;
+  }
+  if (cursor == end || digitCount == 0 || digitCount > MAX_FAST_DIGITS) return nullptr;
+
+  // 3. Exponent: a letter E/D with an optional sign, or a bare sign; then 1-4 digits.
+  int exponent = 0;
+  const unsigned char mark = *cursor;
+  const bool letter = mark == 'E' || mark == 'e' || mark == 'D' || mark == 'd';
+  if (letter || mark == '+' || mark == '-') {
+    bool exponentNegative = mark == '-';
+    if (++cursor == end) return nullptr;
+    if (letter && (*cursor == '+' || *cursor == '-')) {
+      exponentNegative = *cursor == '-';
+      if (++cursor == end) return nullptr;
+    }
+    int exponentDigits = 0;
+    for (; cursor != end && isDigit(*cursor); ++cursor) {
+      if (++exponentDigits > MAX_FAST_EXPONENT_DIGITS) return nullptr;
+      exponent = exponent * 10 + (*cursor - '0');
+    }
+    if (cursor == end || exponentDigits == 0) return nullptr;
+    if (exponentNegative) exponent = -exponent;
+  }
+
+  // 4. Zero keeps its sign; otherwise both factors exact in a double, one
+  //    correctly rounded operation, then the intended rounding to 32 bits.
+  if (digits == 0) {
+    value = negative ? -0.0f : 0.0f;
+    return cursor;
+  }
+  exponent -= fractionDigits;
+  if (digits > EXACT_DOUBLE_INTEGER || exponent < -MAX_EXACT_POWER || exponent > MAX_EXACT_POWER) return nullptr;
+  const double mantissa = static_cast<double>(digits);
+  const double nearest = exponent < 0 ? mantissa / EXACT_POWERS_OF_TEN[-exponent]
+                                      : mantissa * EXACT_POWERS_OF_TEN[exponent];
+  const float magnitude = static_cast<float>(nearest);  // stored quantity: 32 bits
+  value = negative ? -magnitude : magnitude;
+  return cursor;
+}
+
+/// Moves `cursor` past the blanks and TABs at it, at most to `end`.
+[[gnu::always_inline]] inline void skipBlanks(const unsigned char*& cursor, const unsigned char* end) {
+  while (cursor != end && BYTE_CLASSES[*cursor] == ByteClass::Blank) ++cursor;
+}
+
+/// The common case of a real target, taken whole from the window [cursor,
+/// end): blanks before it, a plain decimal (scanFastReal) and the blank,
+/// comma, slash or record end after it. Fills the value's part of `state`,
+/// moves `cursor` past the separator and returns true; returns false when the
+/// general scan must read the value instead, which then starts from the
+/// blanks skipped here (skipping them again changes nothing).
+[[gnu::always_inline]] inline bool takeFastReal(const unsigned char*& cursor, const unsigned char* end,
+                                              ReadState& state) {
+  const unsigned char* start = cursor;
+  skipBlanks(start, end);
+  if (start == end) return false;
+  float value;
+  const unsigned char* stop = scanFastReal(start, end, value);
+  if (stop == nullptr) return false;
+
+  // What ended the value, consumed as the general scan would.
+  const unsigned char* after = stop + 1;
+  Separator separator = Separator::Blank;
+  bool recordFinished = false;
+  switch (BYTE_CLASSES[*stop]) {
+    case ByteClass::Blank: break;
+    case ByteClass::Comma: separator = Separator::Comma; break;
+    case ByteClass::Slash: separator = Separator::Slash; break;
+    // A record end; CR only with its LF right after it in the window.
+    case ByteClass::Cr:
+      if (after == end || *after != '\n') return false;
+      ++after;
+      [[fallthrough]];
+    case ByteClass::Lf: recordFinished = true; break;
+    // More of the value's text ("1.5x", "1..5"), "*", parentheses or an
+    // apostrophe: the general scan decides what the value is.
+    default: return false;
+  }
+  state.length = static_cast<int>(stop - start);
+  state.mode = ScanMode::Plain;
+  state.real = value;
+  state.realReady = true;
+  state.lastSeparator = separator;
+  state.recordFinished = recordFinished;
+  cursor = after;
+  return true;
+}
 
 /// The slow half of taking a byte: the window is used up, so the source
 /// refills it (or ends the run at the end of its text).
@@ -234,6 +360,13 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
   // The position lives in locals; the source sees it again on refills and at the end.
   const unsigned char* cursor = source.cursor();
   const unsigned char* end = source.windowEnd();
+
+  // 2. The common case, a real whole in the window.
+  if (kind == FreeTarget::Kind::Real && takeFastReal(cursor, end, state)) {
+    source.setCursor(cursor);
+    return;
+  }
+
   auto take = [&]() -> unsigned char {
     if (cursor != end) [[likely]] return *cursor++;
     unsigned char byte = refillByte(source, cursor);
@@ -246,10 +379,11 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
     }
   };
 
-  // 2. A fresh value.
+  // 3. A fresh value by the general rules.
   int length = 0;
   ScanMode mode = ScanMode::Plain;
   state.recordFinished = false;
+  state.realReady = false;
   auto append = [&](unsigned char byte) {
     if (length == MAX_VALUE_TEXT) failRead(tooLongFailure(mode, kind), source.sourceName());
     state.valueText[length++] = static_cast<char>(byte);
@@ -263,7 +397,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
   while (true) {
     const unsigned char byte = take();
 
-    // 2.2 Inside apostrophes: a doubled apostrophe is one, a single one ends
+    // 3.2 Inside apostrophes: a doubled apostrophe is one, a single one ends
     //     the value and the byte after it is the separator.
     if (mode == ScanMode::Quoted) {
       if (byte == '\'') {
@@ -306,7 +440,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         while (cursor != end && BYTE_CLASSES[*cursor] == ByteClass::Text) append(*cursor++);
         continue;
 
-      // 2.1 A record end: consumed through its LF, then it acts as a blank.
+      // 3.1 A record end: consumed through its LF, then it acts as a blank.
       case ByteClass::Cr:
         skipThroughLf();
         [[fallthrough]];
@@ -319,13 +453,13 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         state.recordFinished = true;
         break;
 
-      // 2.3 Blank or TAB.
+      // 3.3 Blank or TAB.
       case ByteClass::Blank:
         if (blankIsSkipped()) continue;
         state.lastSeparator = Separator::Blank;
         break;
 
-      // 2.4 Parentheses.
+      // 3.4 Parentheses.
       case ByteClass::Open:
         if (length == 0) {
           mode = ScanMode::Parenthesised;
@@ -341,7 +475,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         state.lastSeparator = Separator::Blank;
         break;
 
-      // 2.5 An apostrophe opens a quoted text only at the value's start.
+      // 3.5 An apostrophe opens a quoted text only at the value's start.
       case ByteClass::Apostrophe:
         if (length == 0) {
           mode = ScanMode::Quoted;
@@ -350,7 +484,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         }
         continue;
 
-      // 2.6 "r*": the text so far is a repeat count; the value itself follows.
+      // 3.6 "r*": the text so far is a repeat count; the value itself follows.
       case ByteClass::Star: {
         if (state.repeatLeft > 0) failRead(FailureNumber::RepeatInRepeat, source.sourceName());
         Converted<std::int32_t> count = convertInteger(std::string_view(state.valueText, length));
@@ -363,7 +497,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         continue;
       }
 
-      // 2.7 A comma right after a blank separator only completes it.
+      // 3.7 A comma right after a blank separator only completes it.
       case ByteClass::Comma:
         if (length == 0 && state.lastSeparator == Separator::Blank && state.repeatLeft == 0) {
           state.lastSeparator = Separator::Comma;
@@ -376,7 +510,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         state.lastSeparator = Separator::Comma;
         break;
 
-      // 2.8 Slash.
+      // 3.8 Slash.
       case ByteClass::Slash:
         state.lastSeparator = Separator::Slash;
         break;
@@ -391,6 +525,10 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
 
 /// Converts the scanned value by the target's kind and stores it.
 void storeValue(const FreeTarget& target, const ReadState& state, const RecordSource& source) {
+  if (state.realReady) {
+    *static_cast<float*>(target.variable) = state.real;
+    return;
+  }
   const std::string_view text(state.valueText, state.length);
   if (target.kind == FreeTarget::Kind::Real) {
     Converted<float> converted = convertReal(text);

@@ -367,6 +367,129 @@ TEST_F(FreeFormReaderTest, RandomRecordsEndCleanly) {
 }
 
 // ---------------------------------------------------------------------------
+// The reals of a data file are converted straight from the unit's window when
+// they lie whole in it, and by the general conversion otherwise.
+
+/// A random real text of the kinds that meet either path: mostly plain
+/// decimals with up to 20 digits on either side of the point, exponents in
+/// every form around the 10^22 limit, leading zeros, zeros with signs, texts
+/// past the length a real may have, and now and then a byte that makes the
+/// text invalid.
+std::string randomRealText(std::mt19937_64& random) {
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+  auto digits = [&](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + below(10));
+    return text;
+  };
+  std::string text = below(4) == 0 ? (below(2) ? "-" : "+") : "";
+  if (below(10) == 0) text += std::string(static_cast<std::size_t>(1 + below(4)), '0');
+  if (below(20) == 0) {
+    // The last integer a double holds exactly and one past it; 2^64 and one
+    // past it, which wrap around to 0 and 1 in 64 bits.
+    const char* limits[] = {"9007199254740992", "9007199254740993", "18446744073709551616", "18446744073709551617"};
+    text += limits[below(4)];
+  } else {
+    const int wide = below(5) == 0 ? 20 : 8;
+    text += digits(below(wide));
+    if (below(4) != 0) text += "." + digits(below(wide));
+  }
+  if (below(3) == 0) {
+    const char* marks[] = {"E", "e", "D", "d", "E+", "e-", "D-", "d+", "+", "-"};
+    const std::string zeros(static_cast<std::size_t>(below(8) == 0 ? below(120) : 0), '0');
+    text += marks[below(10)] + zeros + std::to_string(below(6) == 0 ? below(99999) : below(30));
+  }
+  if (text.empty() || text == "+" || text == "-") text += "1";  // a null value, or one that would read as an exponent
+  if (below(40) == 0) text += "x.+E)('"[below(7)];
+  return text;
+}
+
+/// What one read of a random record left: the targets' bits, or the failure
+/// that ended the run, and how far the source had been consumed.
+struct ReadOutcome {
+  std::vector<std::uint32_t> bits;
+  int failure = 0;
+  std::size_t consumed = 0;
+  bool operator==(const ReadOutcome&) const = default;
+};
+
+std::vector<ReadOutcome> readAllRecords(const std::string& text, const std::vector<int>& valuesPerRecord,
+                                        std::vector<std::size_t> windows) {
+  WindowedSource source(text, std::move(windows));
+  std::vector<ReadOutcome> outcomes;
+  float values[3] = {-1.0f, -2.0f, -3.0f};
+  const FreeTarget targets[] = {FreeTarget::real(values[0]), FreeTarget::real(values[1]), FreeTarget::real(values[2])};
+  testing::internal::CaptureStderr();
+  for (int count : valuesPerRecord) {
+    ReadOutcome outcome;
+    try {
+      readFreeForm(source, std::span(targets, static_cast<std::size_t>(count)));
+    } catch (const RunEnded&) {
+      const std::string report = testing::internal::GetCapturedStderr();
+      outcome.failure = std::atoi(report.c_str() + std::string("\r\nrun-time error F").size());
+      outcomes.push_back(outcome);
+      return outcomes;
+    }
+    for (float value : values) outcome.bits.push_back(bitsOf(value));
+    outcome.consumed = source.consumed();
+    outcomes.push_back(outcome);
+  }
+  testing::internal::GetCapturedStderr();
+  return outcomes;
+}
+
+// One-byte windows never hold a whole value, so they read every value the
+// general way; random windows read most of them straight from the window.
+// Both must agree on every bit, every failure and every position, and each
+// value must be what convertReal makes of its text.
+TEST_F(FreeFormReaderTest, RealsFromTheWindowMatchTheGeneralConversion) {
+  std::mt19937_64 random(5);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+  const char* separators[] = {" ", ",", "\t", "  ,  ", " , ", "   "};
+  const char* recordEnds[] = {"\r\n", "\n", " \r\n", ",\r\n", "\t\n", " 99\r\n", "/\r\n"};
+  int converted = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string text;
+    std::vector<int> valuesPerRecord;
+    std::vector<Converted<float>> expected;
+    for (int record = 0; record < 12; ++record) {
+      const int count = 1 + below(3);
+      valuesPerRecord.push_back(count);
+      text += std::string(static_cast<std::size_t>(below(12)), ' ');
+      for (int i = 0; i < count; ++i) {
+        const std::string value = randomRealText(random);
+        expected.push_back(convertReal(value));
+        text += value + (i + 1 < count ? separators[below(6)] : recordEnds[below(7)]);
+      }
+    }
+    std::vector<std::size_t> windows;
+    for (int i = 0; i < 3; ++i) windows.push_back(static_cast<std::size_t>(1 + below(round % 2 ? 64 : 1024)));
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << text);
+
+    const std::vector<ReadOutcome> general = readAllRecords(text, valuesPerRecord, {1});
+    const std::vector<ReadOutcome> windowed = readAllRecords(text, valuesPerRecord, windows);
+    ASSERT_EQ(general, windowed);
+
+    // The values of the reads that completed, against the conversion of their texts.
+    std::size_t next = 0;
+    for (std::size_t r = 0; r < general.size() && general[r].failure == 0; ++r) {
+      for (int i = 0; i < valuesPerRecord[r]; ++i, ++next) {
+        ASSERT_FALSE(expected[next].failure);
+        ASSERT_EQ(general[r].bits[static_cast<std::size_t>(i)], bitsOf(expected[next].value));
+        ++converted;
+      }
+    }
+    if (general.back().failure != 0) {
+      for (; next < expected.size() && !expected[next].failure; ++next) {
+      }
+      ASSERT_LT(next, expected.size());
+      EXPECT_EQ(general.back().failure, number(*expected[next].failure));
+    }
+  }
+  EXPECT_GT(converted, 10000);
+}
+
+// ---------------------------------------------------------------------------
 // Values longer than the value text holds.
 
 struct LongValueCase {
