@@ -185,9 +185,7 @@ constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
 /// The state of one read, reset at its start.
 struct ReadState {
   char valueText[MAX_VALUE_TEXT];
-  int length = 0;         ///< bytes of the current value; 0 for a null value
-  bool realReady = false; ///< the value was converted while scanning: `real` holds it, valueText does not
-  float real = 0;
+  int length = 0;
   Separator lastSeparator = Separator::Comma;
   std::int32_t repeatLeft = 0;
   bool recordFinished = false;
@@ -203,7 +201,25 @@ constexpr int MAX_FAST_EXPONENT_DIGITS = 4;
 [[gnu::always_inline]] inline int takeDigits(const unsigned char*& cursor, const unsigned char* end,
                                            std::uint64_t& digits) {
   const unsigned char* start = cursor;
-  for (; cursor != end && isDigit(*cursor); ++cursor) digits = digits * 10 + (*cursor - '0');
+  // Eight bytes at a time while the window holds them, unrolled so that no
+  // byte but the eighth needs a test of the window's end.
+  while (end - cursor >= 8) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      const unsigned digit = static_cast<unsigned>(cursor[i]) - '0';
+      if (digit > 9) {
+        cursor += i;
+        return static_cast<int>(cursor - start);
+      }
+      digits = digits * 10 + digit;
+    }
+    cursor += 8;
+  }
+  for (; cursor != end; ++cursor) {
+    const unsigned digit = static_cast<unsigned>(*cursor) - '0';
+    if (digit > 9) break;
+    digits = digits * 10 + digit;
+  }
   return static_cast<int>(cursor - start);
 }
 
@@ -272,17 +288,28 @@ constexpr int MAX_FAST_EXPONENT_DIGITS = 4;
 
 /// Moves `cursor` past the blanks and TABs at it, at most to `end`.
 [[gnu::always_inline]] inline void skipBlanks(const unsigned char*& cursor, const unsigned char* end) {
+  // As takeDigits: eight at a time, unrolled, while the window holds them.
+  while (end - cursor >= 8) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      if (BYTE_CLASSES[cursor[i]] != ByteClass::Blank) {
+        cursor += i;
+        return;
+      }
+    }
+    cursor += 8;
+  }
   while (cursor != end && BYTE_CLASSES[*cursor] == ByteClass::Blank) ++cursor;
 }
 
 /// The common case of a real target, taken whole from the window [cursor,
 /// end): blanks before it, a plain decimal (scanFastReal) and the blank,
-/// comma, slash or record end after it. Fills the value's part of `state`,
-/// moves `cursor` past the separator and returns true; returns false when the
-/// general scan must read the value instead, which then starts from the
-/// blanks skipped here (skipping them again changes nothing).
+/// comma, slash or record end after it. Stores the value in `target`, sets
+/// lastSeparator and recordFinished, moves `cursor` past the separator and
+/// returns true; returns false, having changed nothing, when the general scan
+/// must read the value instead.
 [[gnu::always_inline]] inline bool takeFastReal(const unsigned char*& cursor, const unsigned char* end,
-                                              ReadState& state) {
+                                              ReadState& state, float& target) {
   const unsigned char* start = cursor;
   skipBlanks(start, end);
   if (start == end) return false;
@@ -308,10 +335,7 @@ constexpr int MAX_FAST_EXPONENT_DIGITS = 4;
     // apostrophe: the general scan decides what the value is.
     default: return false;
   }
-  state.length = static_cast<int>(stop - start);
-  state.mode = ScanMode::Plain;
-  state.real = value;
-  state.realReady = true;
+  target = value;
   state.lastSeparator = separator;
   state.recordFinished = recordFinished;
   cursor = after;
@@ -361,12 +385,6 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
   const unsigned char* cursor = source.cursor();
   const unsigned char* end = source.windowEnd();
 
-  // 2. The common case, a real whole in the window.
-  if (kind == FreeTarget::Kind::Real && takeFastReal(cursor, end, state)) {
-    source.setCursor(cursor);
-    return;
-  }
-
   auto take = [&]() -> unsigned char {
     if (cursor != end) [[likely]] return *cursor++;
     unsigned char byte = refillByte(source, cursor);
@@ -379,11 +397,10 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
     }
   };
 
-  // 3. A fresh value by the general rules.
+  // 2. A fresh value.
   int length = 0;
   ScanMode mode = ScanMode::Plain;
   state.recordFinished = false;
-  state.realReady = false;
   auto append = [&](unsigned char byte) {
     if (length == MAX_VALUE_TEXT) failRead(tooLongFailure(mode, kind), source.sourceName());
     state.valueText[length++] = static_cast<char>(byte);
@@ -397,7 +414,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
   while (true) {
     const unsigned char byte = take();
 
-    // 3.2 Inside apostrophes: a doubled apostrophe is one, a single one ends
+    // 2.2 Inside apostrophes: a doubled apostrophe is one, a single one ends
     //     the value and the byte after it is the separator.
     if (mode == ScanMode::Quoted) {
       if (byte == '\'') {
@@ -440,7 +457,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         while (cursor != end && BYTE_CLASSES[*cursor] == ByteClass::Text) append(*cursor++);
         continue;
 
-      // 3.1 A record end: consumed through its LF, then it acts as a blank.
+      // 2.1 A record end: consumed through its LF, then it acts as a blank.
       case ByteClass::Cr:
         skipThroughLf();
         [[fallthrough]];
@@ -453,13 +470,13 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         state.recordFinished = true;
         break;
 
-      // 3.3 Blank or TAB.
+      // 2.3 Blank or TAB.
       case ByteClass::Blank:
         if (blankIsSkipped()) continue;
         state.lastSeparator = Separator::Blank;
         break;
 
-      // 3.4 Parentheses.
+      // 2.4 Parentheses.
       case ByteClass::Open:
         if (length == 0) {
           mode = ScanMode::Parenthesised;
@@ -475,7 +492,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         state.lastSeparator = Separator::Blank;
         break;
 
-      // 3.5 An apostrophe opens a quoted text only at the value's start.
+      // 2.5 An apostrophe opens a quoted text only at the value's start.
       case ByteClass::Apostrophe:
         if (length == 0) {
           mode = ScanMode::Quoted;
@@ -484,7 +501,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         }
         continue;
 
-      // 3.6 "r*": the text so far is a repeat count; the value itself follows.
+      // 2.6 "r*": the text so far is a repeat count; the value itself follows.
       case ByteClass::Star: {
         if (state.repeatLeft > 0) failRead(FailureNumber::RepeatInRepeat, source.sourceName());
         Converted<std::int32_t> count = convertInteger(std::string_view(state.valueText, length));
@@ -497,7 +514,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         continue;
       }
 
-      // 3.7 A comma right after a blank separator only completes it.
+      // 2.7 A comma right after a blank separator only completes it.
       case ByteClass::Comma:
         if (length == 0 && state.lastSeparator == Separator::Blank && state.repeatLeft == 0) {
           state.lastSeparator = Separator::Comma;
@@ -510,7 +527,7 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
         state.lastSeparator = Separator::Comma;
         break;
 
-      // 3.8 Slash.
+      // 2.8 Slash.
       case ByteClass::Slash:
         state.lastSeparator = Separator::Slash;
         break;
@@ -525,10 +542,6 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
 
 /// Converts the scanned value by the target's kind and stores it.
 void storeValue(const FreeTarget& target, const ReadState& state, const RecordSource& source) {
-  if (state.realReady) {
-    *static_cast<float*>(target.variable) = state.real;
-    return;
-  }
   const std::string_view text(state.valueText, state.length);
   if (target.kind == FreeTarget::Kind::Real) {
     Converted<float> converted = convertReal(text);
@@ -551,7 +564,15 @@ void readFreeForm(RecordSource& source, std::span<const FreeTarget> targets) {
   for (const FreeTarget& target : targets) {
     // 2.1 A slash ends the read; this target and the rest keep their values.
     if (state.lastSeparator == Separator::Slash && state.repeatLeft == 0) break;
-    // 2.2 A null value leaves the target as it was.
+    // 2.2 The common case: a real that lies whole in the window.
+    if (target.kind == FreeTarget::Kind::Real && state.repeatLeft == 0) {
+      const unsigned char* cursor = source.cursor();
+      if (takeFastReal(cursor, source.windowEnd(), state, *static_cast<float*>(target.variable))) {
+        source.setCursor(cursor);
+        continue;
+      }
+    }
+    // 2.3 Otherwise by the general rules; a null value leaves the target as it was.
     scanValue(source, state, target.kind);
     if (state.length == 0) continue;
     if (state.mode != ScanMode::Plain) failRead(FailureNumber::TextForNumber, source.sourceName());

@@ -445,7 +445,7 @@ std::vector<ReadOutcome> readAllRecords(const std::string& text, const std::vect
 TEST_F(FreeFormReaderTest, RealsFromTheWindowMatchTheGeneralConversion) {
   std::mt19937_64 random(5);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
-  const char* separators[] = {" ", ",", "\t", "  ,  ", " , ", "   "};
+  const char* separators[] = {" ", ",", "\t", "  ,  ", " , ", "   ", " \t ", "         \t  "};
   const char* recordEnds[] = {"\r\n", "\n", " \r\n", ",\r\n", "\t\n", " 99\r\n", "/\r\n"};
   int converted = 0;
   for (int round = 0; round < 1500; ++round) {
@@ -455,11 +455,11 @@ TEST_F(FreeFormReaderTest, RealsFromTheWindowMatchTheGeneralConversion) {
     for (int record = 0; record < 12; ++record) {
       const int count = 1 + below(3);
       valuesPerRecord.push_back(count);
-      text += std::string(static_cast<std::size_t>(below(12)), ' ');
+      for (int blanks = below(12); blanks > 0; --blanks) text += below(8) == 0 ? '\t' : ' ';
       for (int i = 0; i < count; ++i) {
         const std::string value = randomRealText(random);
         expected.push_back(convertReal(value));
-        text += value + (i + 1 < count ? separators[below(6)] : recordEnds[below(7)]);
+        text += value + (i + 1 < count ? separators[below(8)] : recordEnds[below(7)]);
       }
     }
     std::vector<std::size_t> windows;
