@@ -42,13 +42,14 @@ float sweepSpectrum(std::string_view dataFileName, std::string_view spectrumFile
 
   // 3. One complete pass over the data per trial frequency; the bound is fixed first.
   const std::int32_t lastIndex = frequencyCount - 1;
+  const UnitReader data(DATA_UNIT);
   for (std::int32_t i = 0; i <= lastIndex; ++i) {
     // 3.1-3.2. Fresh sums; f computed afresh from i, so rounding never accumulates.
     FourierSums sums;
     float frequency = store(static_cast<Extended>(i) * frequencyStep + summary.lowestFrequency);
     // 3.3-3.4.
     for (std::int32_t j = 1; j <= observationCount; ++j) {
-      readUnit(DATA_UNIT, sampleTargets);
+      data.read(sampleTargets);
       accumulateObservation(sums, frequency, sweepSample.time, sweepSample.value, summary.meanValue);
     }
     rewindUnit(DATA_UNIT);

@@ -46,6 +46,24 @@ void readUnit(int unitNumber, std::span<const FreeTarget> targets);
 /// not connected), for reading its text byte by byte.
 RecordSource* unitRecordSource(int unitNumber);
 
+/// The read statements of one unit for a loop that reads it many times: the
+/// unit is found once, and a file unit's text goes straight to the reader.
+/// reader.read(targets) is readUnit(unitNumber, targets), failures included,
+/// while the unit stays connected as it was when the reader was made.
+class UnitReader {
+ public:
+  explicit UnitReader(int unitNumber) : unitNumber_(unitNumber), source_(unitRecordSource(unitNumber)) {}
+
+  void read(std::span<const FreeTarget> targets) const {
+    if (source_ != nullptr) return readFreeForm(*source_, targets);
+    readUnit(unitNumber_, targets);
+  }
+
+ private:
+  int unitNumber_;
+  RecordSource* source_;  ///< nullptr: a device, read as readUnit reads it
+};
+
 /// The exit sequence's close of every connected unit, in table order.
 void closeAllUnits();
 

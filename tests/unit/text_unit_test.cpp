@@ -142,6 +142,67 @@ TEST_F(TextUnitTest, NullDeviceMayBeSharedAndDiscardsRecords) {
   EXPECT_FALSE(std::filesystem::exists("NUL.DAT"));
 }
 
+// A reader made once per pass reads a file unit as readUnit does, across
+// rewinds and up to the same end-of-file report; a device still goes
+// through readUnit.
+TEST_F(TextUnitTest, UnitReaderReadsAsReadUnit) {
+  writeFile("D.DAT", "1 2\r\n3 4\r\n5\r\n");
+  auto readWithReader = [](const char* name) {
+    openUnit(DATA_UNIT, name);
+    const UnitReader reader(DATA_UNIT);
+    float time = 0, value = 0;
+    const FreeTarget targets[] = {FreeTarget::real(time), FreeTarget::real(value)};
+    std::vector<float> values;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < 2; ++i) {
+        reader.read(targets);
+        values.push_back(time);
+        values.push_back(value);
+      }
+      rewindUnit(DATA_UNIT);
+    }
+    Ending ending = runCatchingEnd([&] {
+      for (int i = 0; i < 3; ++i) reader.read(targets);
+    });
+    closeUnit(DATA_UNIT);
+    return std::make_pair(values, ending.report);
+  };
+  auto readWithReadUnit = [](const char* name) {
+    openUnit(DATA_UNIT, name);
+    std::vector<float> values = readPairs(DATA_UNIT, 2);
+    rewindUnit(DATA_UNIT);
+    std::vector<float> second = readPairs(DATA_UNIT, 2);
+    values.insert(values.end(), second.begin(), second.end());
+    rewindUnit(DATA_UNIT);
+    Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 3); });
+    closeUnit(DATA_UNIT);
+    return std::make_pair(values, ending.report);
+  };
+  const auto file = readWithReader("D.DAT");
+  EXPECT_EQ(file.first, (std::vector<float>{1, 2, 3, 4, 1, 2, 3, 4}));
+  EXPECT_EQ(file, readWithReadUnit("D.DAT"));
+  EXPECT_EQ(file.second, "\r\nrun-time error F6501: READ(D.DAT)\r\n- end of file encountered\r\n");
+  EXPECT_EQ(unitRecordSource(DATA_UNIT), nullptr);
+
+  // The null device: its reads meet the end at once, by readUnit's path.
+  Ending device = runCatchingEnd([] {
+    openUnit(DATA_UNIT, "NUL");
+    float value = 0;
+    const FreeTarget target[] = {FreeTarget::real(value)};
+    UnitReader(DATA_UNIT).read(target);
+  });
+  closeUnit(DATA_UNIT);
+  Ending direct = runCatchingEnd([] {
+    openUnit(DATA_UNIT, "NUL");
+    float value = 0;
+    const FreeTarget target[] = {FreeTarget::real(value)};
+    readUnit(DATA_UNIT, target);
+  });
+  closeUnit(DATA_UNIT);
+  EXPECT_TRUE(device.ended);
+  EXPECT_EQ(device.report, direct.report) << device.report;
+}
+
 TEST_F(TextUnitTest, BlankNameTakesTheNextArgument) {
   writeFile("A.DAT", "7 8\n");
   char* arguments[] = {const_cast<char*>("dftperiod"), const_cast<char*>("  A.DAT ")};
