@@ -38,12 +38,9 @@ constexpr std::uint64_t RADIX_LIMIT = 0xFFFFFFFFu;               // passed = ove
 
 constexpr int MAX_REAL_DIGITS = 18;     // significant mantissa digits used
 constexpr int MAX_EXPONENT = 16383;     // where exponent digits stop counting
-constexpr std::uint64_t EXACT_DOUBLE_INTEGER = std::uint64_t{1} << 53;
-constexpr int MAX_EXACT_POWER = 22;     // 10^22 is the largest power of ten a double holds exactly
-
-constexpr std::array<double, MAX_EXACT_POWER + 1> EXACT_POWERS_OF_TEN = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using window_reals::EXACT_DOUBLE_INTEGER;
+using window_reals::EXACT_POWERS_OF_TEN;
+using window_reals::MAX_EXACT_POWER;
 
 /// A real's text as an exact decimal, digits x 10^exponent, with at most
 /// MAX_REAL_DIGITS significant digits in `digits`.
@@ -195,111 +192,56 @@ struct ReadState {
 constexpr int MAX_FAST_DIGITS = 19;  // a uint64 holds any 19 decimal digits
 constexpr int MAX_FAST_EXPONENT_DIGITS = 4;
 
-/// Adds the run of digits at `cursor` to `digits`, moving `cursor` past it
-/// (at most to `end`); returns how many there were. More than 19 digits in
-/// all wrap around; the caller refuses those.
-[[gnu::always_inline]] inline int takeDigits(const unsigned char*& cursor, const unsigned char* end,
-                                           std::uint64_t& digits) {
-  const unsigned char* start = cursor;
-  // Eight bytes at a time while the window holds them, unrolled so that no
-  // byte but the eighth needs a test of the window's end.
-  while (end - cursor >= 8) {
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
-      const unsigned digit = static_cast<unsigned>(cursor[i]) - '0';
-      if (digit > 9) {
-        cursor += i;
-        return static_cast<int>(cursor - start);
-      }
-      digits = digits * 10 + digit;
-    }
-    cursor += 8;
-  }
-  for (; cursor != end; ++cursor) {
-    const unsigned digit = static_cast<unsigned>(*cursor) - '0';
-    if (digit > 9) break;
-    digits = digits * 10 + digit;
-  }
-  return static_cast<int>(cursor - start);
+/// Moves `cursor` past the blanks and TABs at it, at most to `end`.
+[[gnu::always_inline]] inline void skipBlanks(const unsigned char*& cursor, const unsigned char* end) {
+  window_reals::skipSpaces(cursor, end);
+  while (cursor != end && BYTE_CLASSES[*cursor] == ByteClass::Blank) ++cursor;
 }
 
-/// The common value of a data file, a plain decimal such as "-12.345" or
-/// "1.5E-3", scanned and converted in one go straight from the window
-/// [cursor, end). Returns where the number ends (inside the window; the
-/// caller judges the byte there) and sets `value`; returns nullptr when the
-/// number runs to the window's end or needs more than the exact conversion
-/// (more than 19 digits or 2^53 in them, a power of ten beyond 10^22). When
-/// the byte at the end is a separator, the text is a real by parseReal's
-/// grammar and the value is the one convertReal gives: the digits are all
-/// significant ones (no more than 16), so the decimal is the one parseReal
-/// builds, and the conversion is nearestDouble's exact step.
+/// A plain decimal with the exponents of the reader's grammar, "1.5E-3",
+/// "2.5d4", "1.5+3", within the window [cursor, end). Returns where the
+/// number ends (inside the window; the caller judges the byte there) and
+/// sets `value`; returns nullptr when the number runs to the window's end or
+/// needs more than the exact conversion (more than 19 digits or 2^53 in
+/// them, a power of ten beyond 10^22). When the byte at the end is a
+/// separator, the text is a real by parseReal's grammar and `value` is what
+/// convertReal gives: the digits are all significant ones (no more than 16),
+/// so the decimal is the one parseReal builds, and the conversion is
+/// nearestDouble's exact step.
 [[gnu::always_inline]] inline const unsigned char* scanFastReal(const unsigned char* cursor,
                                                               const unsigned char* end, float& value) {
-  // 1. Sign.
-  const bool negative = *cursor == '-';
-  if (negative || *cursor == '+') ++cursor;
+  // 1. Sign and mantissa.
+  window_reals::Mantissa mantissa;
+  cursor = window_reals::scanMantissa(cursor, end, mantissa);
+  if (cursor == nullptr || static_cast<unsigned>(mantissa.digitCount - 1) >= MAX_FAST_DIGITS) return nullptr;
 
-  // 2. Mantissa: digits, a point, digits; every digit counts, leading zeros too.
-  std::uint64_t digits = 0;
-  int digitCount = takeDigits(cursor, end, digits);
-  int fractionDigits = 0;
-  if (cursor != end && *cursor == '.') {
-    ++cursor;
-    fractionDigits = takeDigits(cursor, end, digits);
-    digitCount += fractionDigits;
-  }
-  if (cursor == end || digitCount == 0 || digitCount > MAX_FAST_DIGITS) return nullptr;
-
-  // 3. Exponent: a letter E/D with an optional sign, or a bare sign; then 1-4 digits.
-  int exponent = 0;
+  // 2. Exponent: a letter E/D with an optional sign, or a bare sign; then
+  //    1-4 digits. Any other byte ends the number here.
+  int exponent = -mantissa.fractionDigits;
   const unsigned char mark = *cursor;
   const bool letter = mark == 'E' || mark == 'e' || mark == 'D' || mark == 'd';
   if (letter || mark == '+' || mark == '-') {
-    bool exponentNegative = mark == '-';
+    bool negative = mark == '-';
     if (++cursor == end) return nullptr;
     if (letter && (*cursor == '+' || *cursor == '-')) {
-      exponentNegative = *cursor == '-';
+      negative = *cursor == '-';
       if (++cursor == end) return nullptr;
     }
-    int exponentDigits = 0;
+    int power = 0;
+    int powerDigits = 0;
     for (; cursor != end && isDigit(*cursor); ++cursor) {
-      if (++exponentDigits > MAX_FAST_EXPONENT_DIGITS) return nullptr;
-      exponent = exponent * 10 + (*cursor - '0');
+      if (++powerDigits > MAX_FAST_EXPONENT_DIGITS) return nullptr;
+      power = power * 10 + (*cursor - '0');
     }
-    if (cursor == end || exponentDigits == 0) return nullptr;
-    if (exponentNegative) exponent = -exponent;
+    if (cursor == end || powerDigits == 0) return nullptr;
+    exponent += negative ? -power : power;
   }
 
-  // 4. Zero keeps its sign; otherwise both factors exact in a double, one
-  //    correctly rounded operation, then the intended rounding to 32 bits.
-  if (digits == 0) {
-    value = negative ? -0.0f : 0.0f;
-    return cursor;
-  }
-  exponent -= fractionDigits;
-  if (digits > EXACT_DOUBLE_INTEGER || exponent < -MAX_EXACT_POWER || exponent > MAX_EXACT_POWER) return nullptr;
-  const double mantissa = static_cast<double>(digits);
-  const double nearest = exponent < 0 ? mantissa / EXACT_POWERS_OF_TEN[-exponent]
-                                      : mantissa * EXACT_POWERS_OF_TEN[exponent];
-  const float magnitude = static_cast<float>(nearest);  // stored quantity: 32 bits
-  value = negative ? -magnitude : magnitude;
+  // 3. Both factors exact in a double.
+  if (mantissa.digits > EXACT_DOUBLE_INTEGER || exponent < -MAX_EXACT_POWER || exponent > MAX_EXACT_POWER)
+    return nullptr;
+  value = window_reals::exactValue(mantissa, exponent);
   return cursor;
-}
-
-/// Moves `cursor` past the blanks and TABs at it, at most to `end`.
-[[gnu::always_inline]] inline void skipBlanks(const unsigned char*& cursor, const unsigned char* end) {
-  // As takeDigits: eight at a time, unrolled, while the window holds them.
-  while (end - cursor >= 8) {
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
-      if (BYTE_CLASSES[cursor[i]] != ByteClass::Blank) {
-        cursor += i;
-        return;
-      }
-    }
-    cursor += 8;
-  }
-  while (cursor != end && BYTE_CLASSES[*cursor] == ByteClass::Blank) ++cursor;
 }
 
 /// The common case of a real target, taken whole from the window [cursor,

@@ -47,16 +47,17 @@ void readUnit(int unitNumber, std::span<const FreeTarget> targets);
 RecordSource* unitRecordSource(int unitNumber);
 
 /// The read statements of one unit for a loop that reads it many times: the
-/// unit is found once, and a file unit's text goes straight to the reader.
-/// reader.read(targets) is readUnit(unitNumber, targets), failures included,
-/// while the unit stays connected as it was when the reader was made.
+/// unit is found once, and a file unit's text goes straight to the reader,
+/// its common records inline (readRealsInWindow). reader.read(targets) is
+/// readUnit(unitNumber, targets), failures included, while the unit stays
+/// connected as it was when the reader was made.
 class UnitReader {
  public:
   explicit UnitReader(int unitNumber) : unitNumber_(unitNumber), source_(unitRecordSource(unitNumber)) {}
 
-  void read(std::span<const FreeTarget> targets) const {
-    if (source_ != nullptr) return readFreeForm(*source_, targets);
-    readUnit(unitNumber_, targets);
+  [[gnu::always_inline]] void read(std::span<const FreeTarget> targets) const {
+    if (source_ == nullptr) return readUnit(unitNumber_, targets);
+    if (!readRealsInWindow(*source_, targets)) readFreeForm(*source_, targets);
   }
 
  private:

@@ -375,7 +375,7 @@ TEST_F(FreeFormReaderTest, RandomRecordsEndCleanly) {
 /// every form around the 10^22 limit, leading zeros, zeros with signs, texts
 /// past the length a real may have, and now and then a byte that makes the
 /// text invalid.
-std::string randomRealText(std::mt19937_64& random) {
+std::string randomRealText(std::mt19937_64& random, bool plainOnly = false) {
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
   auto digits = [&](int count) {
     std::string text;
@@ -393,6 +393,10 @@ std::string randomRealText(std::mt19937_64& random) {
     const int wide = below(5) == 0 ? 20 : 8;
     text += digits(below(wide));
     if (below(4) != 0) text += "." + digits(below(wide));
+  }
+  if (plainOnly) {
+    if (text.find_first_of("0123456789") == std::string::npos) text += "7";
+    return text;
   }
   if (below(3) == 0) {
     const char* marks[] = {"E", "e", "D", "d", "E+", "e-", "D-", "d+", "+", "-"};
@@ -413,8 +417,12 @@ struct ReadOutcome {
   bool operator==(const ReadOutcome&) const = default;
 };
 
+/// Reads the records as readFreeForm does or, with `recordsInline`, as the
+/// sweep does: readRealsInWindow first, readFreeForm when it declines, which
+/// `inlineReads` counts.
 std::vector<ReadOutcome> readAllRecords(const std::string& text, const std::vector<int>& valuesPerRecord,
-                                        std::vector<std::size_t> windows) {
+                                        std::vector<std::size_t> windows, bool recordsInline = false,
+                                        int* inlineReads = nullptr) {
   WindowedSource source(text, std::move(windows));
   std::vector<ReadOutcome> outcomes;
   float values[3] = {-1.0f, -2.0f, -3.0f};
@@ -423,7 +431,12 @@ std::vector<ReadOutcome> readAllRecords(const std::string& text, const std::vect
   for (int count : valuesPerRecord) {
     ReadOutcome outcome;
     try {
-      readFreeForm(source, std::span(targets, static_cast<std::size_t>(count)));
+      const std::span<const FreeTarget> used(targets, static_cast<std::size_t>(count));
+      if (recordsInline && readRealsInWindow(source, used)) {
+        if (inlineReads != nullptr) ++*inlineReads;
+      } else {
+        readFreeForm(source, used);
+      }
     } catch (const RunEnded&) {
       const std::string report = testing::internal::GetCapturedStderr();
       outcome.failure = std::atoi(report.c_str() + std::string("\r\nrun-time error F").size());
@@ -439,27 +452,35 @@ std::vector<ReadOutcome> readAllRecords(const std::string& text, const std::vect
 }
 
 // One-byte windows never hold a whole value, so they read every value the
-// general way; random windows read most of them straight from the window.
-// Both must agree on every bit, every failure and every position, and each
-// value must be what convertReal makes of its text.
+// general way; random windows read most of them straight from the window,
+// and many whole records inline. All must agree on every bit, every failure
+// and every position, and each value must be what convertReal makes of its text.
 TEST_F(FreeFormReaderTest, RealsFromTheWindowMatchTheGeneralConversion) {
   std::mt19937_64 random(5);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
   const char* separators[] = {" ", ",", "\t", "  ,  ", " , ", "   ", " \t ", "         \t  "};
   const char* recordEnds[] = {"\r\n", "\n", " \r\n", ",\r\n", "\t\n", " 99\r\n", "/\r\n"};
   int converted = 0;
+  int inlineReads = 0;
   for (int round = 0; round < 1500; ++round) {
     std::string text;
     std::vector<int> valuesPerRecord;
     std::vector<Converted<float>> expected;
+    // Every third round is made of data records: plain decimals between blanks.
+    const bool dataRecords = round % 3 == 0;
     for (int record = 0; record < 12; ++record) {
       const int count = 1 + below(3);
       valuesPerRecord.push_back(count);
-      for (int blanks = below(12); blanks > 0; --blanks) text += below(8) == 0 ? '\t' : ' ';
+      for (int blanks = below(12); blanks > 0; --blanks) text += below(dataRecords ? 100 : 8) == 0 ? '\t' : ' ';
       for (int i = 0; i < count; ++i) {
-        const std::string value = randomRealText(random);
+        const std::string value = randomRealText(random, dataRecords);
         expected.push_back(convertReal(value));
-        text += value + (i + 1 < count ? separators[below(8)] : recordEnds[below(7)]);
+        const bool last = i + 1 == count;
+        if (dataRecords) {
+          text += value + (last ? (below(4) ? "\r\n" : "\n") : std::string(static_cast<std::size_t>(1 + below(3)), ' '));
+        } else {
+          text += value + (last ? recordEnds[below(7)] : separators[below(8)]);
+        }
       }
     }
     std::vector<std::size_t> windows;
@@ -469,6 +490,7 @@ TEST_F(FreeFormReaderTest, RealsFromTheWindowMatchTheGeneralConversion) {
     const std::vector<ReadOutcome> general = readAllRecords(text, valuesPerRecord, {1});
     const std::vector<ReadOutcome> windowed = readAllRecords(text, valuesPerRecord, windows);
     ASSERT_EQ(general, windowed);
+    ASSERT_EQ(general, readAllRecords(text, valuesPerRecord, windows, true, &inlineReads));
 
     // The values of the reads that completed, against the conversion of their texts.
     std::size_t next = 0;
@@ -487,6 +509,40 @@ TEST_F(FreeFormReaderTest, RealsFromTheWindowMatchTheGeneralConversion) {
     }
   }
   EXPECT_GT(converted, 10000);
+  EXPECT_GT(inlineReads, 2000);
+}
+
+/// Makes the source's first window ready without consuming from it.
+void fillWindow(WindowedSource& source) {
+  source.nextByte();
+  source.setCursor(source.cursor() - 1);
+}
+
+TEST_F(FreeFormReaderTest, RecordsInlineHeaderExamples) {
+  float values[2] = {-1.0f, -2.0f};
+  const FreeTarget targets[] = {FreeTarget::real(values[0]), FreeTarget::real(values[1])};
+  WindowedSource plain("  12.5 3.7\r\nnext", {1024});
+  fillWindow(plain);
+  EXPECT_TRUE(readRealsInWindow(plain, targets));
+  EXPECT_EQ(values[0], 12.5f);
+  EXPECT_EQ(values[1], 3.7f);
+  EXPECT_EQ(plain.consumed(), 12u);
+  // Declined: a comma after a blank, an exponent, a TAB, a slash, a CR not
+  // followed by LF, a record without its end in the window.
+  for (const char* declined : {"12.5 , 3.7\r\n", "1.5E3 2\r\n", "12.5\t3.7\r\n", "12.5/3.7\r\n", "1 2\rx\n",
+                               "12.5 3.7"}) {
+    SCOPED_TRACE(declined);
+    WindowedSource source(declined, {1024});
+    fillWindow(source);
+    EXPECT_FALSE(readRealsInWindow(source, targets));
+    EXPECT_EQ(source.consumed(), 0u);
+  }
+  std::int32_t number = 0;
+  const FreeTarget count[] = {FreeTarget::integer(number)};
+  WindowedSource integer("12\r\n", {1024});
+  fillWindow(integer);
+  EXPECT_FALSE(readRealsInWindow(integer, count));
+  EXPECT_FALSE(readRealsInWindow(integer, std::span<const FreeTarget>()));
 }
 
 // ---------------------------------------------------------------------------
