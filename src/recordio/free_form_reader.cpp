@@ -564,6 +564,16 @@ Converted<std::int32_t> convertInteger(std::string_view text) {
 }
 
 Converted<float> convertReal(std::string_view text) {
+  // A plain decimal of 1 to 15 digits, the common text, converts exactly at
+  // once: its decimal is the one parseReal would build (scanMantissa
+  // reaching the end means the mantissa is the whole text).
+  const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+  window_reals::Mantissa mantissa;
+  if (!text.empty() && window_reals::scanMantissa(begin, begin + text.size(), mantissa) == nullptr &&
+      static_cast<unsigned>(mantissa.digitCount - 1) < window_reals::MAX_SHORT_DIGITS) {
+    return {window_reals::exactValue(mantissa, -mantissa.fractionDigits), std::nullopt};
+  }
+
   if (text.size() > static_cast<std::size_t>(MAX_REAL_TEXT)) return {0, FailureNumber::InvalidReal};
   Decimal decimal;
   if (auto failure = parseReal(text, decimal)) return {0, failure};
