@@ -326,7 +326,6 @@ void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
   // The position lives in locals; the source sees it again on refills and at the end.
   const unsigned char* cursor = source.cursor();
   const unsigned char* end = source.windowEnd();
-
   auto take = [&]() -> unsigned char {
     if (cursor != end) [[likely]] return *cursor++;
     unsigned char byte = refillByte(source, cursor);

@@ -65,9 +65,9 @@ std::int32_t textToInteger(std::string_view text, std::string_view unitName);
 
 // ---------------------------------------------------------------------------
 // The plain decimals of a data file, scanned and converted straight from the
-// source's window: readFreeForm tries it for each real target (with the
-// exponents and the longer digit strings of its grammar added), and
-// readRealsInWindow for a whole record.
+// source's window: readRealsInWindow for a whole record, readFreeForm for
+// each real target (adding the exponents and longer digit strings of its
+// grammar), convertReal for a whole value text.
 
 inline constexpr std::size_t MAX_WINDOW_TARGETS = 4;
 
