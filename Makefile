@@ -4,7 +4,10 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 
-.PHONY: all build run test test-normal test-sanitize clean
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all build run test test-normal test-sanitize fuzz bench clean
 
 all: build
 
@@ -25,5 +28,15 @@ test-sanitize:
 
 test: test-normal test-sanitize
 
+# End-to-end speed and memory against the arithmetic's own floor.
+bench: build
+	$(BUILD)/bench/dftbench $(BUILD)/dftperiod
+
+# Every fuzz target for FUZZ_SECONDS (clang with libFuzzer).
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDFT_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	tests/fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -1,47 +1,17 @@
 #include "analysis/periodogram.h"
 
 #include "analysis/extended_arith.h"
-#include "analysis/extended_trig.h"
 #include "recordio/field_formatter.h"
 #include "recordio/text_unit.h"
 
 namespace dft {
 namespace {
 
-// Angles from 2^31 radians on have lost every digit of their phase.
-constexpr Extended TOTAL_LOSS_ANGLE = 0x1p31L;
-
 // The sweep's own observation; an empty value in the file keeps the field
 // it held, across passes and analyses.
 Sample sweepSample;
 
 }  // namespace
-
-void accumulateObservation(FourierSums& sums, float frequency, float time, float value, float meanValue) {
-  // a. The angle in extended precision, and its value stored as a float.
-  //    Products of two floats and the factor cannot leave the extended
-  //    range, so only the store is judged.
-  Extended theta = (static_cast<Extended>(frequency) * time) * ANGLE_FACTOR;
-  float theta32 = store(theta);
-  // b. The cosine sees the unrounded angle (and is named first when the angle is lost).
-  if (__builtin_expect(std::fabs(theta) >= TOTAL_LOSS_ANGLE, 0)) failFunction("cos", FunctionErrorKind::TotalLoss);
-  float cosine = static_cast<float>(cosExtended(theta));
-  // c. The deviation, extended, and stored.
-  Extended deviation = static_cast<Extended>(value) - meanValue;
-  float deviation32 = store(deviation);
-  // d. Extended deviation times the stored cosine.
-  sums.devCos = store(deviation * cosine + sums.devCos);
-  // e. The sine sees the angle rounded to 32 bits, not the extended one.
-  if (__builtin_expect(std::fabs(static_cast<Extended>(theta32)) >= TOTAL_LOSS_ANGLE, 0))
-    failFunction("sin", FunctionErrorKind::TotalLoss);
-  Extended sine = sinExtended(theta32);
-  float sine32 = static_cast<float>(sine);
-  // f. Extended sine times the stored deviation.
-  sums.devSin = store(sine * deviation32 + sums.devSin);
-  // g-h. The stored cosine and sine.
-  sums.cos = store(static_cast<Extended>(cosine) + sums.cos);
-  sums.sin = store(static_cast<Extended>(sine32) + sums.sin);
-}
 
 SpectrumLine spectrumLine(float frequency, const FourierSums& sums, std::int32_t observationCount) {
   SpectrumLine line;

@@ -428,6 +428,11 @@ void writeUnitRecord(int unitNumber, std::string_view text) { unitTable.find(uni
 
 void readUnit(int unitNumber, std::span<const FreeTarget> targets) { unitTable.find(unitNumber)->read(targets); }
 
+RecordSource* unitRecordSource(int unitNumber) {
+  TextUnit* unit = unitTable.find(unitNumber);
+  return unit && !unit->isDevice() ? unit : nullptr;
+}
+
 void closeAllUnits() {
   for (auto& entry : unitTable.entries) {
     if (!entry) continue;

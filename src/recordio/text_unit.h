@@ -42,6 +42,10 @@ void writeUnitRecord(int unitNumber, std::string_view text);
 /// file (6501) or on a malformed value.
 void readUnit(int unitNumber, std::span<const FreeTarget> targets);
 
+/// The byte source of a connected file unit (nullptr for a device or a unit
+/// not connected), for reading its text byte by byte.
+RecordSource* unitRecordSource(int unitNumber);
+
 /// The exit sequence's close of every connected unit, in table order.
 void closeAllUnits();
 
