@@ -295,7 +295,7 @@ void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat
   auto [low, high] = rangeOf(picture.lines, [](const PhaseLine& l) { return l.value; });
   const double room = high > low ? (high - low) * 0.06 : 0;
   Panel panel{MARGIN_LEFT, 50, PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT, 470, phaseTicks,
-              niceTicks(low - room, high + room, 6), picture.invertY};
+              niceTicks(low - room, high + room, 8), picture.invertY};
   drawAxes(cr, panel, "phase (cycles)", picture.invertY ? "value (growing downwards)" : "value", true);
 
   // 2. The second cycle starts at the dashed line.
