@@ -64,7 +64,7 @@ std::string peakTable(std::string_view name, std::span<const SpectrumLine> lines
         << shortNumber(gridStep(lines), 6) << " c/d; the " << peaks.size() << " strongest of " << maxima
         << (maxima == 1 ? " local maximum\n" : " local maxima\n");
   table << "rank" << rightAligned("frequency (c/d)", VALUE_COLUMN) << rightAligned("period (d)", VALUE_COLUMN)
-        << rightAligned("power", VALUE_COLUMN) << rightAligned("window", VALUE_COLUMN) << "  best period   error\n";
+        << rightAligned("power", VALUE_COLUMN) << rightAligned("window", VALUE_COLUMN) << "  best period    error\n";
   for (std::size_t rank = 0; rank < peaks.size(); ++rank) {
     const Peak& peak = peaks[rank];
     table << rightAligned(std::to_string(rank + 1), 4);
