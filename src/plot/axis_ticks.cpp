@@ -1,7 +1,9 @@
 #include "plot/axis_ticks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace dft::plot {
 namespace {
@@ -34,6 +36,17 @@ AxisTicks niceTicks(double low, double high, int intervals) {
   ticks.low = first * ticks.step;
   ticks.high = last * ticks.step;
   for (double k = first; k <= last + 0.5; k += 1) ticks.values.push_back(k * ticks.step);
+  return ticks;
+}
+
+AxisTicks ticksWithin(double low, double high, int intervals) {
+  AxisTicks ticks = niceTicks(low, high, intervals);
+  if (low > high) std::swap(low, high);
+  if (!(high > low)) return ticks;
+  const double slack = ticks.step * 1e-9;
+  std::erase_if(ticks.values, [&](double value) { return value < low - slack || value > high + slack; });
+  ticks.low = low;
+  ticks.high = high;
   return ticks;
 }
 

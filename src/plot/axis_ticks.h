@@ -19,6 +19,10 @@ struct AxisTicks {
 /// by 0.2. A range of one value is widened around it.
 AxisTicks niceTicks(double low, double high, int intervals);
 
+/// The ticks of niceTicks that lie inside [low, high], on the range [low, high]
+/// itself: (0.01, 2.03, 5) gives 0.01 to 2.03 with ticks 0.5, 1, 1.5, 2.
+AxisTicks ticksWithin(double low, double high, int intervals);
+
 /// A tick label with as many decimals as the step needs: (0.4, 0.2) -> "0.4",
 /// (0.75, 0.25) -> "0.75",
 /// (1500, 500) -> "1500", (-0, 1) -> "0"; very small or large steps in

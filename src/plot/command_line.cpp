@@ -60,10 +60,11 @@ class ArgumentWalk {
   // The next argument, split at '=' when it is a long option with a value.
   std::string_view take() {
     std::string_view argument = arguments_[next_++];
-    inlineValue_.reset();
+    hasInlineValue_ = false;
     if (argument.starts_with("--")) {
       const std::size_t equals = argument.find('=');
       if (equals != std::string_view::npos) {
+        hasInlineValue_ = true;
         inlineValue_ = argument.substr(equals + 1);
         argument = argument.substr(0, equals);
       }
@@ -72,20 +73,21 @@ class ArgumentWalk {
   }
 
   std::string_view valueOf(std::string_view option) {
-    if (inlineValue_) return *inlineValue_;
+    if (hasInlineValue_) return inlineValue_;
     if (done()) throw UsageError(std::string(option) + " needs a value", subcommand_);
     return arguments_[next_++];
   }
 
   void refuseValue(std::string_view option) const {
-    if (inlineValue_) throw UsageError(std::string(option) + " takes no value", subcommand_);
+    if (hasInlineValue_) throw UsageError(std::string(option) + " takes no value", subcommand_);
   }
 
  private:
   std::span<const std::string_view> arguments_;
   Subcommand subcommand_;
   std::size_t next_ = 0;
-  std::optional<std::string_view> inlineValue_;
+  bool hasInlineValue_ = false;
+  std::string_view inlineValue_;
 };
 
 bool takesPicture(Subcommand subcommand) { return subcommand != Subcommand::Peaks; }

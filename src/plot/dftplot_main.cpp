@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plot/axis_ticks.h"
 #include "plot/command_line.h"
 #include "plot/peak_table.h"
 #include "plot/picture.h"

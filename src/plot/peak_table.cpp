@@ -15,7 +15,7 @@ namespace {
 // 3 decimals; the table uses the same fields.
 constexpr int REPORT_WIDTH = 8;
 constexpr int REPORT_DECIMALS = 3;
-constexpr int VALUE_COLUMN = 15;
+constexpr int VALUE_COLUMN = 16;
 
 std::string rightAligned(std::string_view text, int width) {
   std::string cell(static_cast<std::size_t>(std::max(0, width - static_cast<int>(text.size()))), ' ');

@@ -226,6 +226,10 @@ void drawPeakMarks(cairo_t* cr, const Panel& panel, const SpectrumPicture& pictu
       box.bottom -= LABEL_SIZE + 3;
     }
     placed.push_back(box);
+    // A pale backing keeps the label readable over the curve.
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+    cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+    cairo_fill(cr);
     setColour(cr, alias ? ALIAS_MARK : INK);
     writeText(cr, label, left, baseline, LABEL_SIZE, Anchor::Left, rank == 0);
   }
@@ -265,7 +269,7 @@ void drawSpectrum(const SpectrumPicture& picture, const std::string& path, Image
   // 1. One frequency axis for both panels; the power panel leaves room above
   //    the strongest peak for its label.
   const auto [lowFrequency, highFrequency] = rangeOf(picture.lines, [](const SpectrumLine& l) { return l.frequency; });
-  const AxisTicks frequencyTicks = niceTicks(lowFrequency, highFrequency, 10);
+  const AxisTicks frequencyTicks = ticksWithin(lowFrequency, highFrequency, 10);
   const double maxPower = rangeOf(picture.lines, [](const SpectrumLine& l) { return l.power; }).second;
   const double maxWindow = rangeOf(picture.lines, [](const SpectrumLine& l) { return l.window; }).second;
   const double plotWidth = PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT;

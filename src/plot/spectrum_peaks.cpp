@@ -57,10 +57,13 @@ void markAliases(std::vector<Peak>& peaks, std::span<const double> windowFrequen
   const double reach = std::abs(step) * (1 + STEP_SLACK);
   for (std::size_t weaker = 1; weaker < peaks.size(); ++weaker) {
     for (std::size_t stronger = 0; stronger < weaker && !peaks[weaker].aliasOf; ++stronger) {
-      const double distance =
-          std::abs(static_cast<double>(peaks[weaker].line.frequency) - peaks[stronger].line.frequency);
+      // The distance to the stronger peak, and to its mirror image at the
+      // negative frequency, where a real series has the same power.
+      const double weakFrequency = peaks[weaker].line.frequency, strongFrequency = peaks[stronger].line.frequency;
+      const double distance = std::abs(weakFrequency - strongFrequency);
+      const double mirrorDistance = std::abs(weakFrequency + strongFrequency);
       for (double window : windowFrequencies) {
-        if (std::abs(distance - std::abs(window)) <= reach) {
+        if (std::abs(distance - std::abs(window)) <= reach || std::abs(mirrorDistance - std::abs(window)) <= reach) {
           peaks[weaker].aliasOf = stronger;
           peaks[weaker].windowFrequency = window;
           break;

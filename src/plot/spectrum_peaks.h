@@ -46,9 +46,10 @@ struct Peak {
 std::vector<Peak> strongestPeaks(std::span<const SpectrumLine> lines, std::size_t count);
 
 /// Marks each peak whose frequency distance to a stronger one (earlier in the
-/// list) lies within one `step` of a strong window maximum; the strongest such
-/// partner is kept. Peaks at 0.10 and 1.10 with a window maximum at 1.00 and
-/// step 0.002: the second becomes an alias of the first.
+/// list), or to that one's mirror image at minus its frequency, lies within one
+/// `step` of a strong window maximum; the strongest such partner is kept. With
+/// a window maximum at 1.00 and step 0.002, a peak at 1.10 is an alias of a
+/// stronger one at 0.10, and so is a peak at 0.90 (0.90 + 0.10 = 1.00).
 void markAliases(std::vector<Peak>& peaks, std::span<const double> windowFrequencies, double step);
 
 }  // namespace dft::plot

@@ -124,7 +124,9 @@ void expectPicture(const fs::path& path, const PictureFormat& format) {
   ASSERT_TRUE(fs::exists(path)) << path;
   const std::string bytes = readAll(path);
   EXPECT_EQ(bytes.substr(0, format.signature.size()), format.signature) << path;
-  if (format.signature == "<?xml") EXPECT_NE(bytes.find("<svg"), std::string::npos) << path;
+  if (format.signature == "<?xml") {
+    EXPECT_NE(bytes.find("<svg"), std::string::npos) << path;
+  }
   EXPECT_GE(bytes.size(), format.smallest) << path;
   EXPECT_LE(bytes.size(), format.largest) << path;
 }
@@ -170,8 +172,8 @@ TEST_F(DftplotTest, PeakTableListsTheStrongestFirst) {
   EXPECT_EQ(heading, "E.DAT: 400 records, frequency step 0.002 c/d; the 2 strongest of 2 local maxima");
   EXPECT_NE(titles.find("frequency (c/d)"), std::string::npos);
   // Period 10 with step 0.002: raw error 0.2, so 10.0 and 0.2 as the dialogue rounds them.
-  EXPECT_EQ(first, "   1   1.000000E-01      10.000000   5.100000E-02   1.073263E-02       10.000     .200");
-  EXPECT_EQ(second.substr(0, 18), "   2   4.000000E-01");
+  EXPECT_EQ(first, "   1    1.000000E-01       10.000000    5.100000E-02    1.073263E-02       10.000     .200");
+  EXPECT_EQ(second.substr(0, 20), "   2    4.000000E-01");
   EXPECT_FALSE(std::getline(lines, rest)) << rest;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "plot/axis_ticks.h"
 
@@ -34,6 +35,15 @@ TEST(PlotAxisTest, NiceTicks) {
     EXPECT_EQ(ticks.values.size(), static_cast<std::size_t>(std::lround((c.tickHigh - c.tickLow) / c.step)) + 1)
         << c.corner;
   }
+}
+
+TEST(PlotAxisTest, TicksWithinTheDataRange) {
+  const AxisTicks ticks = ticksWithin(0.01, 2.03, 5);
+  EXPECT_EQ(ticks.low, 0.01);
+  EXPECT_EQ(ticks.high, 2.03);
+  EXPECT_EQ(ticks.values, (std::vector<double>{0.5, 1.0, 1.5, 2.0}));
+  EXPECT_EQ(ticksWithin(0, 1, 2).values, (std::vector<double>{0, 0.5, 1}));
+  EXPECT_NEAR(ticksWithin(3, 3, 4).low, 2.6, 1e-12) << "one value is still widened";
 }
 
 TEST(PlotAxisTest, TickAndLabelTexts) {

@@ -27,7 +27,7 @@ TEST(PlotInputTest, RecordsAsTheDialogueReadsThem) {
        {{0.0123457f, 81.0f, 0.3456789f, 0.0234f}}},
       {"commas, TABs and a repeat count", "1,2\t3 4\r\n2*5 6,7\r\n", {{1, 2, 3, 4}, {5, 5, 6, 7}}},
       {"a record over two lines", "1 2\r\n3 4\r\n", {{1, 2, 3, 4}}},
-      {"null values keep the previous record's", "1 2 3 4\r\n5,,,\r\n", {{1, 2, 3, 4}, {5, 2, 3, 4}}},
+      {"null values keep the previous record's", "1 2 3 4\r\n5,,,,\r\n", {{1, 2, 3, 4}, {5, 2, 3, 4}}},
       {"a slash ends the record early", "1 2 3 4\r\n9 /\r\n", {{1, 2, 3, 4}, {9, 2, 3, 4}}},
       {"extra values are skipped with their record", "1 2 3 4 99\r\n5 6 7 8\r\n", {{1, 2, 3, 4}, {5, 6, 7, 8}}},
       {"exponents without a letter and D exponents", "1.5+3 1.5D-1 2-2 .\r\n", {{1500, 0.15f, 0.02f, 0}}},
@@ -84,10 +84,11 @@ TEST(PlotInputTest, FilesByName) {
   ASSERT_EQ(spectrum.size(), 2u);
   EXPECT_EQ(spectrum[1].period, 5.0f);
   EXPECT_EQ(spectrum[1].window, 0.02f);
+  // Two values a record: the rest of each record is skipped.
   const std::vector<PhaseLine> phases = readPhaseFile(name);
   ASSERT_EQ(phases.size(), 2u);
-  EXPECT_EQ(phases[1].phase, 0.5f);
-  EXPECT_EQ(phases[1].value, 0.01f);
+  EXPECT_EQ(phases[1].phase, 0.2f);
+  EXPECT_EQ(phases[1].value, 5.0f);
 
   write("\r\n");
   EXPECT_THROW(readSpectrumFile(name), InputError);

@@ -58,10 +58,10 @@ TEST(PlotPeakTableTest, TableRows) {
   EXPECT_NE(table.find("E.DAT: 5 records, frequency step 0.1 c/d; the 2 strongest of 2 local maxima\n"),
             std::string::npos)
       << table;
-  EXPECT_NE(table.find("rank frequency (c/d)     period (d)          power         window  best period    error\n"),
+  EXPECT_NE(table.find("rank frequency (c/d)      period (d)           power          window  best period    error\n"),
             std::string::npos)
       << table;
-  EXPECT_NE(table.find("   1   2.000000E-01       5.000000   5.000000E-01   1.000000E-02        5.000    2.500\n"),
+  EXPECT_NE(table.find("   1    2.000000E-01        5.000000    5.000000E-01    1.000000E-02        5.000    2.500\n"),
             std::string::npos)
       << table;
   EXPECT_NE(table.find("  alias of 1? (window maximum at 0.2 c/d)\n"), std::string::npos) << table;
