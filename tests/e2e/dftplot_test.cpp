@@ -1,70 +1,24 @@
 // dftplot run as a program: each subcommand on real files, the format of the
 // pictures it writes, and its refusals on standard error.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::exitedWith;
+using e2e::RunResult;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs `program` in `directory` with `input` on standard input; the outputs
-// go through files, so nothing can block.
-Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments, const fs::path& directory,
-                   const std::string& input = "") {
-  const fs::path in = directory / ".stdin", out = directory / ".stdout", err = directory / ".stderr";
-  writeAll(in, input);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  Outcome outcome;
-  pid_t child = 0;
-  if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  outcome.out = readAll(out);
-  outcome.err = readAll(err);
-  return outcome;
-}
-
-Outcome dftplot(const std::vector<std::string>& arguments, const fs::path& directory) {
-  return runProgram(DFTPLOT_PROGRAM, arguments, directory);
+RunResult dftplot(const e2e::ScratchDir& directory, std::vector<std::string> arguments) {
+  return e2e::runPiped(e2e::Command{DFTPLOT_PROGRAM, std::move(arguments), directory.path(), {"LC_ALL=C"}});
 }
 
 // A spectrum of 400 frequencies from 0.01 to 0.808 cycles per day with a peak
@@ -98,14 +52,13 @@ std::string constructedPhases() {
 class DftplotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dftplot-e2e-XXXXXX";
-    directory_ = ::mkdtemp(pattern);
-    writeAll(directory_ / "E.DAT", constructedSpectrum());
-    writeAll(directory_ / "F.DAT", constructedPhases());
+    scratch_.writeFile("E.DAT", constructedSpectrum());
+    scratch_.writeFile("F.DAT", constructedPhases());
   }
-  void TearDown() override { fs::remove_all(directory_); }
 
-  fs::path directory_;
+  RunResult run(std::vector<std::string> arguments) const { return dftplot(scratch_, std::move(arguments)); }
+
+  e2e::ScratchDir scratch_;
 };
 
 struct PictureFormat {
@@ -120,9 +73,10 @@ const PictureFormat FORMATS[] = {
     {".pdf", "%PDF-", 3'000, 1'000'000},
 };
 
-void expectPicture(const fs::path& path, const PictureFormat& format) {
-  ASSERT_TRUE(fs::exists(path)) << path;
-  const std::string bytes = readAll(path);
+void expectPicture(const e2e::ScratchDir& scratch, const std::string& name, const PictureFormat& format) {
+  ASSERT_TRUE(scratch.exists(name)) << name;
+  const std::string bytes = scratch.readFile(name);
+  const std::string path = name;
   EXPECT_EQ(bytes.substr(0, format.signature.size()), format.signature) << path;
   if (format.signature == "<?xml") {
     EXPECT_NE(bytes.find("<svg"), std::string::npos) << path;
@@ -134,34 +88,33 @@ void expectPicture(const fs::path& path, const PictureFormat& format) {
 TEST_F(DftplotTest, SpectrumPictureInEveryFormat) {
   for (const PictureFormat& format : FORMATS) {
     const std::string name = std::string("spectrum") + format.extension;
-    const Outcome outcome = dftplot({"spectrum", "E.DAT", "-o", name}, directory_);
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const RunResult outcome = run({"spectrum", "E.DAT", "-o", name});
+    EXPECT_TRUE(exitedWith(outcome, 0));
     EXPECT_EQ(outcome.err, "");
-    expectPicture(directory_ / name, format);
+    expectPicture(scratch_, name, format);
   }
 }
 
 TEST_F(DftplotTest, PhasePictureInEveryFormat) {
   for (const PictureFormat& format : FORMATS) {
     const std::string name = std::string("phase") + format.extension;
-    const Outcome outcome = dftplot({"phase", "F.DAT", "--period", "11.21", "--invert-y", "-o", name}, directory_);
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const RunResult outcome = run({"phase", "F.DAT", "--period", "11.21", "--invert-y", "-o", name});
+    EXPECT_TRUE(exitedWith(outcome, 0));
     EXPECT_EQ(outcome.err, "");
-    expectPicture(directory_ / name, format);
+    expectPicture(scratch_, name, format);
   }
 }
 
 TEST_F(DftplotTest, DefaultPictureNameIsBesideTheInput) {
-  fs::create_directory(directory_ / "run");
-  fs::copy_file(directory_ / "E.DAT", directory_ / "run" / "E.DAT");
-  const Outcome outcome = dftplot({"spectrum", "run/E.DAT"}, directory_);
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
-  expectPicture(directory_ / "run" / "E.png", FORMATS[0]);
+  fs::create_directory(scratch_.pathOf("run"));
+  scratch_.writeFile("run/E.DAT", constructedSpectrum());
+  EXPECT_TRUE(exitedWith(run({"spectrum", "run/E.DAT"}), 0));
+  expectPicture(scratch_, "run/E.png", FORMATS[0]);
 }
 
 TEST_F(DftplotTest, PeakTableListsTheStrongestFirst) {
-  const Outcome outcome = dftplot({"peaks", "E.DAT", "--top", "2"}, directory_);
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const RunResult outcome = run({"peaks", "E.DAT", "--top", "2"});
+  EXPECT_TRUE(exitedWith(outcome, 0));
   EXPECT_EQ(outcome.err, "");
   std::istringstream lines(outcome.out);
   std::string heading, titles, first, second, rest;
@@ -178,7 +131,7 @@ TEST_F(DftplotTest, PeakTableListsTheStrongestFirst) {
 }
 
 TEST_F(DftplotTest, Refusals) {
-  writeAll(directory_ / "BAD.DAT", "0.01 100 0.1 0.01\r\n0.02 50 0.2 0.01\r\n0.03 33.3 0..2 0.01\r\n");
+  scratch_.writeFile("BAD.DAT", "0.01 100 0.1 0.01\r\n0.02 50 0.2 0.01\r\n0.03 33.3 0..2 0.01\r\n");
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -197,8 +150,8 @@ TEST_F(DftplotTest, Refusals) {
   for (const Case& c : cases) {
     std::string joined;
     for (const std::string& argument : c.arguments) joined += argument + ' ';
-    const Outcome outcome = dftplot(c.arguments, directory_);
-    EXPECT_EQ(outcome.status, c.status) << joined << outcome.err;
+    const RunResult outcome = run(c.arguments);
+    EXPECT_TRUE(exitedWith(outcome, c.status)) << joined;
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << joined << "said: " << outcome.err;
     EXPECT_EQ(outcome.out, "") << joined;
   }
@@ -206,24 +159,24 @@ TEST_F(DftplotTest, Refusals) {
 
 TEST_F(DftplotTest, HelpOnEverySubcommand) {
   for (const char* subcommand : {"spectrum", "phase", "peaks"}) {
-    const Outcome outcome = dftplot({subcommand, "--help"}, directory_);
-    EXPECT_EQ(outcome.status, 0);
+    const RunResult outcome = run({subcommand, "--help"});
+    EXPECT_TRUE(exitedWith(outcome, 0));
     EXPECT_EQ(outcome.out.rfind(std::string("Usage: dftplot ") + subcommand, 0), 0u) << outcome.out;
     EXPECT_EQ(outcome.err, "");
   }
-  EXPECT_EQ(dftplot({"--help"}, directory_).status, 0);
+  EXPECT_TRUE(exitedWith(run({"--help"}), 0));
 }
 
 // The example data set through the dialogue, then every subcommand on the
 // files it wrote.
 TEST_F(DftplotTest, ExampleDataSetThroughTheDialogue) {
-  fs::copy_file(fs::path(DFTPERIOD_EXAMPLES) / "ESTEL.DAT", directory_ / "ESTEL.DAT");
-  const Outcome dialogue = runProgram(DFTPERIOD_PROGRAM, {}, directory_,
-                                      "ESTEL.DAT\n200\nESPECTRE.DAT\n500\nS\nFASE.DAT\nN\n");
-  ASSERT_EQ(dialogue.status, 0) << dialogue.err;
+  fs::copy_file(e2e::examplesDir() + "/ESTEL.DAT", scratch_.pathOf("ESTEL.DAT"));
+  const RunResult dialogue = e2e::runPiped(e2e::programIn(scratch_.path()),
+                                           "ESTEL.DAT\n200\nESPECTRE.DAT\n500\nS\nFASE.DAT\nN\n");
+  ASSERT_TRUE(exitedWith(dialogue, 0));
 
-  const Outcome peaks = dftplot({"peaks", "ESPECTRE.DAT"}, directory_);
-  EXPECT_EQ(peaks.status, 0) << peaks.err;
+  const RunResult peaks = run({"peaks", "ESPECTRE.DAT"});
+  EXPECT_TRUE(exitedWith(peaks, 0));
   std::istringstream lines(peaks.out);
   std::string heading, titles, first;
   std::getline(lines, heading);
@@ -235,10 +188,10 @@ TEST_F(DftplotTest, ExampleDataSetThroughTheDialogue) {
   EXPECT_NE(dialogue.out.find("11.210"), std::string::npos) << dialogue.out;
   EXPECT_NE(dialogue.out.find(".250"), std::string::npos) << dialogue.out;
 
-  EXPECT_EQ(dftplot({"spectrum", "ESPECTRE.DAT", "-o", "s.png"}, directory_).status, 0);
-  expectPicture(directory_ / "s.png", FORMATS[0]);
-  EXPECT_EQ(dftplot({"phase", "FASE.DAT", "--period", "11.21", "--invert-y", "-o", "p.svg"}, directory_).status, 0);
-  expectPicture(directory_ / "p.svg", FORMATS[1]);
+  EXPECT_TRUE(exitedWith(run({"spectrum", "ESPECTRE.DAT", "-o", "s.png"}), 0));
+  expectPicture(scratch_, "s.png", FORMATS[0]);
+  EXPECT_TRUE(exitedWith(run({"phase", "FASE.DAT", "--period", "11.21", "--invert-y", "-o", "p.svg"}), 0));
+  expectPicture(scratch_, "p.svg", FORMATS[1]);
 }
 
 }  // namespace
