@@ -20,6 +20,11 @@ constexpr int EXIT_DONE = 0;
 constexpr int EXIT_FILE_FAILURE = 1;
 constexpr int EXIT_USAGE = 2;
 
+// Drawing's caches go when a picture is done, written or not.
+struct CachesReleasedAtEnd {
+  ~CachesReleasedAtEnd() { releaseDrawingCaches(); }
+};
+
 // The peaks with their alias marks and period errors, as both the table and
 // the spectrum picture show them.
 struct PeakReport {
@@ -42,6 +47,7 @@ void runSpectrum(const Options& options) {
   for (std::size_t rank = 0; rank < report.peaks.size(); ++rank) {
     picture.labels.push_back(periodLabel(report.peaks[rank], report.errors.estimates[rank]));
   }
+  const CachesReleasedAtEnd caches;
   drawSpectrum(picture, options.output, options.format);
 }
 
@@ -49,6 +55,7 @@ void runPhase(const Options& options) {
   const std::vector<PhaseLine> lines = readPhaseFile(options.input);
   std::string title = options.input + ": phase diagram";
   if (options.period) title = options.input + ": folded on a period of " + shortNumber(*options.period, 7) + " d";
+  const CachesReleasedAtEnd caches;
   drawPhase(PhasePicture{title, lines, options.invertY}, options.output, options.format);
 }
 

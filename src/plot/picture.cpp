@@ -3,10 +3,12 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "plot/axis_ticks.h"
 
@@ -59,8 +61,6 @@ class Canvas {
   ~Canvas() {
     if (context_) cairo_destroy(context_);
     if (surface_) cairo_surface_destroy(surface_);
-    // Cairo's caches, so that leak checkers see a clean end.
-    cairo_debug_reset_static_data();
   }
 
   Canvas(const Canvas&) = delete;
@@ -196,8 +196,36 @@ struct Box {
   }
 };
 
-// A triangle above each peak and its label above that; a label that would
-// cover one already placed moves up until it is free.
+// Whether the power curve passes through the box.
+bool crossesCurve(const Panel& panel, std::span<const SpectrumLine> lines, const Box& box) {
+  return std::any_of(lines.begin(), lines.end(), [&](const SpectrumLine& line) {
+    const double x = panel.deviceX(line.frequency);
+    return x >= box.left && x <= box.right && panel.deviceY(line.power) < box.bottom;
+  });
+}
+
+// Where a label of `width` goes for a mark at (x, y): centred above it, else
+// beside it to the right or to the left, the first place the curve leaves
+// free; each is lifted until it covers no label already placed.
+Box labelPlace(const Panel& panel, std::span<const SpectrumLine> lines, const std::vector<Box>& placed, double x,
+               double y, double width) {
+  const double lefts[] = {x - width / 2, x + 6, x - 6 - width};
+  std::optional<Box> first;
+  for (double left : lefts) {
+    left = std::clamp(left, panel.left + 2, panel.right() - width - 2);
+    Box box{left - 2, y - 12 - LABEL_SIZE, left + width + 2, y - 9};
+    while (std::any_of(placed.begin(), placed.end(), [&](const Box& other) { return other.overlaps(box); })) {
+      box.top -= LABEL_SIZE + 3;
+      box.bottom -= LABEL_SIZE + 3;
+    }
+    if (!crossesCurve(panel, lines, box)) return box;
+    if (!first) first = box;
+  }
+  return *first;
+}
+
+// A triangle above each peak and its label near it; the strongest peak's
+// label is bold, a possible alias is grey.
 void drawPeakMarks(cairo_t* cr, const Panel& panel, const SpectrumPicture& picture) {
   std::vector<Box> placed;
   for (std::size_t rank = 0; rank < picture.peaks.size(); ++rank) {
@@ -213,25 +241,19 @@ void drawPeakMarks(cairo_t* cr, const Panel& panel, const SpectrumPicture& pictu
     cairo_fill(cr);
 
     const std::string label = picture.labels[rank] + (alias ? " (alias?)" : "");
-    cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, rank == 0 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    const bool bold = rank == 0;
+    cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, LABEL_SIZE);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, label.c_str(), &extents);
-    double left = std::clamp(x - extents.x_advance / 2, panel.left + 2, panel.right() - extents.x_advance - 2);
-    double baseline = y - 12;
-    Box box{left - 2, baseline - LABEL_SIZE, left + extents.x_advance + 2, baseline + 3};
-    while (std::any_of(placed.begin(), placed.end(), [&](const Box& other) { return other.overlaps(box); })) {
-      baseline -= LABEL_SIZE + 3;
-      box.top -= LABEL_SIZE + 3;
-      box.bottom -= LABEL_SIZE + 3;
-    }
+    const Box box = labelPlace(panel, picture.lines, placed, x, y, extents.x_advance);
     placed.push_back(box);
-    // A pale backing keeps the label readable over the curve.
+    // A pale backing keeps the label readable where it must cover the curve.
     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
     cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
     cairo_fill(cr);
     setColour(cr, alias ? ALIAS_MARK : INK);
-    writeText(cr, label, left, baseline, LABEL_SIZE, Anchor::Left, rank == 0);
+    writeText(cr, label, box.left + 2, box.bottom - 3, LABEL_SIZE, Anchor::Left, bold);
   }
 }
 
@@ -259,6 +281,11 @@ std::pair<double, double> rangeOf(std::span<const Value> items, auto value) {
 }
 
 }  // namespace
+
+void releaseDrawingCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
 
 void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format) {
   Canvas canvas(path, format);

@@ -42,4 +42,8 @@ struct PhasePicture {
 void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format);
 void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat format);
 
+/// Frees the caches Cairo and its font library keep for the process, once
+/// the last picture is written, so that a leak checker sees a clean end.
+void releaseDrawingCaches();
+
 }  // namespace dft::plot

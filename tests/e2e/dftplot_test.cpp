@@ -131,6 +131,8 @@ TEST_F(DftplotTest, PeakTableListsTheStrongestFirst) {
 }
 
 TEST_F(DftplotTest, Refusals) {
+  scratch_.makeSymlink("/dev/full", "full.svg");
+  scratch_.makeSymlink("/dev/full", "full.png");
   scratch_.writeFile("BAD.DAT", "0.01 100 0.1 0.01\r\n0.02 50 0.2 0.01\r\n0.03 33.3 0..2 0.01\r\n");
   struct Case {
     std::vector<std::string> arguments;
@@ -146,6 +148,8 @@ TEST_F(DftplotTest, Refusals) {
       {{"spectrum", "NONE.DAT"}, 1, "dftplot: cannot open NONE.DAT: No such file or directory\n"},
       {{"peaks", "BAD.DAT"}, 1, "dftplot: BAD.DAT, record 3: invalid real in \"0.03 33.3 0..2 0.01\"\n"},
       {{"phase", "F.DAT", "-o", "no/such/dir/p.svg"}, 1, "dftplot: cannot write no/such/dir/p.svg: "},
+      {{"spectrum", "E.DAT", "-o", "full.svg"}, 1, "dftplot: cannot write full.svg: error while writing"},
+      {{"phase", "F.DAT", "-o", "full.png"}, 1, "dftplot: cannot write full.png: error while writing"},
   };
   for (const Case& c : cases) {
     std::string joined;
