@@ -91,31 +91,33 @@ std::vector<std::vector<float>> readRealRecords(std::string text, std::string_vi
   std::vector<FreeTarget> targets;
   for (float& value : values) targets.push_back(FreeTarget::real(value));
   std::vector<std::vector<float>> records;
-  while (!source.exhausted()) {
-    const std::size_t start = source.position();
-    const std::size_t record = records.size() + 1;
-    bool textEnded = false;
-    // The reader's failure reports are trapped; the end of the text arrives as
-    // TextEnded from the source itself.
-    const std::optional<std::string> failure = runTrappingEnd([&] {
-      try {
+  // One read statement a record, as the dialogue reads. The reader's failure
+  // reports are trapped; the end of the text arrives as TextEnded from the
+  // source itself.
+  std::size_t start = 0;
+  bool textEnded = false;
+  const std::optional<std::string> failure = runTrappingEnd([&] {
+    try {
+      while (!source.exhausted()) {
+        start = source.position();
         readFreeForm(source, targets);
-      } catch (const TextEnded&) {
-        textEnded = true;
+        records.push_back(values);
       }
-    });
-    if (textEnded) {
-      throw InputError(placeText(name, record, source.lineAt(start)) + ": the file ends before the record's " +
-                       std::to_string(valuesPerRecord) + " values are complete");
+    } catch (const TextEnded&) {
+      textEnded = true;
     }
-    if (failure) {
-      // The failing value is at most one byte back: the reader has consumed its
-      // separator, which may be the record end.
-      const std::size_t at = source.position() > start ? source.position() - 1 : start;
-      throw InputError(placeText(name, record, source.lineAt(at)) + ": " + *failure + " in \"" +
-                       trimmed(source.lineText(at)) + "\"");
-    }
-    records.push_back(values);
+  });
+  const std::size_t record = records.size() + 1;
+  if (textEnded) {
+    throw InputError(placeText(name, record, source.lineAt(start)) + ": the file ends before the record's " +
+                     std::to_string(valuesPerRecord) + " values are complete");
+  }
+  if (failure) {
+    // The failing value is at most one byte back: the reader has consumed its
+    // separator, which may be the record end.
+    const std::size_t at = source.position() > start ? source.position() - 1 : start;
+    throw InputError(placeText(name, record, source.lineAt(at)) + ": " + *failure + " in \"" +
+                     trimmed(source.lineText(at)) + "\"");
   }
   return records;
 }
