@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -104,19 +105,29 @@ ProgramRun runProgram(const std::string& program, const std::string& directory, 
   return {seconds, usage.ru_maxrss};
 }
 
-// The sweep's arithmetic over samples in memory: no file, no parsing.
+// The sweep's arithmetic over samples in memory: no file, no parsing. The
+// records are kept so that the two sine and cosine implementations can be
+// compared record by record.
 template <typename Trig>
-double inMemorySweep(const std::vector<dft::Sample>& series, int frequencies, const dft::SeriesSummary& summary) {
+double inMemorySweep(const std::vector<dft::Sample>& series, int frequencies, int swept,
+                     const dft::SeriesSummary& summary, std::vector<dft::SpectrumLine>& lines) {
   const float step = static_cast<float>((static_cast<long double>(summary.highestFrequency) - summary.lowestFrequency) / frequencies);
-  volatile float sink = 0;
+  lines.assign(static_cast<std::size_t>(swept), {});
   return secondsOf([&] {
-    for (int i = 0; i < frequencies; ++i) {
+    for (int i = 0; i < swept; ++i) {
       dft::FourierSums sums;
       float f = static_cast<float>(static_cast<long double>(i) * step + summary.lowestFrequency);
       for (const dft::Sample& s : series) dft::accumulateObservation<Trig>(sums, f, s.time, s.value, summary.meanValue);
-      sink = sink + dft::spectrumLine(f, sums, static_cast<int>(series.size())).power;
+      lines[static_cast<std::size_t>(i)] = dft::spectrumLine(f, sums, static_cast<int>(series.size()));
     }
   });
+}
+
+int differingRecords(const std::vector<dft::SpectrumLine>& a, const std::vector<dft::SpectrumLine>& b) {
+  int differing = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    differing += std::memcmp(&a[i], &b[i], sizeof a[i]) != 0;
+  return differing;
 }
 
 // Only the file's bytes, through 1024-byte read requests, once per frequency.
@@ -163,6 +174,7 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(directory);
 
   std::vector<DataSet> sets = {{200, 500, "B200.DAT"}, {2000, 2000, "B2000.DAT"}, {20000, 2000, "B20000.DAT"}};
+  std::vector<std::string> differing;
   std::printf("%-13s %9s %9s %9s %9s %9s %9s %8s %8s %9s\n", "N x NF", "run s", "ns/pair", "floor", "glibc fl",
               "read ns", "parse ns", "e2e/fl", "glibc/e2e", "peak RSS");
   for (const DataSet& set : sets) {
@@ -182,12 +194,17 @@ int main(int argc, char** argv) {
     dft::ScanMemory memory;
     dft::SeriesSummary summary = dft::scanSeries(memory, set.file, set.observations);
     std::vector<double> floorRuns;
-    for (int r = 0; r < runs; ++r) floorRuns.push_back(inMemorySweep<dft::ProgramTrig>(series, set.frequencies, summary));
+    std::vector<dft::SpectrumLine> programLines, glibcLines;
+    for (int r = 0; r < runs; ++r)
+      floorRuns.push_back(inMemorySweep<dft::ProgramTrig>(series, set.frequencies, set.frequencies, summary, programLines));
     double floor = median(floorRuns) / pairs * 1e9;
     // glibc's functions are slow; one run (on a tenth of the frequencies for the largest set) tells enough.
     int glibcFrequencies = set.observations > 5000 ? set.frequencies / 10 : set.frequencies;
-    double glibcFloor = inMemorySweep<GlibcTrig>(series, glibcFrequencies, summary) /
+    double glibcFloor = inMemorySweep<GlibcTrig>(series, set.frequencies, glibcFrequencies, summary, glibcLines) /
                         (static_cast<double>(set.observations) * glibcFrequencies) * 1e9;
+    differing.push_back(std::to_string(differingRecords(programLines, glibcLines)) + " of " +
+                        std::to_string(glibcFrequencies) + " records differ (" + std::to_string(set.observations) +
+                        " x " + std::to_string(set.frequencies) + ")");
     double readOnly = blockReadOnly(set.file, set.frequencies) / pairs * 1e9;
     double parse = unitReadAndParse(set.file, set.observations, set.frequencies) / pairs * 1e9;
 
@@ -195,6 +212,9 @@ int main(int argc, char** argv) {
                 set.frequencies, median(wall), endToEnd, floor, glibcFloor, readOnly, parse, endToEnd / floor,
                 glibcFloor / endToEnd, peak);
   }
+
+  std::printf("\nspectrum records, program's sine and cosine against glibc's:\n");
+  for (const std::string& line : differing) std::printf("  %s\n", line.c_str());
 
   // Memory must not grow with the number of observations.
   std::printf("\npeak resident memory, NF = 10:\n");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "recordio/console.h"
+#include "recordio/terminal.h"
 #include "recordio/text_unit.h"
 
 namespace dft {
@@ -26,15 +27,8 @@ struct FailureDuringExit {};
 
 constexpr std::string_view CRLF = "\r\n";
 
-// Reports go straight to standard error in one request; a failed write is ignored.
-void writeReport(const std::string& report) {
-  std::size_t done = 0;
-  while (done < report.size()) {
-    ssize_t written = ::write(STDERR_FILENO, report.data() + done, report.size() - done);
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
-  }
-}
+// Reports go straight to standard error; a failed write is ignored.
+void writeReport(const std::string& report) { writeIgnoringFailure(STDERR_FILENO, report); }
 
 std::string_view statementText(StatementKind kind) {
   switch (kind) {
