@@ -1,5 +1,6 @@
 #include "plot/peak_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 

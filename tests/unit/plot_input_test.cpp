@@ -36,6 +36,7 @@ TEST(PlotInputTest, RecordsAsTheDialogueReadsThem) {
       {"nothing at all", "", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(readRealRecords(c.text, "E.DAT", 4), c.records) << c.corner;
+  EXPECT_EQ(readRealRecords("1 2\r\n3,,\r\n", "F.DAT", 2), (Records{{1, 2}, {3, 2}}));
 }
 
 TEST(PlotInputTest, MalformedFilesAreToldByRecordAndReason) {

@@ -22,6 +22,12 @@ TEST(PlotPeakTableTest, PeriodErrorsByTheDialoguesRule) {
   EXPECT_EQ(errors.note, "");
   EXPECT_EQ(periodLabel(peaks[0], errors.estimates[0]), "12.346 d");
   EXPECT_EQ(periodLabel(peaks[0], std::nullopt), "12.35 d");
+
+  const PeriodErrors sample = periodErrors({peakAt(0.0892f, 11.2108f, 1)}, 0.00198);
+  ASSERT_TRUE(sample.estimates[0]);
+  EXPECT_EQ(sample.estimates[0]->bestPeriod, 11.21f);
+  EXPECT_EQ(sample.estimates[0]->periodError, 0.25f);
+  EXPECT_EQ(periodLabel(peakAt(0.0892f, 11.2108f, 1), sample.estimates[0]), "11.21 d");
 }
 
 TEST(PlotPeakTableTest, StepsTheDialoguesRuleRefusesGiveNoErrorColumn) {

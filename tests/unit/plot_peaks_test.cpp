@@ -27,6 +27,7 @@ TEST(PlotPeaksTest, LocalMaxima) {
   };
   const Case cases[] = {
       {"single peak", {1, 3, 2}, {1}},
+      {"plateau and an end", {1, 3, 3, 2, 5}, {1, 4}},
       {"plateau gives its first record", {1, 3, 3, 2}, {1}},
       {"plateau that rises again is no maximum", {1, 3, 3, 4, 2}, {3}},
       {"ends need one lower neighbour", {5, 3, 4}, {0, 2}},
