@@ -9,10 +9,9 @@
 
 namespace dft::plot {
 
-/// Runs `action`. When it ends the run, the report it wrote is kept from
-/// standard error and its reason line is returned ("invalid real",
-/// "log10: SING error"); the process goes on. Returns none when `action`
-/// completes. Other exceptions pass through, with standard error restored.
+/// Runs `action`. When it ends the run, its report's reason line is returned
+/// ("invalid real", "log10: SING error") and the process goes on; nothing
+/// reaches standard error. Returns none when `action` completes.
 std::optional<std::string> runTrappingEnd(const std::function<void()>& action);
 
 /// The reason line of a failure report: the text after "- " up to the line end.

@@ -25,10 +25,24 @@ int exitStatus = 0;
 // Thrown by a failure met during the exit sequence, caught by that sequence.
 struct FailureDuringExit {};
 
+// While catchRunEnd runs its action, reports are kept here instead of being
+// written, and the end of the run is thrown back to it.
+int catchDepth = 0;
+std::string caughtReport;
+struct RunEndThrown {
+  int status;
+};
+
 constexpr std::string_view CRLF = "\r\n";
 
 // Reports go straight to standard error; a failed write is ignored.
-void writeReport(const std::string& report) { writeIgnoringFailure(STDERR_FILENO, report); }
+void writeReport(const std::string& report) {
+  if (catchDepth > 0) {
+    caughtReport += report;
+  } else {
+    writeIgnoringFailure(STDERR_FILENO, report);
+  }
+}
 
 std::string_view statementText(StatementKind kind) {
   switch (kind) {
@@ -148,8 +162,28 @@ void exitRun(int status) {
   // 2. The terminal.
   finishConsole();
   exitInProgress = false;
+  if (catchDepth > 0) throw RunEndThrown{exitStatus};
   processEnd(exitStatus);
   std::abort();  // a test hook that returned
+}
+
+std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action) {
+  std::string outerReport = std::move(caughtReport);
+  caughtReport.clear();
+  ++catchDepth;
+  std::optional<CaughtRunEnd> caught;
+  try {
+    action();
+  } catch (const RunEndThrown& end) {
+    caught = CaughtRunEnd{end.status, caughtReport};
+  } catch (...) {
+    --catchDepth;
+    caughtReport = std::move(outerReport);
+    throw;
+  }
+  --catchDepth;
+  caughtReport = std::move(outerReport);
+  return caught;
 }
 
 void setProcessEndForTesting(ProcessEnd end) { processEnd = end ? end : endProcessNormally; }
