@@ -1,5 +1,5 @@
-// Test support: a run ending becomes an exception carrying its exit status,
-// and the failure report written to standard error can be inspected.
+// Test support: a run ending is caught as a value, with its exit status and
+// the failure report it would have written to standard error.
 #pragma once
 
 #include <gtest/gtest.h>
