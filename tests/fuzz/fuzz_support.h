@@ -22,14 +22,12 @@ struct RunEnded {
 
 [[noreturn]] inline void throwRunEnded(int status) { throw RunEnded{status}; }
 
-/// Once per process: failures throw, and their reports go to /dev/null.
+/// Once per process: failures throw instead of ending the process. Their
+/// reports still go to standard error: run the targets with -close_fd_mask=3,
+/// which keeps libFuzzer's own output and the sanitizers' reports apart.
 inline void prepareProcess() {
   static bool prepared = [] {
     setProcessEndForTesting(throwRunEnded);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDERR_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
     return true;
   }();
   (void)prepared;
