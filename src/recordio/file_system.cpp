@@ -9,9 +9,25 @@
 namespace dft {
 namespace {
 
-constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY;
+// Opens never wait: a FIFO without a partner would block the open itself.
+constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 FileResult failed() { return {0, errno}; }
+
+// A FIFO or a socket cannot be a unit's file: it cannot be read again from
+// its start, and reading it waits for another process, for ever when the
+// unit itself holds the only writing end. Anything else is made blocking again.
+FileResult acceptOpened(int handle) {
+  if (handle < 0) return failed();
+  struct stat status;
+  if (::fstat(handle, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
+    ::close(handle);
+    return {0, ESPIPE};
+  }
+  int flags = ::fcntl(handle, F_GETFL);
+  if (flags >= 0) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+  return {handle, 0};
+}
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -22,7 +38,7 @@ class PosixFileSystem final : public FileSystem {
       handle = ::open(name.c_str(), O_RDWR | O_CREAT | OPEN_FLAGS, 0666);
       if (handle >= 0) created = true;
       access = FileAccess::ReadWrite;
-      return handle < 0 ? failed() : FileResult{handle, 0};
+      return acceptOpened(handle);
     }
     access = FileAccess::ReadWrite;
     if (handle < 0 && refused(errno)) {
@@ -33,7 +49,7 @@ class PosixFileSystem final : public FileSystem {
       handle = ::open(name.c_str(), O_WRONLY | OPEN_FLAGS);
       access = FileAccess::WriteOnly;
     }
-    return handle < 0 ? failed() : FileResult{handle, 0};
+    return acceptOpened(handle);
   }
 
   FileResult readBlock(int handle, unsigned char* block, std::size_t size) override {

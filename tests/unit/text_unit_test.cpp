@@ -1,6 +1,7 @@
 #include "recordio/text_unit.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -158,8 +159,10 @@ TEST_F(TextUnitTest, TooManyUnits) {
 }
 
 TEST_F(TextUnitTest, OpenFailuresByCause) {
+  // A FIFO is refused at once: nobody writes to it, so a read would wait for ever.
+  ASSERT_EQ(::mkfifo("PIPE.DAT", 0666), 0);
   struct Case { const char* name; const char* code; };
-  const Case cases[] = {{"no/such/dir.dat", "F6416"}};
+  const Case cases[] = {{"no/such/dir.dat", "F6416"}, {"PIPE.DAT", "F6412"}};
   for (const Case& c : cases) {
     Ending ending = runCatchingEnd([&] { openUnit(DATA_UNIT, c.name); });
     EXPECT_NE(ending.report.find(std::string(c.code) + ": OPEN(" + c.name + ")"), std::string::npos) << ending.report;
