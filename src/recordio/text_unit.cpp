@@ -180,6 +180,7 @@ class TextUnit final : public RecordSource {
     textEnded_ = false;
     lfSupplied_ = false;
     lastTextByte_ = SUPPLIED_LF;
+    textSeenAt_ = -1;
     setWindow(block_, block_);
   }
 
@@ -207,6 +208,7 @@ class TextUnit final : public RecordSource {
   bool textEnded_ = false;   // the file's text ends with the bytes in the block
   bool lfSupplied_ = false;  // the LF after an unterminated last record was handed out
   unsigned char lastTextByte_ = SUPPLIED_LF;
+  off_t textSeenAt_ = -1;    // a byte past a run that a look-ahead found to be text
 };
 
 // Reads the next block; false at the end of the text.
@@ -220,10 +222,11 @@ bool TextUnit::readNextBlock() {
   if (blockCount_ == 0) return false;
 
   // A run of Ctrl-Z and NUL that reaches the end of the file is not text;
-  // anywhere else it is.
+  // anywhere else it is. A run that ends before a byte an earlier look-ahead
+  // saw is followed by text, so a long run costs one look-ahead, not one per block.
   std::size_t runStart = blockCount_;
   while (runStart > 0 && isRunByte(block_[runStart - 1])) --runStart;
-  if (runStart < blockCount_) {
+  if (runStart < blockCount_ && filePosition_ > textSeenAt_) {
     bool atEnd = (blockCount_ < UNIT_BLOCK_SIZE && regular_) || onlyRunBytesFollow();
     if (atEnd) {
       blockCount_ = runStart;
@@ -236,15 +239,22 @@ bool TextUnit::readNextBlock() {
 // Looks past the block for anything but Ctrl-Z and NUL, then returns to where it was.
 bool TextUnit::onlyRunBytesFollow() {
   unsigned char ahead[UNIT_BLOCK_SIZE];
-  bool onlyRun = true;
-  while (onlyRun) {
+  off_t position = filePosition_;
+  while (true) {
     FileResult result = fileSystem().readBlock(handle_, ahead, sizeof ahead);
     if (result.error != 0) failStatement(StatementKind::Read, FailureNumber::ReadError, name_);
     if (result.count == 0) break;
-    for (long i = 0; i < result.count && onlyRun; ++i) onlyRun = isRunByte(ahead[i]);
+    for (long i = 0; i < result.count; ++i) {
+      if (!isRunByte(ahead[i])) {
+        textSeenAt_ = position + i;
+        fileSystem().seek(handle_, filePosition_);
+        return false;
+      }
+    }
+    position += result.count;
   }
   fileSystem().seek(handle_, filePosition_);
-  return onlyRun;
+  return true;
 }
 
 unsigned char TextUnit::refill() {

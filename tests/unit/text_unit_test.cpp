@@ -195,6 +195,43 @@ class FailingReads final : public FileSystem {
   FileSystem& real_;
 };
 
+// The real files, with a count of the bytes read from them.
+class CountingReads final : public FileSystem {
+ public:
+  explicit CountingReads(FileSystem& real) : real_(real) {}
+  long bytesRead = 0;
+  FileResult open(const std::string& n, FileAccess& a, bool& c) override { return real_.open(n, a, c); }
+  FileResult readBlock(int h, unsigned char* b, std::size_t s) override {
+    FileResult result = real_.readBlock(h, b, s);
+    bytesRead += result.count;
+    return result;
+  }
+  FileResult writeBlock(int h, const unsigned char* b, std::size_t s) override { return real_.writeBlock(h, b, s); }
+  FileResult seek(int h, off_t p) override { return real_.seek(h, p); }
+  FileResult cut(int h, off_t p) override { return real_.cut(h, p); }
+  void close(int h) override { real_.close(h); }
+  std::optional<FileIdentity> identity(const std::string& n) override { return real_.identity(n); }
+  std::optional<FileIdentity> identity(int h) override { return real_.identity(h); }
+  bool isRegular(int h) override { return real_.isRegular(h); }
+
+ private:
+  FileSystem& real_;
+};
+
+TEST_F(TextUnitTest, LongNulRunInsideTheTextIsLookedPastOnce) {
+  // The rest of the first record, a megabyte of NUL, is skipped; every block
+  // of it ends in the run, but the text after it was seen by the first look-ahead.
+  const std::string bytes = "1 2 " + std::string(1 << 20, '\0') + "\r\n3 4\r\n";
+  writeFile("D.DAT", bytes);
+  CountingReads counting(fileSystem());
+  setFileSystemForTesting(&counting);
+  openUnit(DATA_UNIT, "D.DAT");
+  EXPECT_EQ(readPairs(DATA_UNIT, 2), (std::vector<float>{1, 2, 3, 4}));
+  closeUnit(DATA_UNIT);
+  setFileSystemForTesting(nullptr);
+  EXPECT_LT(counting.bytesRead, 3 * static_cast<long>(bytes.size()));
+}
+
 TEST_F(TextUnitTest, ReadErrorIsReported) {
   writeFile("D.DAT", "1 2\n");
   FailingReads failing(fileSystem());
