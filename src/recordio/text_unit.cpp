@@ -224,10 +224,12 @@ bool TextUnit::readNextBlock() {
   // A run of Ctrl-Z and NUL that reaches the end of the file is not text;
   // anywhere else it is. A run that ends before a byte an earlier look-ahead
   // saw is followed by text, so a long run costs one look-ahead, not one per block.
+  // A device has no end to look for (/dev/zero never ends) and cannot be
+  // positioned back: its runs are text.
   std::size_t runStart = blockCount_;
   while (runStart > 0 && isRunByte(block_[runStart - 1])) --runStart;
-  if (runStart < blockCount_ && filePosition_ > textSeenAt_) {
-    bool atEnd = (blockCount_ < UNIT_BLOCK_SIZE && regular_) || onlyRunBytesFollow();
+  if (runStart < blockCount_ && filePosition_ > textSeenAt_ && regular_) {
+    bool atEnd = blockCount_ < UNIT_BLOCK_SIZE || onlyRunBytesFollow();
     if (atEnd) {
       blockCount_ = runStart;
       textEnded_ = true;

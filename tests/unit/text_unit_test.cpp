@@ -1,9 +1,11 @@
 #include "recordio/text_unit.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -230,6 +232,44 @@ TEST_F(TextUnitTest, LongNulRunInsideTheTextIsLookedPastOnce) {
   closeUnit(DATA_UNIT);
   setFileSystemForTesting(nullptr);
   EXPECT_LT(counting.bytesRead, 3 * static_cast<long>(bytes.size()));
+}
+
+// A device that yields NUL bytes without end, like /dev/zero; after a
+// megabyte it reports a read error, so that a reader that never stops shows.
+class EndlessNulDevice final : public FileSystem {
+ public:
+  FileResult open(const std::string&, FileAccess& a, bool& c) override {
+    a = FileAccess::ReadWrite;
+    c = false;
+    return {::open("/dev/null", O_RDONLY), 0};
+  }
+  FileResult readBlock(int, unsigned char* b, std::size_t s) override {
+    if (served_ >= (1 << 20)) return {0, EIO};
+    std::fill(b, b + s, 0);
+    served_ += static_cast<long>(s);
+    return {static_cast<long>(s), 0};
+  }
+  FileResult writeBlock(int, const unsigned char*, std::size_t s) override { return {static_cast<long>(s), 0}; }
+  FileResult seek(int, off_t) override { return {0, ESPIPE}; }
+  FileResult cut(int, off_t) override { return {}; }
+  void close(int h) override { ::close(h); }
+  std::optional<FileIdentity> identity(const std::string&) override { return std::nullopt; }
+  std::optional<FileIdentity> identity(int) override { return std::nullopt; }
+  bool isRegular(int) override { return false; }
+
+ private:
+  long served_ = 0;
+};
+
+TEST_F(TextUnitTest, EndlessNulDeviceGivesAValueTooLong) {
+  EndlessNulDevice device;
+  setFileSystemForTesting(&device);
+  Ending ending = runCatchingEnd([] {
+    openUnit(DATA_UNIT, "/dev/zero");
+    readPairs(DATA_UNIT, 1);
+  });
+  setFileSystemForTesting(nullptr);
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6103: READ(/dev/zero)\r\n- invalid real\r\n");
 }
 
 TEST_F(TextUnitTest, ReadErrorIsReported) {
