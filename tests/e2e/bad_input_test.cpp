@@ -359,7 +359,7 @@ TEST(BadInputCampaign, EveryBadInputEndsInADocumentedWay) {
       {"a spectrum file that is a directory", good, dialogue("D.DAT", "X"), "run-time error F6421: WRITE(X)", 1, Extra::Directory},
       {"a spectrum file that is a FIFO", good, dialogue("D.DAT", "X"), "run-time error F6412: OPEN(X)", 1, Extra::Fifo},
       {"a phase file that is a directory", good, foldingDialogue("X"), "run-time error F6421: WRITE(X)", 1, Extra::Directory},
-      {"blanks inside the names", good, "MY DATA.DAT\n40\nMY SPEC.DAT\n50\nS\nMY FASE.DAT\nN\n", "", 0, Extra::None,
+      {"blanks inside the names", good, "MY DATA.DAT\n40\nMY OUT.DAT\n50\nS\nMY FASE.DAT\nN\n", "", 0, Extra::None,
        "MY DATA.DAT"},
       {"a name longer than 12 characters is cut", good, dialogue("D.DAT0123456789ABCDEF"), "", 0, Extra::None,
        "D.DAT0123456"},
