@@ -33,13 +33,16 @@ class PosixFileSystem final : public FileSystem {
  public:
   FileResult open(const std::string& name, FileAccess& access, bool& created) override {
     created = false;
+    FileResult opened = openExisting(name, access);
+    if (opened.error != ENOENT) return opened;
+    int handle = ::open(name.c_str(), O_RDWR | O_CREAT | OPEN_FLAGS, 0666);
+    if (handle >= 0) created = true;
+    access = FileAccess::ReadWrite;
+    return acceptOpened(handle);
+  }
+
+  FileResult openExisting(const std::string& name, FileAccess& access) override {
     int handle = ::open(name.c_str(), O_RDWR | OPEN_FLAGS);
-    if (handle < 0 && errno == ENOENT) {
-      handle = ::open(name.c_str(), O_RDWR | O_CREAT | OPEN_FLAGS, 0666);
-      if (handle >= 0) created = true;
-      access = FileAccess::ReadWrite;
-      return acceptOpened(handle);
-    }
     access = FileAccess::ReadWrite;
     if (handle < 0 && refused(errno)) {
       handle = ::open(name.c_str(), O_RDONLY | OPEN_FLAGS);

@@ -410,7 +410,9 @@ void openUnit(int unitNumber, std::string_view nameText) {
   } else {
     FileAccess access;
     bool created = false;
-    FileResult opened = fileSystem().open(path, access, created);
+    // A device is taken as existing: a missing one is not created as a file.
+    FileResult opened = device == DeviceKind::None ? fileSystem().open(path, access, created)
+                                                   : fileSystem().openExisting(path, access);
     if (opened.error != 0) failStatement(StatementKind::Open, openFailure(opened.error), name);
     int handle = static_cast<int>(opened.count);
     if (device == DeviceKind::None) {

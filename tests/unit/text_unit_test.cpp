@@ -234,6 +234,43 @@ TEST_F(TextUnitTest, LongNulRunInsideTheTextIsLookedPastOnce) {
   EXPECT_LT(counting.bytesRead, 3 * static_cast<long>(bytes.size()));
 }
 
+// No file exists; the opens asked for are recorded.
+class NoFiles final : public FileSystem {
+ public:
+  std::vector<std::string> creatingOpens, existingOpens;
+  FileResult open(const std::string& n, FileAccess&, bool&) override {
+    creatingOpens.push_back(n);
+    return {0, EROFS};
+  }
+  FileResult openExisting(const std::string& n, FileAccess&) override {
+    existingOpens.push_back(n);
+    return {0, ENOENT};
+  }
+  FileResult readBlock(int, unsigned char*, std::size_t) override { return {0, EIO}; }
+  FileResult writeBlock(int, const unsigned char*, std::size_t) override { return {0, EIO}; }
+  FileResult seek(int, off_t) override { return {}; }
+  FileResult cut(int, off_t) override { return {}; }
+  void close(int) override {}
+  std::optional<FileIdentity> identity(const std::string&) override { return std::nullopt; }
+  std::optional<FileIdentity> identity(int) override { return std::nullopt; }
+  bool isRegular(int) override { return false; }
+};
+
+TEST_F(TextUnitTest, MissingDeviceIsNotCreated) {
+  struct Case { const char* name; const char* shown; };
+  const Case cases[] = {{"PRN", "PRN"}, {"lpt1.out", "lpt1"}, {"COM1", "COM1"}, {"AUX.DAT", "AUX"}};
+  for (const Case& c : cases) {
+    NoFiles noFiles;
+    setFileSystemForTesting(&noFiles);
+    Ending ending = runCatchingEnd([&] { openUnit(SPECTRUM_UNIT, c.name); });
+    setFileSystemForTesting(nullptr);
+    EXPECT_EQ(ending.report, "\r\nrun-time error F6416: OPEN(" + std::string(c.shown) + ")\r\n- file or path not found\r\n")
+        << c.name;
+    EXPECT_TRUE(noFiles.creatingOpens.empty()) << c.name << " opened as " << noFiles.creatingOpens.front();
+    EXPECT_EQ(noFiles.existingOpens.size(), 1u) << c.name;
+  }
+}
+
 // A device that yields NUL bytes without end, like /dev/zero; after a
 // megabyte it reports a read error, so that a reader that never stops shows.
 class EndlessNulDevice final : public FileSystem {
