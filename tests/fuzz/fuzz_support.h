@@ -33,11 +33,17 @@ inline void prepareProcess() {
   (void)prepared;
 }
 
-/// A file of the given bytes in a private directory, kept for the process.
+/// A file of the given bytes in a private directory, kept for the process
+/// and removed when it exits.
 inline const std::string& inputFile(const std::uint8_t* data, std::size_t size) {
+  static char directory[] = "/tmp/dft-fuzz-XXXXXX";
   static std::string path = [] {
-    char pattern[] = "/tmp/dft-fuzz-XXXXXX";
-    return std::string(::mkdtemp(pattern)) + "/INPUT.DAT";
+    if (::mkdtemp(directory) == nullptr) std::abort();
+    std::atexit([] {
+      ::unlink((std::string(directory) + "/INPUT.DAT").c_str());
+      ::rmdir(directory);
+    });
+    return std::string(directory) + "/INPUT.DAT";
   }();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) std::abort();
