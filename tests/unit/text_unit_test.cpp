@@ -179,12 +179,12 @@ TEST_F(TextUnitTest, FullDiskIsAWriteFailure) {
   EXPECT_EQ(ending.report, "\r\nrun-time error F6422: WRITE(/dev/full)\r\n- no space left on device\r\n");
 }
 
-// A file system that fails on demand, to reach the read-error path.
-class FailingReads final : public FileSystem {
+// The real files, passed through; fakes override what they change.
+class ForwardingFileSystem : public FileSystem {
  public:
-  explicit FailingReads(FileSystem& real) : real_(real) {}
+  explicit ForwardingFileSystem(FileSystem& real) : real_(real) {}
   FileResult open(const std::string& n, FileAccess& a, bool& c) override { return real_.open(n, a, c); }
-  FileResult readBlock(int, unsigned char*, std::size_t) override { return {0, EIO}; }
+  FileResult readBlock(int h, unsigned char* b, std::size_t s) override { return real_.readBlock(h, b, s); }
   FileResult writeBlock(int h, const unsigned char* b, std::size_t s) override { return real_.writeBlock(h, b, s); }
   FileResult seek(int h, off_t p) override { return real_.seek(h, p); }
   FileResult cut(int h, off_t p) override { return real_.cut(h, p); }
@@ -197,27 +197,23 @@ class FailingReads final : public FileSystem {
   FileSystem& real_;
 };
 
-// The real files, with a count of the bytes read from them.
-class CountingReads final : public FileSystem {
+// A file system whose reads fail, to reach the read-error path.
+class FailingReads final : public ForwardingFileSystem {
  public:
-  explicit CountingReads(FileSystem& real) : real_(real) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
+  FileResult readBlock(int, unsigned char*, std::size_t) override { return {0, EIO}; }
+};
+
+// The real files, with a count of the bytes read from them.
+class CountingReads final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
   long bytesRead = 0;
-  FileResult open(const std::string& n, FileAccess& a, bool& c) override { return real_.open(n, a, c); }
   FileResult readBlock(int h, unsigned char* b, std::size_t s) override {
-    FileResult result = real_.readBlock(h, b, s);
+    FileResult result = ForwardingFileSystem::readBlock(h, b, s);
     bytesRead += result.count;
     return result;
   }
-  FileResult writeBlock(int h, const unsigned char* b, std::size_t s) override { return real_.writeBlock(h, b, s); }
-  FileResult seek(int h, off_t p) override { return real_.seek(h, p); }
-  FileResult cut(int h, off_t p) override { return real_.cut(h, p); }
-  void close(int h) override { real_.close(h); }
-  std::optional<FileIdentity> identity(const std::string& n) override { return real_.identity(n); }
-  std::optional<FileIdentity> identity(int h) override { return real_.identity(h); }
-  bool isRegular(int h) override { return real_.isRegular(h); }
-
- private:
-  FileSystem& real_;
 };
 
 TEST_F(TextUnitTest, LongNulRunInsideTheTextIsLookedPastOnce) {
