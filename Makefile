@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test test-normal test-sanitize fuzz bench clean
+.PHONY: all build run test test-normal test-sanitize fuzz bench plots clean
 
 all: build
 
@@ -37,6 +37,17 @@ fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDFT_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tests/fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The README's pictures and peak table of the sample data set: the dialogue
+# writes the spectrum and phase files in examples/, dftplot draws them into docs/.
+plots: build
+	mkdir -p docs
+	cd examples && printf 'ESTEL.DAT\n200\nESPECTRE.DAT\n500\nS\nFASE.DAT\nN\n' \
+	  | ../$(BUILD)/dftperiod >/dev/null
+	cd examples && ../$(BUILD)/dftplot spectrum ESPECTRE.DAT -o ../docs/spectrum.png
+	cd examples && period=$$(../$(BUILD)/dftplot peaks ESPECTRE.DAT --top 1 | awk 'NR == 3 { print $$6 }') \
+	  && ../$(BUILD)/dftplot phase FASE.DAT --period "$$period" --invert-y -o ../docs/phase.png
+	cd examples && ../$(BUILD)/dftplot peaks ESPECTRE.DAT >../docs/peaks.txt
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -29,16 +29,6 @@ std::string_view carriageControl(char first, bool lineOpen) {
   }
 }
 
-// Writes that the run ends with (line ends at exit) ignore every failure.
-void writeQuietly(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 // The program's texts hold three code page 437 letters; a UTF-8 terminal
 // shows them only when they are sent in UTF-8.
 std::string toUtf8(std::string_view cp437) {
@@ -96,7 +86,7 @@ void ConsoleChannel::endOpenLine() {
 void ConsoleChannel::finishLine() {
   if (!lineOpen_) return;
   lineOpen_ = false;
-  writeQuietly(outputFd_, CRLF);
+  writeIgnoringFailure(outputFd_, CRLF);
 }
 
 // One read request of up to 132 bytes becomes the bytes of one or more lines.
@@ -246,7 +236,7 @@ void finishConsole() { console().finishConsole(); }
 
 void stopRun() {
   endOpenLine();
-  writeQuietly(STDOUT_FILENO, "Stop - Program terminated.\r\n");
+  writeIgnoringFailure(STDOUT_FILENO, "Stop - Program terminated.\r\n");
   exitRun(EXIT_STOP);
 }
 

@@ -9,21 +9,40 @@
 namespace dft {
 namespace {
 
-constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY;
+// Opens never wait: a FIFO without a partner would block the open itself.
+constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 FileResult failed() { return {0, errno}; }
+
+// A FIFO or a socket cannot be a unit's file: it cannot be read again from
+// its start, and reading it waits for another process, for ever when the
+// unit itself holds the only writing end. Anything else is made blocking again.
+FileResult acceptOpened(int handle) {
+  if (handle < 0) return failed();
+  struct stat status;
+  if (::fstat(handle, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
+    ::close(handle);
+    return {0, ESPIPE};
+  }
+  int flags = ::fcntl(handle, F_GETFL);
+  if (flags >= 0) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+  return {handle, 0};
+}
 
 class PosixFileSystem final : public FileSystem {
  public:
   FileResult open(const std::string& name, FileAccess& access, bool& created) override {
     created = false;
+    FileResult opened = openExisting(name, access);
+    if (opened.error != ENOENT) return opened;
+    int handle = ::open(name.c_str(), O_RDWR | O_CREAT | OPEN_FLAGS, 0666);
+    if (handle >= 0) created = true;
+    access = FileAccess::ReadWrite;
+    return acceptOpened(handle);
+  }
+
+  FileResult openExisting(const std::string& name, FileAccess& access) override {
     int handle = ::open(name.c_str(), O_RDWR | OPEN_FLAGS);
-    if (handle < 0 && errno == ENOENT) {
-      handle = ::open(name.c_str(), O_RDWR | O_CREAT | OPEN_FLAGS, 0666);
-      if (handle >= 0) created = true;
-      access = FileAccess::ReadWrite;
-      return handle < 0 ? failed() : FileResult{handle, 0};
-    }
     access = FileAccess::ReadWrite;
     if (handle < 0 && refused(errno)) {
       handle = ::open(name.c_str(), O_RDONLY | OPEN_FLAGS);
@@ -33,7 +52,7 @@ class PosixFileSystem final : public FileSystem {
       handle = ::open(name.c_str(), O_WRONLY | OPEN_FLAGS);
       access = FileAccess::WriteOnly;
     }
-    return handle < 0 ? failed() : FileResult{handle, 0};
+    return acceptOpened(handle);
   }
 
   FileResult readBlock(int handle, unsigned char* block, std::size_t size) override {

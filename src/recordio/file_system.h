@@ -30,7 +30,14 @@ class FileSystem {
   virtual ~FileSystem() = default;
   /// Opens an existing file, asking for read-write, then read-only, then
   /// write-only; creates a missing one empty. Sets `created` and `access`.
+  /// A FIFO or socket is refused with ESPIPE, without waiting for a partner.
   virtual FileResult open(const std::string& name, FileAccess& access, bool& created) = 0;
+  /// As `open`, but a missing file is ENOENT, never created: devices open so.
+  /// The default asks `open`, for fakes that make no difference.
+  virtual FileResult openExisting(const std::string& name, FileAccess& access) {
+    bool created = false;
+    return open(name, access, created);
+  }
   virtual FileResult readBlock(int handle, unsigned char* block, std::size_t size) = 0;
   virtual FileResult writeBlock(int handle, const unsigned char* bytes, std::size_t size) = 0;
   virtual FileResult seek(int handle, off_t position) = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "recordio/console.h"
+#include "recordio/terminal.h"
 #include "recordio/text_unit.h"
 
 namespace dft {
@@ -24,15 +25,22 @@ int exitStatus = 0;
 // Thrown by a failure met during the exit sequence, caught by that sequence.
 struct FailureDuringExit {};
 
+// While catchRunEnd runs its action, reports are kept here instead of being
+// written, and the end of the run is thrown back to it.
+int catchDepth = 0;
+std::string caughtReport;
+struct RunEndThrown {
+  int status;
+};
+
 constexpr std::string_view CRLF = "\r\n";
 
-// Reports go straight to standard error in one request; a failed write is ignored.
+// Reports go straight to standard error; a failed write is ignored.
 void writeReport(const std::string& report) {
-  std::size_t done = 0;
-  while (done < report.size()) {
-    ssize_t written = ::write(STDERR_FILENO, report.data() + done, report.size() - done);
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
+  if (catchDepth > 0) {
+    caughtReport += report;
+  } else {
+    writeIgnoringFailure(STDERR_FILENO, report);
   }
 }
 
@@ -154,8 +162,28 @@ void exitRun(int status) {
   // 2. The terminal.
   finishConsole();
   exitInProgress = false;
+  if (catchDepth > 0) throw RunEndThrown{exitStatus};
   processEnd(exitStatus);
   std::abort();  // a test hook that returned
+}
+
+std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action) {
+  std::string outerReport = std::move(caughtReport);
+  caughtReport.clear();
+  ++catchDepth;
+  std::optional<CaughtRunEnd> caught;
+  try {
+    action();
+  } catch (const RunEndThrown& end) {
+    caught = CaughtRunEnd{end.status, caughtReport};
+  } catch (...) {
+    --catchDepth;
+    caughtReport = std::move(outerReport);
+    throw;
+  }
+  --catchDepth;
+  caughtReport = std::move(outerReport);
+  return caught;
 }
 
 void setProcessEndForTesting(ProcessEnd end) { processEnd = end ? end : endProcessNormally; }

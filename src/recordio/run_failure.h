@@ -2,6 +2,9 @@
 // the one exit sequence every run goes through.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace dft {
@@ -69,6 +72,19 @@ void failFunction(std::string_view functionName, FunctionErrorKind kind);
 
 /// The short reason phrase shown after "- " for a failure number.
 std::string_view failureReason(FailureNumber number);
+
+/// A run ending caught as a value: its exit status and the report that would
+/// have gone to standard error ("" for the stop).
+struct CaughtRunEnd {
+  int status;
+  std::string report;
+};
+
+/// Runs `action` for a program that embeds the reader or the arithmetic
+/// (dftplot) and for tests: a run ending inside it goes through the exit
+/// sequence's closes as usual, but its report is kept and it comes back as a
+/// value instead of ending the process. Returns none when `action` completes.
+std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action);
 
 /// Tests and fuzzers: replaces the final process exit. The hook receives the
 /// status after the reports and closes are done, and must not return (throw).

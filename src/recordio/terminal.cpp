@@ -3,12 +3,22 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 
 namespace dft {
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+void writeIgnoringFailure(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 bool terminalWantsUtf8(int outputFd) {
   if (!isTerminal(outputFd)) return false;

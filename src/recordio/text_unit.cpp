@@ -180,6 +180,7 @@ class TextUnit final : public RecordSource {
     textEnded_ = false;
     lfSupplied_ = false;
     lastTextByte_ = SUPPLIED_LF;
+    textSeenAt_ = -1;
     setWindow(block_, block_);
   }
 
@@ -207,6 +208,7 @@ class TextUnit final : public RecordSource {
   bool textEnded_ = false;   // the file's text ends with the bytes in the block
   bool lfSupplied_ = false;  // the LF after an unterminated last record was handed out
   unsigned char lastTextByte_ = SUPPLIED_LF;
+  off_t textSeenAt_ = -1;    // a byte past a run that a look-ahead found to be text
 };
 
 // Reads the next block; false at the end of the text.
@@ -220,11 +222,14 @@ bool TextUnit::readNextBlock() {
   if (blockCount_ == 0) return false;
 
   // A run of Ctrl-Z and NUL that reaches the end of the file is not text;
-  // anywhere else it is.
+  // anywhere else it is. A run that ends before a byte an earlier look-ahead
+  // saw is followed by text, so a long run costs one look-ahead, not one per block.
+  // A device has no end to look for (/dev/zero never ends) and cannot be
+  // positioned back: its runs are text.
   std::size_t runStart = blockCount_;
   while (runStart > 0 && isRunByte(block_[runStart - 1])) --runStart;
-  if (runStart < blockCount_) {
-    bool atEnd = (blockCount_ < UNIT_BLOCK_SIZE && regular_) || onlyRunBytesFollow();
+  if (runStart < blockCount_ && filePosition_ > textSeenAt_ && regular_) {
+    bool atEnd = blockCount_ < UNIT_BLOCK_SIZE || onlyRunBytesFollow();
     if (atEnd) {
       blockCount_ = runStart;
       textEnded_ = true;
@@ -236,15 +241,22 @@ bool TextUnit::readNextBlock() {
 // Looks past the block for anything but Ctrl-Z and NUL, then returns to where it was.
 bool TextUnit::onlyRunBytesFollow() {
   unsigned char ahead[UNIT_BLOCK_SIZE];
-  bool onlyRun = true;
-  while (onlyRun) {
+  off_t position = filePosition_;
+  while (true) {
     FileResult result = fileSystem().readBlock(handle_, ahead, sizeof ahead);
     if (result.error != 0) failStatement(StatementKind::Read, FailureNumber::ReadError, name_);
     if (result.count == 0) break;
-    for (long i = 0; i < result.count && onlyRun; ++i) onlyRun = isRunByte(ahead[i]);
+    for (long i = 0; i < result.count; ++i) {
+      if (!isRunByte(ahead[i])) {
+        textSeenAt_ = position + i;
+        fileSystem().seek(handle_, filePosition_);
+        return false;
+      }
+    }
+    position += result.count;
   }
   fileSystem().seek(handle_, filePosition_);
-  return onlyRun;
+  return true;
 }
 
 unsigned char TextUnit::refill() {
@@ -398,7 +410,9 @@ void openUnit(int unitNumber, std::string_view nameText) {
   } else {
     FileAccess access;
     bool created = false;
-    FileResult opened = fileSystem().open(path, access, created);
+    // A device is taken as existing: a missing one is not created as a file.
+    FileResult opened = device == DeviceKind::None ? fileSystem().open(path, access, created)
+                                                   : fileSystem().openExisting(path, access);
     if (opened.error != 0) failStatement(StatementKind::Open, openFailure(opened.error), name);
     int handle = static_cast<int>(opened.count);
     if (device == DeviceKind::None) {

@@ -22,24 +22,28 @@ struct RunEnded {
 
 [[noreturn]] inline void throwRunEnded(int status) { throw RunEnded{status}; }
 
-/// Once per process: failures throw, and their reports go to /dev/null.
+/// Once per process: failures throw instead of ending the process. Their
+/// reports still go to standard error: run the targets with -close_fd_mask=3,
+/// which keeps libFuzzer's own output and the sanitizers' reports apart.
 inline void prepareProcess() {
   static bool prepared = [] {
     setProcessEndForTesting(throwRunEnded);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDERR_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
     return true;
   }();
   (void)prepared;
 }
 
-/// A file of the given bytes in a private directory, kept for the process.
+/// A file of the given bytes in a private directory, kept for the process
+/// and removed when it exits.
 inline const std::string& inputFile(const std::uint8_t* data, std::size_t size) {
+  static char directory[] = "/tmp/dft-fuzz-XXXXXX";
   static std::string path = [] {
-    char pattern[] = "/tmp/dft-fuzz-XXXXXX";
-    return std::string(::mkdtemp(pattern)) + "/INPUT.DAT";
+    if (::mkdtemp(directory) == nullptr) std::abort();
+    std::atexit([] {
+      ::unlink((std::string(directory) + "/INPUT.DAT").c_str());
+      ::rmdir(directory);
+    });
+    return std::string(directory) + "/INPUT.DAT";
   }();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) std::abort();

@@ -1,6 +1,7 @@
 // textToReal and textToInteger against an independent reading of their
-// grammar: what the grammar accepts converts (or is out of range), what it
-// refuses fails, and plain decimals agree with the C library's conversion.
+// grammar: what the grammar refuses fails with the right failure, what it
+// accepts converts exactly as the C library converts the same decimal once
+// it is cut to 18 significant digits and its exponent field is capped.
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -13,109 +14,154 @@
 
 namespace {
 
+using dft::FailureNumber;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The real grammar, checked independently: sign, digits with at most one
-// point, then an exponent with a letter E/D or a bare sign, and digits.
-struct RealShape {
-  bool valid = false;
-  int mantissaDigits = 0;
-  std::string canonical;  // for strtod: D turned into E, a letter before a bare sign
+constexpr std::size_t REAL_TEXT_LIMIT = 100;
+constexpr int SIGNIFICANT_DIGITS = 18;
+constexpr long EXPONENT_CAP = 16383;
+
+// What the real grammar makes of a text: the failure it must be refused with,
+// or the decimal it names as "<sign>0.<digits>E<exponent>" for strtod.
+struct RealReading {
+  std::optional<FailureNumber> failure;
+  bool hasDigit = false;
+  std::string decimal;
 };
 
-RealShape realShape(std::string_view text) {
-  RealShape shape;
+RealReading readRealText(std::string_view text) {
+  RealReading reading;
+  if (text.size() > REAL_TEXT_LIMIT) {
+    reading.failure = FailureNumber::InvalidReal;
+    return reading;
+  }
   std::size_t at = 0;
-  std::string canonical;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) canonical += text[at++];
+  std::string sign;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) sign = text[at++];
+
+  // Mantissa: digits with at most one point. The significant digits start at
+  // the first nonzero one; only 18 of them are kept, the rest are cut (not
+  // rounded) and only place the point. `pointShift` is where the point stands
+  // after the kept digits, counted in digits.
+  std::string significant;
+  long pointShift = 0;
   bool point = false;
   while (at < text.size() && (isDigit(text[at]) || text[at] == '.')) {
-    if (text[at] == '.') {
-      if (point) return shape;
+    char c = text[at++];
+    if (c == '.') {
+      if (point) {
+        reading.failure = reading.hasDigit ? FailureNumber::InvalidReal : FailureNumber::SecondPoint;
+        return reading;
+      }
       point = true;
-    } else {
-      ++shape.mantissaDigits;
+      continue;
     }
-    canonical += text[at++];
+    reading.hasDigit = true;
+    if (significant.empty() && c == '0') {
+      if (point) --pointShift;
+      continue;
+    }
+    if (significant.size() < SIGNIFICANT_DIGITS) {
+      significant += c;
+      if (point) --pointShift;
+    } else if (!point) {
+      ++pointShift;
+    }
   }
+
+  // Exponent: a letter E/D (either case) and an optional sign, or a bare
+  // sign; then at least one digit. The field's value stops growing at 16383.
+  long exponent = 0;
   if (at < text.size()) {
     char c = text[at];
+    bool negative = false;
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
       ++at;
-      canonical += 'E';
-      if (at < text.size() && (text[at] == '+' || text[at] == '-')) canonical += text[at++];
+      if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
     } else if (c == '+' || c == '-') {
-      canonical += 'E';
-      canonical += text[at++];
+      negative = c == '-';
+      ++at;
     } else {
-      return shape;
+      reading.failure = FailureNumber::InvalidReal;
+      return reading;
     }
     std::size_t digits = 0;
-    while (at < text.size() && isDigit(text[at])) canonical += text[at++], ++digits;
-    if (digits == 0) return shape;
+    for (; at < text.size() && isDigit(text[at]); ++at, ++digits) {
+      exponent = std::min(exponent * 10 + (text[at] - '0'), EXPONENT_CAP);
+    }
+    if (digits == 0 || at != text.size()) {
+      reading.failure = FailureNumber::InvalidReal;
+      return reading;
+    }
+    if (negative) exponent = -exponent;
   }
-  shape.valid = at == text.size() && text.size() <= 100;
-  shape.canonical = canonical;
-  return shape;
+
+  // digits x 10^pointShift x 10^exponent, as 0.digits x 10^(count + shift + exponent).
+  if (significant.empty()) significant = "0";
+  long scale = static_cast<long>(significant.size()) + pointShift + exponent;
+  reading.decimal = sign + "0." + significant + "E" + std::to_string(scale);
+  return reading;
 }
 
 void checkReal(std::string_view text) {
-  dft::Converted<float> converted = dft::convertReal(text);
-  RealShape shape = realShape(text);
-  if (!shape.valid) {
-    if (!converted.failure) std::abort();
+  const dft::Converted<float> converted = dft::convertReal(text);
+  const RealReading reading = readRealText(text);
+  if (reading.failure) {
+    if (converted.failure != reading.failure) std::abort();
     return;
   }
-  if (converted.failure) {
-    if (*converted.failure != dft::FailureNumber::RealOutOfRange) std::abort();
+  // A mantissa without a digit is +0, whatever the sign and the exponent.
+  if (!reading.hasDigit) {
+    if (converted.failure || converted.value != 0.0f || std::signbit(converted.value)) std::abort();
     return;
   }
-  if (shape.mantissaDigits == 0) {
-    if (converted.value != 0.0f || std::signbit(converted.value)) std::abort();
+  // Decimal -> nearest double -> nearest float; beyond the float range it fails.
+  const double nearest = std::strtod(reading.decimal.c_str(), nullptr);
+  if (std::fabs(nearest) > static_cast<double>(FLT_MAX)) {
+    if (converted.failure != FailureNumber::RealOutOfRange) std::abort();
     return;
   }
-  // Short plain decimals: decimal -> double -> float, as the C library does it.
-  if (shape.mantissaDigits <= 18 && text.size() <= 40) {
-    double reference = std::strtod(shape.canonical.c_str(), nullptr);
-    float expected = static_cast<float>(reference);
-    if (std::fabs(reference) <= FLT_MAX && std::memcmp(&converted.value, &expected, sizeof expected) != 0) std::abort();
-  }
+  const float expected = static_cast<float>(nearest);
+  if (converted.failure || std::memcmp(&converted.value, &expected, sizeof expected) != 0) std::abort();
 }
 
-// The integer grammar: sign, decimal digits below 2^31, or a radix and '#'.
-std::optional<std::int32_t> integerReference(std::string_view text) {
+// The integer grammar, left to right: a sign, decimal digits below 2^31, then
+// optionally '#' with the digits so far as the radix (none or 0: 16) and digits
+// of that radix accumulated in 32 unsigned bits; the sign negates the bits.
+dft::Converted<std::int32_t> readIntegerText(std::string_view text) {
   std::size_t at = 0;
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
   std::uint64_t value = 0;
-  while (at < text.size() && isDigit(text[at])) {
-    value = value * 10 + static_cast<unsigned>(text[at++] - '0');
-    if (value >= (1ull << 31)) return std::nullopt;
+  for (; at < text.size() && isDigit(text[at]); ++at) {
+    value = value * 10 + static_cast<unsigned>(text[at] - '0');
+    if (value >= (1ull << 31)) return {0, FailureNumber::IntegerOverflow};
   }
   if (at < text.size() && text[at] == '#') {
-    std::uint64_t radix = value == 0 ? 16 : value;
-    if (radix < 2 || radix > 36) return std::nullopt;
-    ++at;
-    std::uint64_t accumulated = 0;
-    for (; at < text.size(); ++at) {
-      char c = text[at];
+    const std::uint64_t radix = value == 0 ? 16 : value;
+    if (radix < 2 || radix > 36) return {0, FailureNumber::RadixOutOfRange};
+    value = 0;
+    for (++at; at < text.size(); ++at) {
+      const char c = text[at];
+      if (c == '#') return {0, FailureNumber::SecondRadixMark};
       int digit = isDigit(c) ? c - '0' : (c >= 'A' && c <= 'Z') ? c - 'A' + 10 : (c >= 'a' && c <= 'z') ? c - 'a' + 10 : 99;
-      if (digit >= static_cast<int>(radix)) return std::nullopt;
-      accumulated = accumulated * radix + static_cast<unsigned>(digit);
-      if (accumulated > 0xFFFFFFFFull) return std::nullopt;
+      if (digit >= static_cast<int>(radix)) return {0, FailureNumber::InvalidInteger};
+      value = value * radix + static_cast<unsigned>(digit);
+      if (value > 0xFFFFFFFFull) return {0, FailureNumber::IntegerOverflow};
     }
-    value = accumulated;
   }
-  if (at != text.size()) return std::nullopt;
-  auto result = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-  return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(result)) : result;
+  if (at != text.size()) return {0, FailureNumber::InvalidInteger};
+  std::uint32_t bits = static_cast<std::uint32_t>(value);
+  if (negative) bits = 0u - bits;
+  return {static_cast<std::int32_t>(bits), std::nullopt};
 }
 
 void checkInteger(std::string_view text) {
-  dft::Converted<std::int32_t> converted = dft::convertInteger(text);
-  std::optional<std::int32_t> reference = integerReference(text);
-  if (reference.has_value() == converted.failure.has_value()) std::abort();
-  if (reference && *reference != converted.value) std::abort();
+  const dft::Converted<std::int32_t> converted = dft::convertInteger(text);
+  const dft::Converted<std::int32_t> reference = readIntegerText(text);
+  if (converted.failure != reference.failure) std::abort();
+  if (!reference.failure && converted.value != reference.value) std::abort();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Test support: a run ending becomes an exception carrying its exit status,
-// and the failure report written to standard error can be inspected.
+// Test support: a run ending is caught as a value, with its exit status and
+// the failure report it would have written to standard error.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,33 +11,19 @@
 
 namespace dft::testing {
 
-/// Thrown instead of ending the process.
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] inline void throwRunEnded(int status) { throw RunEnded{status}; }
-
 /// What a statement that ended the run left behind.
 struct Ending {
   bool ended = false;
   int status = -1;
-  std::string report;  ///< the bytes written to standard error
+  std::string report;  ///< the failure report, as it would reach standard error
 };
 
 /// Runs `statement`; a run ending is caught and described.
 inline Ending runCatchingEnd(const std::function<void()>& statement) {
   Ending ending;
-  setProcessEndForTesting(throwRunEnded);
-  ::testing::internal::CaptureStderr();
-  try {
-    statement();
-  } catch (const RunEnded& end) {
-    ending.ended = true;
-    ending.status = end.status;
+  if (std::optional<CaughtRunEnd> caught = catchRunEnd(statement)) {
+    ending = {true, caught->status, caught->report};
   }
-  ending.report = ::testing::internal::GetCapturedStderr();
-  setProcessEndForTesting(nullptr);
   return ending;
 }
 

@@ -1,8 +1,11 @@
 #include "recordio/text_unit.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -219,8 +222,10 @@ TEST_F(TextUnitTest, TooManyUnits) {
 }
 
 TEST_F(TextUnitTest, OpenFailuresByCause) {
+  // A FIFO is refused at once: nobody writes to it, so a read would wait for ever.
+  ASSERT_EQ(::mkfifo("PIPE.DAT", 0666), 0);
   struct Case { const char* name; const char* code; };
-  const Case cases[] = {{"no/such/dir.dat", "F6416"}};
+  const Case cases[] = {{"no/such/dir.dat", "F6416"}, {"PIPE.DAT", "F6412"}};
   for (const Case& c : cases) {
     Ending ending = runCatchingEnd([&] { openUnit(DATA_UNIT, c.name); });
     EXPECT_NE(ending.report.find(std::string(c.code) + ": OPEN(" + c.name + ")"), std::string::npos) << ending.report;
@@ -235,12 +240,12 @@ TEST_F(TextUnitTest, FullDiskIsAWriteFailure) {
   EXPECT_EQ(ending.report, "\r\nrun-time error F6422: WRITE(/dev/full)\r\n- no space left on device\r\n");
 }
 
-// A file system that fails on demand, to reach the read-error path.
-class FailingReads final : public FileSystem {
+// The real files, passed through; fakes override what they change.
+class ForwardingFileSystem : public FileSystem {
  public:
-  explicit FailingReads(FileSystem& real) : real_(real) {}
+  explicit ForwardingFileSystem(FileSystem& real) : real_(real) {}
   FileResult open(const std::string& n, FileAccess& a, bool& c) override { return real_.open(n, a, c); }
-  FileResult readBlock(int, unsigned char*, std::size_t) override { return {0, EIO}; }
+  FileResult readBlock(int h, unsigned char* b, std::size_t s) override { return real_.readBlock(h, b, s); }
   FileResult writeBlock(int h, const unsigned char* b, std::size_t s) override { return real_.writeBlock(h, b, s); }
   FileResult seek(int h, off_t p) override { return real_.seek(h, p); }
   FileResult cut(int h, off_t p) override { return real_.cut(h, p); }
@@ -252,6 +257,114 @@ class FailingReads final : public FileSystem {
  private:
   FileSystem& real_;
 };
+
+// A file system whose reads fail, to reach the read-error path.
+class FailingReads final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  FileResult readBlock(int, unsigned char*, std::size_t) override { return {0, EIO}; }
+};
+
+// The real files, with a count of the bytes read from them.
+class CountingReads final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  long bytesRead = 0;
+  FileResult readBlock(int h, unsigned char* b, std::size_t s) override {
+    FileResult result = ForwardingFileSystem::readBlock(h, b, s);
+    bytesRead += result.count;
+    return result;
+  }
+};
+
+TEST_F(TextUnitTest, LongNulRunInsideTheTextIsLookedPastOnce) {
+  // The rest of the first record, a megabyte of NUL, is skipped; every block
+  // of it ends in the run, but the text after it was seen by the first look-ahead.
+  const std::string bytes = "1 2 " + std::string(1 << 20, '\0') + "\r\n3 4\r\n";
+  writeFile("D.DAT", bytes);
+  CountingReads counting(fileSystem());
+  setFileSystemForTesting(&counting);
+  openUnit(DATA_UNIT, "D.DAT");
+  EXPECT_EQ(readPairs(DATA_UNIT, 2), (std::vector<float>{1, 2, 3, 4}));
+  closeUnit(DATA_UNIT);
+  setFileSystemForTesting(nullptr);
+  EXPECT_LT(counting.bytesRead, 3 * static_cast<long>(bytes.size()));
+}
+
+// No file exists; the opens asked for are recorded.
+class NoFiles final : public FileSystem {
+ public:
+  std::vector<std::string> creatingOpens, existingOpens;
+  FileResult open(const std::string& n, FileAccess&, bool&) override {
+    creatingOpens.push_back(n);
+    return {0, EROFS};
+  }
+  FileResult openExisting(const std::string& n, FileAccess&) override {
+    existingOpens.push_back(n);
+    return {0, ENOENT};
+  }
+  FileResult readBlock(int, unsigned char*, std::size_t) override { return {0, EIO}; }
+  FileResult writeBlock(int, const unsigned char*, std::size_t) override { return {0, EIO}; }
+  FileResult seek(int, off_t) override { return {}; }
+  FileResult cut(int, off_t) override { return {}; }
+  void close(int) override {}
+  std::optional<FileIdentity> identity(const std::string&) override { return std::nullopt; }
+  std::optional<FileIdentity> identity(int) override { return std::nullopt; }
+  bool isRegular(int) override { return false; }
+};
+
+TEST_F(TextUnitTest, MissingDeviceIsNotCreated) {
+  struct Case { const char* name; const char* shown; };
+  const Case cases[] = {{"PRN", "PRN"}, {"lpt1.out", "lpt1"}, {"COM1", "COM1"}, {"AUX.DAT", "AUX"}};
+  for (const Case& c : cases) {
+    NoFiles noFiles;
+    setFileSystemForTesting(&noFiles);
+    Ending ending = runCatchingEnd([&] { openUnit(SPECTRUM_UNIT, c.name); });
+    setFileSystemForTesting(nullptr);
+    EXPECT_EQ(ending.report, "\r\nrun-time error F6416: OPEN(" + std::string(c.shown) + ")\r\n- file or path not found\r\n")
+        << c.name;
+    EXPECT_TRUE(noFiles.creatingOpens.empty()) << c.name << " opened as " << noFiles.creatingOpens.front();
+    EXPECT_EQ(noFiles.existingOpens.size(), 1u) << c.name;
+  }
+}
+
+// A device that yields NUL bytes without end, like /dev/zero; after a
+// megabyte it reports a read error, so that a reader that never stops shows.
+class EndlessNulDevice final : public FileSystem {
+ public:
+  FileResult open(const std::string&, FileAccess& a, bool& c) override {
+    a = FileAccess::ReadWrite;
+    c = false;
+    return {::open("/dev/null", O_RDONLY), 0};
+  }
+  FileResult readBlock(int, unsigned char* b, std::size_t s) override {
+    if (served_ >= (1 << 20)) return {0, EIO};
+    std::fill(b, b + s, 0);
+    served_ += static_cast<long>(s);
+    return {static_cast<long>(s), 0};
+  }
+  FileResult writeBlock(int, const unsigned char*, std::size_t s) override { return {static_cast<long>(s), 0}; }
+  FileResult seek(int, off_t) override { return {0, ESPIPE}; }
+  FileResult cut(int, off_t) override { return {}; }
+  void close(int h) override { ::close(h); }
+  std::optional<FileIdentity> identity(const std::string&) override { return std::nullopt; }
+  std::optional<FileIdentity> identity(int) override { return std::nullopt; }
+  bool isRegular(int) override { return false; }
+
+ private:
+  long served_ = 0;
+};
+
+TEST_F(TextUnitTest, EndlessNulDeviceGivesAValueTooLong) {
+  EndlessNulDevice device;
+  setFileSystemForTesting(&device);
+  Ending ending = runCatchingEnd([] {
+    openUnit(DATA_UNIT, "/dev/zero");
+    readPairs(DATA_UNIT, 1);
+  });
+  setFileSystemForTesting(nullptr);
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6103: READ(/dev/zero)\r\n- invalid real\r\n");
+}
 
 TEST_F(TextUnitTest, ReadErrorIsReported) {
   writeFile("D.DAT", "1 2\n");

@@ -1,0 +1,49 @@
+// The pictures, drawn with Cairo: the spectrum with its window, and the phase
+// diagram over two cycles.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/series.h"
+#include "plot/command_line.h"
+#include "plot/plot_input.h"
+#include "plot/spectrum_peaks.h"
+
+namespace dft::plot {
+
+/// A picture that could not be written: "cannot write out.svg: error while writing to output stream".
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// The spectrum picture: power against frequency above, the spectral window
+/// below on the same frequency axis, each listed peak marked with its label.
+struct SpectrumPicture {
+  std::string title;
+  std::span<const SpectrumLine> lines;
+  std::vector<Peak> peaks;
+  std::vector<std::string> labels;  ///< one per peak: "11.21 d"
+};
+
+/// The phase picture: every record drawn at its phase in [0, 1) and again one
+/// cycle later.
+struct PhasePicture {
+  std::string title;
+  std::span<const PhaseLine> lines;
+  bool invertY = false;
+};
+
+/// Draws and writes the picture in `format`; throws OutputError.
+void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format);
+void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat format);
+
+/// Frees the caches Cairo and its font library keep for the process, once
+/// the last picture is written, so that a leak checker sees a clean end.
+void releaseDrawingCaches();
+
+}  // namespace dft::plot

@@ -1,0 +1,21 @@
+#include "plot/run_end_trap.h"
+
+#include "recordio/run_failure.h"
+
+namespace dft::plot {
+
+std::string reportReason(const std::string& report) {
+  const std::size_t mark = report.find("\n- ");
+  if (mark == std::string::npos) return "unreadable value";
+  const std::size_t start = mark + 3;
+  const std::size_t end = report.find_first_of("\r\n", start);
+  return report.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::optional<std::string> runTrappingEnd(const std::function<void()>& action) {
+  std::optional<CaughtRunEnd> caught = catchRunEnd(action);
+  if (!caught) return std::nullopt;
+  return reportReason(caught->report);
+}
+
+}  // namespace dft::plot

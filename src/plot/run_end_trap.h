@@ -1,0 +1,21 @@
+// The program's own reader and arithmetic end the run on a failure, with a
+// report on standard error. dftplot calls them through this trap, which turns
+// such an ending into a value so that dftplot can say what went wrong its own way.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace dft::plot {
+
+/// Runs `action`. When it ends the run, its report's reason line is returned
+/// ("invalid real", "log10: SING error") and the process goes on; nothing
+/// reaches standard error. Returns none when `action` completes.
+std::optional<std::string> runTrappingEnd(const std::function<void()>& action);
+
+/// The reason line of a failure report: the text after "- " up to the line end.
+/// "\r\nrun-time error F6103: READ(X)\r\n- invalid real\r\n" -> "invalid real".
+std::string reportReason(const std::string& report);
+
+}  // namespace dft::plot

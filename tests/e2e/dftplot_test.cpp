@@ -1,0 +1,201 @@
+// dftplot run as a program: each subcommand on real files, the format of the
+// pictures it writes, and its refusals on standard error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::exitedWith;
+using e2e::RunResult;
+
+RunResult dftplot(const e2e::ScratchDir& directory, std::vector<std::string> arguments) {
+  return e2e::runPiped(e2e::Command{DFTPLOT_PROGRAM, std::move(arguments), directory.path(), {"LC_ALL=C"}});
+}
+
+// A spectrum of 400 frequencies from 0.01 to 0.808 cycles per day with a peak
+// at 0.1 (period 10 days) and a weaker one at 0.4, in the dialogue's layout.
+std::string constructedSpectrum() {
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    const double frequency = 0.01 + 0.002 * i;
+    const double power = 0.001 + 0.05 * std::exp(-std::pow((frequency - 0.1) / 0.004, 2)) +
+                         0.02 * std::exp(-std::pow((frequency - 0.4) / 0.004, 2));
+    const double window = 0.01 + 0.04 * std::exp(-frequency * 40);
+    char record[80];
+    std::snprintf(record, sizeof record, "%16.6E%16.6f%16.6E%16.6E\r\n", frequency, 1 / frequency, power, window);
+    text += record;
+  }
+  return text;
+}
+
+// 120 observations of a sine over phases -0.9 to 0.9.
+std::string constructedPhases() {
+  std::string text;
+  for (int i = 0; i < 120; ++i) {
+    const double phase = -0.9 + 1.8 * i / 119.0;
+    char record[48];
+    std::snprintf(record, sizeof record, "%16.6E%16.6f\r\n", phase, 12.3 + 0.4 * std::sin(2 * M_PI * phase));
+    text += record;
+  }
+  return text;
+}
+
+class DftplotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.writeFile("E.DAT", constructedSpectrum());
+    scratch_.writeFile("F.DAT", constructedPhases());
+  }
+
+  RunResult run(std::vector<std::string> arguments) const { return dftplot(scratch_, std::move(arguments)); }
+
+  e2e::ScratchDir scratch_;
+};
+
+struct PictureFormat {
+  const char* extension;
+  std::string signature;
+  std::uintmax_t smallest, largest;
+};
+
+const PictureFormat FORMATS[] = {
+    {".png", std::string("\x89PNG\r\n\x1a\n", 8), 8'000, 400'000},
+    {".svg", "<?xml", 5'000, 1'000'000},
+    {".pdf", "%PDF-", 3'000, 1'000'000},
+};
+
+void expectPicture(const e2e::ScratchDir& scratch, const std::string& name, const PictureFormat& format) {
+  ASSERT_TRUE(scratch.exists(name)) << name;
+  const std::string bytes = scratch.readFile(name);
+  const std::string path = name;
+  EXPECT_EQ(bytes.substr(0, format.signature.size()), format.signature) << path;
+  if (format.signature == "<?xml") {
+    EXPECT_NE(bytes.find("<svg"), std::string::npos) << path;
+  }
+  EXPECT_GE(bytes.size(), format.smallest) << path;
+  EXPECT_LE(bytes.size(), format.largest) << path;
+}
+
+TEST_F(DftplotTest, SpectrumPictureInEveryFormat) {
+  for (const PictureFormat& format : FORMATS) {
+    const std::string name = std::string("spectrum") + format.extension;
+    const RunResult outcome = run({"spectrum", "E.DAT", "-o", name});
+    EXPECT_TRUE(exitedWith(outcome, 0));
+    EXPECT_EQ(outcome.err, "");
+    expectPicture(scratch_, name, format);
+  }
+}
+
+TEST_F(DftplotTest, PhasePictureInEveryFormat) {
+  for (const PictureFormat& format : FORMATS) {
+    const std::string name = std::string("phase") + format.extension;
+    const RunResult outcome = run({"phase", "F.DAT", "--period", "11.21", "--invert-y", "-o", name});
+    EXPECT_TRUE(exitedWith(outcome, 0));
+    EXPECT_EQ(outcome.err, "");
+    expectPicture(scratch_, name, format);
+  }
+}
+
+TEST_F(DftplotTest, DefaultPictureNameIsBesideTheInput) {
+  fs::create_directory(scratch_.pathOf("run"));
+  scratch_.writeFile("run/E.DAT", constructedSpectrum());
+  EXPECT_TRUE(exitedWith(run({"spectrum", "run/E.DAT"}), 0));
+  expectPicture(scratch_, "run/E.png", FORMATS[0]);
+}
+
+TEST_F(DftplotTest, PeakTableListsTheStrongestFirst) {
+  const RunResult outcome = run({"peaks", "E.DAT", "--top", "2"});
+  EXPECT_TRUE(exitedWith(outcome, 0));
+  EXPECT_EQ(outcome.err, "");
+  std::istringstream lines(outcome.out);
+  std::string heading, titles, first, second, rest;
+  std::getline(lines, heading);
+  std::getline(lines, titles);
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_EQ(heading, "E.DAT: 400 records, frequency step 0.002 c/d; the 2 strongest of 2 local maxima");
+  EXPECT_NE(titles.find("frequency (c/d)"), std::string::npos);
+  // Period 10 with step 0.002: raw error 0.2, so 10.0 and 0.2 as the dialogue rounds them.
+  EXPECT_EQ(first, "   1    1.000000E-01       10.000000    5.100000E-02    1.073263E-02       10.000     .200");
+  EXPECT_EQ(second.substr(0, 20), "   2    4.000000E-01");
+  EXPECT_FALSE(std::getline(lines, rest)) << rest;
+}
+
+TEST_F(DftplotTest, Refusals) {
+  scratch_.makeSymlink("/dev/full", "full.svg");
+  scratch_.makeSymlink("/dev/full", "full.png");
+  scratch_.writeFile("BAD.DAT", "0.01 100 0.1 0.01\r\n0.02 50 0.2 0.01\r\n0.03 33.3 0..2 0.01\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, 2, "dftplot: a subcommand is needed: spectrum, phase or peaks\nTry 'dftplot --help'.\n"},
+      {{"draw", "E.DAT"}, 2, "dftplot: unknown subcommand 'draw'"},
+      {{"spectrum", "E.DAT", "-o", "e.gif"}, 2, "Try 'dftplot spectrum --help'.\n"},
+      {{"phase", "F.DAT", "--period"}, 2, "dftplot: --period needs a value\n"},
+      {{"peaks", "--top", "many", "E.DAT"}, 2, "--top needs a whole number"},
+      {{"spectrum", "NONE.DAT"}, 1, "dftplot: cannot open NONE.DAT: No such file or directory\n"},
+      {{"peaks", "BAD.DAT"}, 1, "dftplot: BAD.DAT, record 3: invalid real in \"0.03 33.3 0..2 0.01\"\n"},
+      {{"phase", "F.DAT", "-o", "no/such/dir/p.svg"}, 1, "dftplot: cannot write no/such/dir/p.svg: "},
+      {{"spectrum", "E.DAT", "-o", "full.svg"}, 1, "dftplot: cannot write full.svg: error while writing"},
+      {{"phase", "F.DAT", "-o", "full.png"}, 1, "dftplot: cannot write full.png: error while writing"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& argument : c.arguments) joined += argument + ' ';
+    const RunResult outcome = run(c.arguments);
+    EXPECT_TRUE(exitedWith(outcome, c.status)) << joined;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << joined << "said: " << outcome.err;
+    EXPECT_EQ(outcome.out, "") << joined;
+  }
+}
+
+TEST_F(DftplotTest, HelpOnEverySubcommand) {
+  for (const char* subcommand : {"spectrum", "phase", "peaks"}) {
+    const RunResult outcome = run({subcommand, "--help"});
+    EXPECT_TRUE(exitedWith(outcome, 0));
+    EXPECT_EQ(outcome.out.rfind(std::string("Usage: dftplot ") + subcommand, 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+  }
+  EXPECT_TRUE(exitedWith(run({"--help"}), 0));
+}
+
+// The example data set through the dialogue, then every subcommand on the
+// files it wrote.
+TEST_F(DftplotTest, ExampleDataSetThroughTheDialogue) {
+  fs::copy_file(e2e::examplesDir() + "/ESTEL.DAT", scratch_.pathOf("ESTEL.DAT"));
+  const RunResult dialogue = e2e::runPiped(e2e::programIn(scratch_.path()),
+                                           "ESTEL.DAT\n200\nESPECTRE.DAT\n500\nS\nFASE.DAT\nN\n");
+  ASSERT_TRUE(exitedWith(dialogue, 0));
+
+  const RunResult peaks = run({"peaks", "ESPECTRE.DAT"});
+  EXPECT_TRUE(exitedWith(peaks, 0));
+  std::istringstream lines(peaks.out);
+  std::string heading, titles, first;
+  std::getline(lines, heading);
+  std::getline(lines, titles);
+  std::getline(lines, first);
+  EXPECT_EQ(heading.rfind("ESPECTRE.DAT: 500 records", 0), 0u) << heading;
+  EXPECT_NE(first.find("      11.210     .250"), std::string::npos) << peaks.out;
+  // The dialogue reports the same period and error.
+  EXPECT_NE(dialogue.out.find("11.210"), std::string::npos) << dialogue.out;
+  EXPECT_NE(dialogue.out.find(".250"), std::string::npos) << dialogue.out;
+
+  EXPECT_TRUE(exitedWith(run({"spectrum", "ESPECTRE.DAT", "-o", "s.png"}), 0));
+  expectPicture(scratch_, "s.png", FORMATS[0]);
+  EXPECT_TRUE(exitedWith(run({"phase", "FASE.DAT", "--period", "11.21", "--invert-y", "-o", "p.svg"}), 0));
+  expectPicture(scratch_, "p.svg", FORMATS[1]);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// dftplot's command line: what it accepts and how it refuses the rest.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plot/command_line.h"
+
+namespace dft::plot {
+namespace {
+
+Options parse(const std::vector<std::string_view>& arguments) { return parseCommandLine(arguments); }
+
+TEST(PlotCommandLineTest, Accepted) {
+  const Options spectrum = parse({"spectrum", "run/ESPECTRE.DAT"});
+  EXPECT_EQ(spectrum.subcommand, Subcommand::Spectrum);
+  EXPECT_EQ(spectrum.output, "run/ESPECTRE.png");
+  EXPECT_EQ(spectrum.format, ImageFormat::Png);
+  EXPECT_EQ(spectrum.top, DEFAULT_TOP);
+
+  const Options phase = parse({"phase", "--invert-y", "FASE.DAT", "--period=11.21", "-o", "f.SVG"});
+  EXPECT_EQ(phase.subcommand, Subcommand::Phase);
+  EXPECT_EQ(phase.input, "FASE.DAT");
+  EXPECT_EQ(phase.output, "f.SVG");
+  EXPECT_EQ(phase.format, ImageFormat::Svg);
+  EXPECT_EQ(phase.period, 11.21);
+  EXPECT_TRUE(phase.invertY);
+
+  const Options peaks = parse({"peaks", "--top", "3", "--", "-odd name"});
+  EXPECT_EQ(peaks.input, "-odd name");
+  EXPECT_EQ(peaks.top, 3u);
+  EXPECT_EQ(parse({"spectrum", "E.DAT", "--output=x.pdf"}).format, ImageFormat::Pdf);
+
+  EXPECT_TRUE(parse({"--help"}).help);
+  EXPECT_FALSE(parse({"--help"}).subcommand);
+  const Options help = parse({"phase", "-h"});
+  EXPECT_TRUE(help.help);
+  EXPECT_EQ(help.subcommand, Subcommand::Phase);
+}
+
+TEST(PlotCommandLineTest, Refused) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    const char* message;
+    std::optional<Subcommand> helpFor;
+  };
+  const Case cases[] = {
+      {{}, "a subcommand is needed", std::nullopt},
+      {{"plot", "E.DAT"}, "unknown subcommand 'plot'", std::nullopt},
+      {{"spectrum"}, "the input file is missing", Subcommand::Spectrum},
+      {{"spectrum", "A.DAT", "B.DAT"}, "'B.DAT' is one too many", Subcommand::Spectrum},
+      {{"spectrum", "E.DAT", "-o"}, "-o needs a value", Subcommand::Spectrum},
+      {{"spectrum", "E.DAT", "-o", "e.jpg"}, "cannot tell the picture format of 'e.jpg'", Subcommand::Spectrum},
+      {{"spectrum", "E.DAT", "--period", "3"}, "unknown option '--period' for spectrum", Subcommand::Spectrum},
+      {{"peaks", "E.DAT", "-o", "x.png"}, "unknown option '-o' for peaks", Subcommand::Peaks},
+      {{"peaks", "E.DAT", "--top", "0"}, "--top needs a whole number of at least 1, not '0'", Subcommand::Peaks},
+      {{"peaks", "E.DAT", "--top=2x"}, "not '2x'", Subcommand::Peaks},
+      {{"phase", "F.DAT", "--period", "-1"}, "--period needs a positive number of days, not '-1'", Subcommand::Phase},
+      {{"phase", "F.DAT", "--period", "nan"}, "not 'nan'", Subcommand::Phase},
+      {{"phase", "F.DAT", "--invert-y=yes"}, "--invert-y takes no value", Subcommand::Phase},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (std::string_view argument : c.arguments) joined += std::string(argument) + ' ';
+    try {
+      parse(c.arguments);
+      ADD_FAILURE() << joined << "was accepted";
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << joined << "gave: " << error.what();
+      if (c.helpFor) {
+        EXPECT_EQ(error.subcommand(), c.helpFor) << joined;
+      }
+    }
+  }
+}
+
+TEST(PlotCommandLineTest, FormatAndDefaultName) {
+  EXPECT_EQ(formatFromPath("a/b.SVG"), ImageFormat::Svg);
+  EXPECT_EQ(formatFromPath("b.png"), ImageFormat::Png);
+  EXPECT_EQ(formatFromPath("b.Pdf"), ImageFormat::Pdf);
+  EXPECT_EQ(formatFromPath("b.jpg"), std::nullopt);
+  EXPECT_EQ(formatFromPath("dir.svg/b"), std::nullopt);
+  EXPECT_EQ(formatFromPath(".svg"), std::nullopt);
+  EXPECT_EQ(defaultOutputPath("run/ESPECTRE.DAT"), "run/ESPECTRE.png");
+  EXPECT_EQ(defaultOutputPath("run.d/FASE"), "run.d/FASE.png");
+  EXPECT_EQ(defaultOutputPath("a.b.c"), "a.b.png");
+}
+
+TEST(PlotCommandLineTest, EveryHelpTextNamesItsOptions) {
+  EXPECT_NE(usageText(std::nullopt).find("spectrum FILE"), std::string::npos);
+  EXPECT_NE(usageText(Subcommand::Phase).find("--invert-y"), std::string::npos);
+  EXPECT_NE(usageText(Subcommand::Spectrum).find("-o, --output OUT"), std::string::npos);
+  EXPECT_NE(usageText(Subcommand::Peaks).find("--top K"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dft::plot
