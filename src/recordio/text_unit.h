@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "recordio/free_form_reader.h"
+#include "recordio/window_reals.h"
 
 namespace dft {
 
