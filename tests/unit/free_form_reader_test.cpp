@@ -1,4 +1,5 @@
 #include "recordio/free_form_reader.h"
+#include "recordio/window_reals.h"
 
 #include <gtest/gtest.h>
 
