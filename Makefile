@@ -18,13 +18,15 @@ build:
 run: build
 	cd examples && ../$(BUILD)/dftperiod
 
-test-normal: build
-	cd $(BUILD) && ctest --output-on-failure
+test-normal:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDFT_TESTS=ON -DDFT_COMPANION=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDFT_SANITIZE=ON >/dev/null
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDFT_SANITIZE=ON -DDFT_TESTS=ON -DDFT_COMPANION=ON >/dev/null
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test: test-normal test-sanitize
 

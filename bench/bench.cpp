@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     }
     double endToEnd = median(wall) / pairs * 1e9;
 
-    dft::ScanMemory memory;
+    dft::RunMemory memory;
     dft::SeriesSummary summary = dft::scanSeries(memory, set.file, set.observations);
     std::vector<double> floorRuns;
     std::vector<dft::SpectrumLine> programLines, glibcLines;

@@ -25,7 +25,7 @@ struct DialogueVariables {
   std::string spectrumFileName = std::string(FILE_NAME_LENGTH, '\0');
   std::int32_t frequencyCount = 0;
   std::string phaseFileName = std::string(FILE_NAME_LENGTH, '\0');
-  ScanMemory scanMemory;
+  RunMemory memory;
 };
 
 void writeValueRecord(float value) { writeRecord(layoutRecord(VALUE_RECORD_LAYOUT, {value, "(dias)"})); }
@@ -44,10 +44,10 @@ void askQuestions(DialogueVariables& run) {
 }
 
 PeriodEstimate analyse(DialogueVariables& run) {
-  SeriesSummary summary = scanSeries(run.scanMemory, run.dataFileName, run.observationCount);
+  SeriesSummary summary = scanSeries(run.memory, run.dataFileName, run.observationCount);
   float frequencyStep =
-      sweepSpectrum(run.dataFileName, run.spectrumFileName, run.observationCount, run.frequencyCount, summary);
-  float periodFound = findStrongestPeriod(run.spectrumFileName, run.frequencyCount);
+      sweepSpectrum(run.memory, run.dataFileName, run.spectrumFileName, run.observationCount, run.frequencyCount, summary);
+  float periodFound = findStrongestPeriod(run.memory, run.spectrumFileName, run.frequencyCount);
   return estimatePeriodError(periodFound, frequencyStep);
 }
 
@@ -63,7 +63,7 @@ void offerFolding(DialogueVariables& run, float bestPeriod) {
   writeText("A LA SEVA POSTERIOR REPRESENTACIO EN");
   writeText("FASE (S/N)?");
   if (!askYesNo()) return;
-  foldByPeriod(run.dataFileName, run.observationCount, bestPeriod, run.phaseFileName);
+  foldByPeriod(run.memory, run.dataFileName, run.observationCount, bestPeriod, run.phaseFileName);
   writeRecord(layoutRecord(CREATION_RECORD_LAYOUT, {"ARXIU", run.phaseFileName, "CREAT"}));
 }
 

@@ -6,10 +6,8 @@
 namespace dft {
 namespace {
 
-// The record read back; the values compared are the texts of the file.
-SpectrumLine currentRecord;
-
-void readSpectrumRecord() {
+// The values compared are the texts of the file, read back.
+void readSpectrumRecord(SpectrumLine& currentRecord) {
   const FreeTarget targets[] = {FreeTarget::real(currentRecord.frequency), FreeTarget::real(currentRecord.period),
                                 FreeTarget::real(currentRecord.power), FreeTarget::real(currentRecord.window)};
   readUnit(SPECTRUM_UNIT, targets);
@@ -17,15 +15,16 @@ void readSpectrumRecord() {
 
 }  // namespace
 
-float findStrongestPeriod(std::string_view spectrumFileName, std::int32_t frequencyCount) {
+float findStrongestPeriod(RunMemory& memory, std::string_view spectrumFileName, std::int32_t frequencyCount) {
+  SpectrumLine& currentRecord = memory.peakRecord;
   // 1-2. Record 1 is read whatever NF is.
   openUnit(SPECTRUM_UNIT, spectrumFileName);
-  readSpectrumRecord();
+  readSpectrumRecord(currentRecord);
   float strongestPower = currentRecord.power;
   float periodFound = currentRecord.period;
   // 3. Only a strictly greater power replaces: the first of equal maxima wins.
   for (std::int32_t r = 2; r <= frequencyCount; ++r) {
-    readSpectrumRecord();
+    readSpectrumRecord(currentRecord);
     if (currentRecord.power > strongestPower) {
       strongestPower = currentRecord.power;
       periodFound = currentRecord.period;

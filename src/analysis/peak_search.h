@@ -15,7 +15,7 @@ inline constexpr float ERROR_FLOOR = 0.001f;
 /// Reads records 1 to max(NF, 1) of the spectrum file back and returns the
 /// period of the first record with the greatest power (equal powers do not
 /// replace). A file with fewer records ends the run at its end.
-float findStrongestPeriod(std::string_view spectrumFileName, std::int32_t frequencyCount);
+float findStrongestPeriod(RunMemory& memory, std::string_view spectrumFileName, std::int32_t frequencyCount);
 
 /// E = P^2 x step, K = 1 - nearest(log10 E), both values rounded to K
 /// decimals and the error floored at ERROR_FLOOR: P = 12.3456, step 0.000123

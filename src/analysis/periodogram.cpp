@@ -5,14 +5,6 @@
 #include "recordio/text_unit.h"
 
 namespace dft {
-namespace {
-
-// The sweep's own observation; an empty value in the file keeps the field
-// it held, across passes and analyses.
-Sample sweepSample;
-
-}  // namespace
-
 SpectrumLine spectrumLine(float frequency, const FourierSums& sums, std::int32_t observationCount) {
   SpectrumLine line;
   line.frequency = frequency;
@@ -28,9 +20,9 @@ SpectrumLine spectrumLine(float frequency, const FourierSums& sums, std::int32_t
   return line;
 }
 
-float sweepSpectrum(std::string_view dataFileName, std::string_view spectrumFileName, std::int32_t observationCount,
+float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::string_view spectrumFileName, std::int32_t observationCount,
                     std::int32_t frequencyCount, const SeriesSummary& summary) {
-  const FreeTarget sampleTargets[] = {FreeTarget::real(sweepSample.time), FreeTarget::real(sweepSample.value)};
+  const FreeTarget sampleTargets[] = {FreeTarget::real(memory.sweepSample.time), FreeTarget::real(memory.sweepSample.value)};
 
   // 1. Both files are open before any arithmetic.
   openUnit(DATA_UNIT, dataFileName);
@@ -50,7 +42,7 @@ float sweepSpectrum(std::string_view dataFileName, std::string_view spectrumFile
     // 3.3-3.4.
     for (std::int32_t j = 1; j <= observationCount; ++j) {
       data.read(sampleTargets);
-      accumulateObservation(sums, frequency, sweepSample.time, sweepSample.value, summary.meanValue);
+      accumulateObservation(sums, frequency, memory.sweepSample.time, memory.sweepSample.value, summary.meanValue);
     }
     rewindUnit(DATA_UNIT);
     // 3.5-3.8.

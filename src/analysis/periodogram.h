@@ -14,7 +14,7 @@ namespace dft {
 /// with step = (highest - lowest) / NF, and returns the step. NF = 0 ends the
 /// run with "divide by 0" ("invalid" when highest equals lowest); an angle of
 /// 2^31 radians or more with cos's TLOSS error.
-float sweepSpectrum(std::string_view dataFileName, std::string_view spectrumFileName, std::int32_t observationCount,
+float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::string_view spectrumFileName, std::int32_t observationCount,
                     std::int32_t frequencyCount, const SeriesSummary& summary);
 
 /// The record of one trial frequency from its finished sums over N observations.

@@ -11,9 +11,6 @@ namespace {
 
 constexpr int FILE_NAME_LENGTH = 12;
 
-// The folding's own observation, kept for empty values in the file.
-Sample foldSample;
-
 }  // namespace
 
 float phaseOf(float time, float referenceTime, float period) {
@@ -29,9 +26,9 @@ float phaseOf(float time, float referenceTime, float period) {
   return store(cycles - static_cast<Extended>(wholeCycles));
 }
 
-void foldByPeriod(std::string_view dataFileName, std::int32_t observationCount, float period,
+void foldByPeriod(RunMemory& memory, std::string_view dataFileName, std::int32_t observationCount, float period,
                   std::string& phaseFileName) {
-  const FreeTarget sampleTargets[] = {FreeTarget::real(foldSample.time), FreeTarget::real(foldSample.value)};
+  const FreeTarget sampleTargets[] = {FreeTarget::real(memory.foldSample.time), FreeTarget::real(memory.foldSample.value)};
 
   // 1-2.
   writeText("NOM DE L'ARXIU DE SORTIDA (amb extensio)?");
@@ -41,7 +38,7 @@ void foldByPeriod(std::string_view dataFileName, std::int32_t observationCount, 
   openUnit(DATA_UNIT, dataFileName);
   openUnit(PHASE_UNIT, phaseFileName);
   readUnit(DATA_UNIT, sampleTargets);
-  const float referenceTime = foldSample.time;
+  const float referenceTime = memory.foldSample.time;
   rewindUnit(DATA_UNIT);
 
   // 6-7.
@@ -49,8 +46,8 @@ void foldByPeriod(std::string_view dataFileName, std::int32_t observationCount, 
   const float foldingPeriod = period;
   for (std::int32_t j = 1; j <= count; ++j) {
     readUnit(DATA_UNIT, sampleTargets);
-    float phase = phaseOf(foldSample.time, referenceTime, foldingPeriod);
-    writeUnitRecord(PHASE_UNIT, freeRecord({phase, foldSample.value}).front());
+    float phase = phaseOf(memory.foldSample.time, referenceTime, foldingPeriod);
+    writeUnitRecord(PHASE_UNIT, freeRecord({phase, memory.foldSample.value}).front());
   }
 
   // 8.

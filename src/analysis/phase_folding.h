@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/series.h"
+
 namespace dft {
 
 /// Asks for the phase file's name (stored in `phaseFileName`, 12 characters),
 /// then writes one record (phase, value) per observation. With period 1.25
 /// and first time 100.0, time 103.25 gives phase 0.6 and time 97.0 gives
 /// -0.4. A period of zero ends the run with "invalid" before any record.
-void foldByPeriod(std::string_view dataFileName, std::int32_t observationCount, float period,
+void foldByPeriod(RunMemory& memory, std::string_view dataFileName, std::int32_t observationCount, float period,
                   std::string& phaseFileName);
 
 /// The phase of one observation: (t - reference) / period less its whole

@@ -24,6 +24,18 @@ struct SpectrumLine {
   float window = 0;
 };
 
+/// The variables the analysis reads the files into. They live for the whole
+/// run, owned by the dialogue, and start at zero: an empty value in a record
+/// keeps what the variable last held, also from an earlier pass or analysis.
+struct RunMemory {
+  Sample scanSample;        ///< the scan's observation
+  float firstTime = 0;      ///< time of the scan's first observation
+  float lastTime = 0;       ///< time of the scan's last observation; kept when a scan reads none
+  Sample sweepSample;       ///< the sweep's observation
+  Sample foldSample;        ///< the folding's observation
+  SpectrumLine peakRecord;  ///< the spectrum record the peak search read last
+};
+
 /// The rounded period and its error, in days.
 struct PeriodEstimate {
   float bestPeriod = 0;

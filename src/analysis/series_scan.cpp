@@ -5,22 +5,22 @@
 
 namespace dft {
 
-SeriesSummary scanSeries(ScanMemory& memory, std::string_view dataFileName, std::int32_t observationCount) {
-  const FreeTarget sampleTargets[] = {FreeTarget::real(memory.sample.time), FreeTarget::real(memory.sample.value)};
+SeriesSummary scanSeries(RunMemory& memory, std::string_view dataFileName, std::int32_t observationCount) {
+  const FreeTarget sampleTargets[] = {FreeTarget::real(memory.scanSample.time), FreeTarget::real(memory.scanSample.value)};
   SeriesSummary summary;
 
   // 1-3. The first sample gives the first time; the pass then starts again.
   openUnit(DATA_UNIT, dataFileName);
   readUnit(DATA_UNIT, sampleTargets);
-  memory.firstTime = memory.sample.time;
+  memory.firstTime = memory.scanSample.time;
   rewindUnit(DATA_UNIT);
 
   // 4-5. The running sum is stored as a 32-bit float after every addition.
   float sum = 0;
   for (std::int32_t j = 1; j <= observationCount; ++j) {
     readUnit(DATA_UNIT, sampleTargets);
-    sum = store(static_cast<Extended>(sum) + memory.sample.value);
-    memory.lastTime = memory.sample.time;
+    sum = store(static_cast<Extended>(sum) + memory.scanSample.value);
+    memory.lastTime = memory.scanSample.time;
   }
 
   // 6. The mean is final before the frequencies are formed.

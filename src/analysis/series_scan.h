@@ -8,18 +8,10 @@
 
 namespace dft {
 
-/// What the scan remembers for the whole run: its own sample (an empty value
-/// in a file keeps the previous field) and the first and last times.
-struct ScanMemory {
-  Sample sample;
-  float firstTime = 0;
-  float lastTime = 0;
-};
-
 /// Reads the first sample's time, rewinds, then sums the values of samples 1
 /// to N. Samples (0,1) (1,2) (2,3) (3,4) with N = 4 give mean 2.5, lowest
 /// 1/3 and highest 2/3. N = 0 ends the run with "invalid", a zero span with
 /// "divide by 0"; a short file with the end-of-file report.
-SeriesSummary scanSeries(ScanMemory& memory, std::string_view dataFileName, std::int32_t observationCount);
+SeriesSummary scanSeries(RunMemory& memory, std::string_view dataFileName, std::int32_t observationCount);
 
 }  // namespace dft

@@ -29,6 +29,7 @@ struct FailureDuringExit {};
 // written, and the end of the run is thrown back to it.
 int catchDepth = 0;
 std::string caughtReport;
+std::optional<FailureNumber> caughtFailure;
 struct RunEndThrown {
   int status;
 };
@@ -101,6 +102,7 @@ void failStatement(StatementKind kind, FailureNumber number, std::string_view un
   report += ")\r\n- ";
   report += failureReason(number);
   report += CRLF;
+  if (catchDepth > 0 && !caughtFailure) caughtFailure = number;
   writeReport(report);
   exitRun(EXIT_STATEMENT_FAILURE);
 }
@@ -169,20 +171,24 @@ void exitRun(int status) {
 
 std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action) {
   std::string outerReport = std::move(caughtReport);
+  std::optional<FailureNumber> outerFailure = caughtFailure;
   caughtReport.clear();
+  caughtFailure.reset();
   ++catchDepth;
   std::optional<CaughtRunEnd> caught;
   try {
     action();
   } catch (const RunEndThrown& end) {
-    caught = CaughtRunEnd{end.status, caughtReport};
+    caught = CaughtRunEnd{end.status, caughtReport, caughtFailure};
   } catch (...) {
     --catchDepth;
     caughtReport = std::move(outerReport);
+    caughtFailure = outerFailure;
     throw;
   }
   --catchDepth;
   caughtReport = std::move(outerReport);
+  caughtFailure = outerFailure;
   return caught;
 }
 

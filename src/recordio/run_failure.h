@@ -78,6 +78,7 @@ std::string_view failureReason(FailureNumber number);
 struct CaughtRunEnd {
   int status;
   std::string report;
+  std::optional<FailureNumber> failure;  ///< the statement failure's number, if it was one
 };
 
 /// Runs `action` for a program that embeds the reader or the arithmetic

@@ -25,7 +25,7 @@ class SeriesScanTest : public testing::ScratchDirTest {};
 
 TEST_F(SeriesScanTest, FourSamples) {
   writeFile("D.DAT", "0 1\n1 2\n2 3\n3 4\n");
-  ScanMemory memory;
+  RunMemory memory;
   SeriesSummary summary = scanSeries(memory, "D.DAT", 4);
   EXPECT_EQ(summary.meanValue, 2.5f);
   EXPECT_EQ(bits(summary.lowestFrequency), 0x3eaaaaabu);   // 0.33333334
@@ -36,13 +36,13 @@ TEST_F(SeriesScanTest, RunningSumIsRoundedAfterEveryAddition) {
   std::string bytes;
   for (int i = 0; i < 10; ++i) bytes += std::to_string(i) + " 0.1\n";
   writeFile("D.DAT", bytes);
-  ScanMemory memory;
+  RunMemory memory;
   EXPECT_EQ(bits(scanSeries(memory, "D.DAT", 10).meanValue), 0x3dccccceu);  // 0.10000001
 }
 
 TEST_F(SeriesScanTest, OnlyTheFirstNSamplesAreRead) {
   writeFile("D.DAT", "0 1\n2 1\n4 1\nnot a number\n");
-  ScanMemory memory;
+  RunMemory memory;
   EXPECT_EQ(scanSeries(memory, "D.DAT", 3).lowestFrequency, 0.25f);
 }
 
@@ -57,7 +57,7 @@ TEST_F(SeriesScanTest, EndingsOfTheScan) {
   };
   for (const Case& c : cases) {
     writeFile("D.DAT", c.data);
-    ScanMemory memory;
+    RunMemory memory;
     Ending ending = runCatchingEnd([&] { scanSeries(memory, "D.DAT", c.count); });
     EXPECT_EQ(ending.status, c.status) << c.name << ": " << ending.report;
   }
@@ -65,7 +65,7 @@ TEST_F(SeriesScanTest, EndingsOfTheScan) {
 
 TEST_F(SeriesScanTest, NegativeCountMakesNoPass) {
   writeFile("D.DAT", "3 1\n");
-  ScanMemory memory;
+  RunMemory memory;
   memory.lastTime = 7;  // from an earlier scan of the run
   SeriesSummary summary = scanSeries(memory, "D.DAT", -2);
   EXPECT_TRUE(std::signbit(summary.meanValue));
@@ -99,9 +99,9 @@ class SweepFileTest : public testing::ScratchDirTest {};
 
 TEST_F(SweepFileTest, EqualValuesGiveZeroPowerWhileTheWindowVaries) {
   writeFile("D.DAT", "0 5\n1.3 5\n2.1 5\n3.7 5\n");
-  ScanMemory memory;
+  RunMemory memory;
   SeriesSummary summary = scanSeries(memory, "D.DAT", 4);
-  float step = sweepSpectrum("D.DAT", "S.DAT", 4, 3, summary);
+  float step = sweepSpectrum(memory, "D.DAT", "S.DAT", 4, 3, summary);
   EXPECT_GT(step, 0.0f);
   std::string spectrum = readFile("S.DAT");
   ASSERT_EQ(spectrum.size(), 3u * 66u);
@@ -112,9 +112,9 @@ TEST_F(SweepFileTest, EqualValuesGiveZeroPowerWhileTheWindowVaries) {
 TEST_F(SweepFileTest, ZeroFrequenciesAfterBothFilesAreOpen) {
   writeFile("D.DAT", "0 5\n1 6\n2 5\n");
   writeFile("S.DAT", "old contents\r\n");
-  ScanMemory memory;
+  RunMemory memory;
   SeriesSummary summary = scanSeries(memory, "D.DAT", 3);
-  Ending ending = runCatchingEnd([&] { sweepSpectrum("D.DAT", "S.DAT", 3, 0, summary); });
+  Ending ending = runCatchingEnd([&] { sweepSpectrum(memory, "D.DAT", "S.DAT", 3, 0, summary); });
   EXPECT_EQ(ending.status, EXIT_FP_DIVIDE_BY_ZERO);
   EXPECT_EQ(readFile("S.DAT"), "old contents\r\n");
 }

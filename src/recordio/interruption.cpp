@@ -1,0 +1,7 @@
+#include "recordio/interruption.h"
+
+namespace dft {
+
+void pollInterruption() {}
+
+}  // namespace dft
