@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test test-normal test-sanitize fuzz bench plots clean
+.PHONY: all build run deps test test-normal test-sanitize fuzz bench plots clean
 
 all: build
 
@@ -28,7 +28,13 @@ test-sanitize:
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test: test-normal test-sanitize
+# The Debian packages the tests use, installed when missing (or the command printed).
+deps:
+	tools/install-deps test
+
+test: deps
+	$(MAKE) test-normal
+	$(MAKE) test-sanitize
 
 # End-to-end speed and memory against the arithmetic's own floor.
 bench: build
@@ -36,6 +42,7 @@ bench: build
 
 # Every fuzz target for FUZZ_SECONDS (clang with libFuzzer).
 fuzz:
+	tools/install-deps fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDFT_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tests/fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -1,9 +1,9 @@
 // Derives the constants of src/analysis/extended_trig.h: the split of pi/2
 // used for the argument reduction and the minimax polynomials of the sine and
-// cosine kernels on [-pi/4, pi/4]. Not part of the build; run it by hand:
+// cosine kernels on [-pi/4, pi/4]. The build makes it (so that it keeps
+// compiling); run it by hand when the kernels change:
 //
-//   g++ -std=gnu++20 -O2 tools/trig_coefficients.cpp -o /tmp/trig_coefficients -lquadmath
-//   /tmp/trig_coefficients
+//   build/tools/trig_coefficients
 //
 // Everything is computed in binary128 (113-bit significand); pi itself comes
 // from the hexadecimal digits below, which are checked against the library's
