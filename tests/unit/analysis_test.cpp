@@ -176,10 +176,18 @@ TEST(PhaseFolding, WholeCyclesBeyondTwoToThe31StayFractions) {
   for (const Case& c : cases) EXPECT_EQ(phaseOf(c.time, 0.0f, 0.7f), c.phase) << c.time;
 }
 
-TEST(PhaseFolding, PeriodOfZeroIsInvalid) {
-  Ending ending = runCatchingEnd([] { phaseOf(100.0f, 100.0f, 0.0f); });
-  EXPECT_EQ(ending.status, EXIT_FP_INVALID);
-  EXPECT_EQ(ending.report, "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n");
+TEST(PhaseFolding, InvalidQuotientsOfTheFolding) {
+  struct Case { const char* corner; float time, referenceTime, period; };
+  const Case cases[] = {
+      {"a period of zero gives 0/0", 100.0f, 100.0f, 0.0f},
+      {"2^63 periods", 0x1p63f, 0.0f, 1.0f},
+      {"-2^63 periods", -0x1p63f, 0.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    Ending ending = runCatchingEnd([&] { phaseOf(c.time, c.referenceTime, c.period); });
+    EXPECT_EQ(ending.status, EXIT_FP_INVALID) << c.corner;
+    EXPECT_EQ(ending.report, "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n") << c.corner;
+  }
 }
 
 }  // namespace
