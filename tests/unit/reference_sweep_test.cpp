@@ -154,6 +154,9 @@ struct DataSet {
   std::int32_t frequencyCount;
 };
 
+// Test names and failure messages show the data set by its name.
+void PrintTo(const DataSet& set, std::ostream* out) { *out << set.name; }
+
 std::vector<DataSet> dataSets() {
   std::string decreasing;
   for (int k = 40; k > 0; --k) decreasing += std::to_string(k * 1.37) + " " + std::to_string(k % 7) + "\n";
