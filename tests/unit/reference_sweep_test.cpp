@@ -140,6 +140,25 @@ std::string randomSeries(unsigned seed, int count, double start, double span, do
   return text;
 }
 
+// Values of both signs from 10^-3 to 10^3, so that most deviations from the
+// mean are not exact in 32 bits, at sorted random times over 80 days.
+std::string valuesOfManyMagnitudes(unsigned seed, int count) {
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<double> offset(0.0, 80.0);
+  std::uniform_real_distribution<double> decade(-3.0, 3.0);
+  std::vector<double> times{0.0, 80.0};
+  for (int k = 2; k < count; ++k) times.push_back(offset(generator));
+  std::sort(times.begin(), times.end());
+  std::string text;
+  char record[64];
+  for (double time : times) {
+    const double magnitude = std::pow(10.0, decade(generator));
+    std::snprintf(record, sizeof record, "%.5f %.6g\n", time, generator() % 2 ? magnitude : -magnitude);
+    text += record;
+  }
+  return text;
+}
+
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -167,6 +186,7 @@ std::vector<DataSet> dataSets() {
       {"RandomSeries", randomSeries(7, 150, 0.0, 37.5, 3.2), 150, 300},
       {"RandomSeriesOfLargeValues", randomSeries(11, 90, 13.0, 240.0, 8250.0), 90, 400},
       {"First120Of200Observations", randomSeries(23, 200, 1.5, 50.0, 0.02), 120, 257},
+      {"ValuesOfManyMagnitudes", valuesOfManyMagnitudes(3, 160), 160, 320},
       // 2^21 < t < 2^22: times on a quarter-day grid and angles beyond 2^27 radians.
       {"JulianDateTimes", randomSeries(5, 200, 2451545.0, 10.0, 11.0), 200, 250},
       {"TimesThatDecrease", decreasing, 40, 90},
