@@ -14,7 +14,10 @@
 namespace dft {
 namespace {
 
+// A file name is read as a field of 12 characters: a longer line is cut, a
+// shorter one padded with blanks. This is the one place that length is set.
 constexpr int FILE_NAME_LENGTH = 12;
+// A yes/no answer is the first character of its line.
 constexpr int ANSWER_LENGTH = 1;
 
 // The dialogue's variables live for the whole run and start as zero bytes;
@@ -28,10 +31,13 @@ struct DialogueVariables {
   RunMemory memory;
 };
 
+// A period or an error in days: "   11.210  (dias)".
 void writeValueRecord(float value) { writeRecord(layoutRecord(VALUE_RECORD_LAYOUT, {value, "(dias)"})); }
 
 bool askYesNo() { return isYes(readText(ANSWER_LENGTH).front()); }
 
+// The four questions of a cycle; every answer is kept as read, and a count
+// that is not a number ends the run inside the read.
 void askQuestions(DialogueVariables& run) {
   writeText("NOM DEL FITXER DE DADES (amb extensio)?");
   run.dataFileName = readText(FILE_NAME_LENGTH);
@@ -43,6 +49,7 @@ void askQuestions(DialogueVariables& run) {
   readInteger(run.frequencyCount);
 }
 
+// Scan, sweep, peak search and error estimate, each reading the files afresh.
 PeriodEstimate analyse(DialogueVariables& run) {
   SeriesSummary summary = scanSeries(run.memory, run.dataFileName, run.observationCount);
   float frequencyStep =
@@ -58,11 +65,16 @@ void report(const PeriodEstimate& estimate) {
   writeValueRecord(estimate.periodError);
 }
 
+// On a yes, the phase file's name is asked for and read before any file is
+// opened; the folding uses the rounded period the report has just shown, and
+// the creation record then names the file with all 12 characters of its field.
 void offerFolding(DialogueVariables& run, float bestPeriod) {
   writeText("VOL FER EL TRACTAMENT DELS PUNTS PER");
   writeText("A LA SEVA POSTERIOR REPRESENTACIO EN");
   writeText("FASE (S/N)?");
   if (!askYesNo()) return;
+  writeText("NOM DE L'ARXIU DE SORTIDA (amb extensio)?");
+  run.phaseFileName = readText(FILE_NAME_LENGTH);
   foldByPeriod(run.memory, run.dataFileName, run.observationCount, bestPeriod, run.phaseFileName);
   writeRecord(layoutRecord(CREATION_RECORD_LAYOUT, {"ARXIU", run.phaseFileName, "CREAT"}));
 }
@@ -74,6 +86,7 @@ bool isYes(char answer) { return answer == 'S' || answer == 's'; }
 void runDialogue(int argc, char** argv) {
   setCommandArguments(argc, argv);
   DialogueVariables run;
+  // The titles once per run; every cycle starts with a line of one blank.
   writeText("CALCUL DE PERIODICITATS MITJAN\x80" "AN EL");
   writeText("METODE DE LA TRANSFORMADA DE FOURIER");
   while (true) {

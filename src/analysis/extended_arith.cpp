@@ -11,7 +11,9 @@ std::int32_t roundHalfAway(Extended value) {
 
 std::int64_t truncateToInt64(Extended value) {
   Extended whole = std::trunc(value);
-  if (!(whole >= -0x1p63L && whole < 0x1p63L)) failArithmetic(ArithmeticFault::Invalid);
+  // A magnitude of 2^63 or more is invalid on either side, though -2^63
+  // itself would fit the 64-bit integer.
+  if (!(whole > -0x1p63L && whole < 0x1p63L)) failArithmetic(ArithmeticFault::Invalid);
   return static_cast<std::int64_t>(whole);
 }
 

@@ -6,7 +6,8 @@
 namespace dft {
 namespace {
 
-// The values compared are the texts of the file, read back.
+// One spectrum record read back from its text, so the powers compared carry
+// the seven digits the file holds, not the values the sweep computed.
 void readSpectrumRecord(SpectrumLine& currentRecord) {
   const FreeTarget targets[] = {FreeTarget::real(currentRecord.frequency), FreeTarget::real(currentRecord.period),
                                 FreeTarget::real(currentRecord.power), FreeTarget::real(currentRecord.window)};
@@ -17,38 +18,43 @@ void readSpectrumRecord(SpectrumLine& currentRecord) {
 
 float findStrongestPeriod(RunMemory& memory, std::string_view spectrumFileName, std::int32_t frequencyCount) {
   SpectrumLine& currentRecord = memory.peakRecord;
-  // 1-2. Record 1 is read whatever NF is.
+  // The first record is read whatever the count, even one below 1.
   openUnit(SPECTRUM_UNIT, spectrumFileName);
   readSpectrumRecord(currentRecord);
   float strongestPower = currentRecord.power;
   float periodFound = currentRecord.period;
-  // 3. Only a strictly greater power replaces: the first of equal maxima wins.
-  for (std::int32_t r = 2; r <= frequencyCount; ++r) {
+  // Then the records up to the count. Only a strictly greater power
+  // replaces, so the first of equal maxima wins. The counter runs below the
+  // count, so a count of 2^31 - 1 cannot overflow it.
+  for (std::int32_t recordsRead = 1; recordsRead < frequencyCount; ++recordsRead) {
     readSpectrumRecord(currentRecord);
     if (currentRecord.power > strongestPower) {
       strongestPower = currentRecord.power;
       periodFound = currentRecord.period;
     }
   }
-  // 4.
   closeUnit(SPECTRUM_UNIT);
   return periodFound;
 }
 
 PeriodEstimate estimatePeriodError(float periodFound, float frequencyStep) {
   const Extended period = periodFound;
-  // 1. The raw error, extended, and its stored 32-bit value.
+  // The raw error P^2 x step stays extended for the logarithm; its stored
+  // 32-bit value is what gets rounded below.
   Extended rawError = checked(checked(period * period) * frequencyStep);
   float rawError32 = store(rawError);
-  // 2-3. The decimals to keep follow from the size of the unrounded error.
+  // The decimals to keep follow from the size of the unrounded error, so the
+  // error keeps one or two significant digits. The raw error lies between
+  // 2^-447 (the least float cubed) and the largest float (a larger one has
+  // failed its store), so the logarithm lies between -135 and 39 and 1 minus
+  // its nearest integer cannot overflow.
   Extended magnitude = log10Extended(rawError);
   std::int32_t keptDecimals = 1 - roundHalfAway(magnitude);
-  // 4. The rounding scale.
   Extended roundingScale = powerOfTen(keptDecimals);
-  // 5. The period on the same decimal place as its error.
+  // The period is rounded to the same decimal place as its error.
   PeriodEstimate estimate;
   estimate.bestPeriod = store(divide(roundHalfAway(checked(period * roundingScale)), roundingScale));
-  // 6-7. The stored raw error, rounded, and never below the floor.
+  // The error, from its stored value, is never reported below the floor.
   Extended roundedError = divide(roundHalfAway(checked(rawError32 * roundingScale)), roundingScale);
   estimate.periodError = roundedError < static_cast<Extended>(ERROR_FLOOR) ? ERROR_FLOOR : store(roundedError);
   return estimate;

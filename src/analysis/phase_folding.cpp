@@ -1,56 +1,47 @@
 #include "analysis/phase_folding.h"
 
 #include "analysis/extended_arith.h"
-#include "analysis/series.h"
-#include "recordio/console.h"
 #include "recordio/field_formatter.h"
 #include "recordio/text_unit.h"
 
 namespace dft {
-namespace {
-
-constexpr int FILE_NAME_LENGTH = 12;
-
-}  // namespace
 
 float phaseOf(float time, float referenceTime, float period) {
-  // 2. The deviation, extended, and a copy rounded to 32 bits.
+  // The deviation from the reference time stays extended; a copy is rounded
+  // to 32 bits because the whole cycles are counted from the rounded value.
   Extended deviation = static_cast<Extended>(time) - referenceTime;
   float deviation32 = store(deviation);
-  // 3. The cycles from the unrounded deviation.
+  // The cycles elapsed, from the unrounded deviation.
   Extended cycles = divide(deviation, period);
-  // 4. The whole cycles from the rounded deviation. They are kept in 64 bits,
-  //    so the phase stays a fraction even beyond 2^31 periods.
+  // The whole cycles, from the rounded deviation, truncated toward zero. They
+  // are kept in 64 bits, so the phase stays a fraction even beyond 2^31
+  // periods.
   std::int64_t wholeCycles = truncateToInt64(divide(deviation32, period));
-  // 5. The 64-bit count enters the extended subtraction exactly.
+  // The 64-bit count enters the extended subtraction exactly; only the phase
+  // is stored.
   return store(cycles - static_cast<Extended>(wholeCycles));
 }
 
 void foldByPeriod(RunMemory& memory, std::string_view dataFileName, std::int32_t observationCount, float period,
-                  std::string& phaseFileName) {
+                  std::string_view phaseFileName) {
   const FreeTarget sampleTargets[] = {FreeTarget::real(memory.foldSample.time), FreeTarget::real(memory.foldSample.value)};
 
-  // 1-2.
-  writeText("NOM DE L'ARXIU DE SORTIDA (amb extensio)?");
-  phaseFileName = readText(FILE_NAME_LENGTH);
-
-  // 3-5. The first observation is the zero of every phase.
+  // The first observation's time is the zero of every phase; the pass then
+  // starts again from the first record, so that observation is folded too.
   openUnit(DATA_UNIT, dataFileName);
   openUnit(PHASE_UNIT, phaseFileName);
   readUnit(DATA_UNIT, sampleTargets);
   const float referenceTime = memory.foldSample.time;
   rewindUnit(DATA_UNIT);
 
-  // 6-7.
-  const std::int32_t count = observationCount;
-  const float foldingPeriod = period;
-  for (std::int32_t j = 1; j <= count; ++j) {
+  // One record per observation, in file order; a count below 1 writes none.
+  // The counter runs below the count, so a count of 2^31 - 1 cannot overflow it.
+  for (std::int32_t folded = 0; folded < observationCount; ++folded) {
     readUnit(DATA_UNIT, sampleTargets);
-    float phase = phaseOf(memory.foldSample.time, referenceTime, foldingPeriod);
+    float phase = phaseOf(memory.foldSample.time, referenceTime, period);
     writeUnitRecord(PHASE_UNIT, freeRecord({phase, memory.foldSample.value}).front());
   }
 
-  // 8.
   closeUnit(DATA_UNIT);
   closeUnit(PHASE_UNIT);
 }

@@ -9,31 +9,36 @@ SeriesSummary scanSeries(RunMemory& memory, std::string_view dataFileName, std::
   const FreeTarget sampleTargets[] = {FreeTarget::real(memory.scanSample.time), FreeTarget::real(memory.scanSample.value)};
   SeriesSummary summary;
 
-  // 1-3. The first sample gives the first time; the pass then starts again.
+  // The first sample gives the first time; the pass over the values then
+  // starts again from the first record.
   openUnit(DATA_UNIT, dataFileName);
   readUnit(DATA_UNIT, sampleTargets);
   memory.firstTime = memory.scanSample.time;
   rewindUnit(DATA_UNIT);
 
-  // 4-5. The running sum is stored as a 32-bit float after every addition.
+  // The running sum is stored as a 32-bit float after every addition, so
+  // ten values of 0.1 add up to the float just above 1. A count below 1
+  // makes no pass and leaves the last time of an earlier scan. The counter
+  // runs below the count, so a count of 2^31 - 1 cannot overflow it.
   float sum = 0;
-  for (std::int32_t j = 1; j <= observationCount; ++j) {
+  for (std::int32_t summed = 0; summed < observationCount; ++summed) {
     readUnit(DATA_UNIT, sampleTargets);
     sum = store(static_cast<Extended>(sum) + memory.scanSample.value);
     memory.lastTime = memory.scanSample.time;
   }
 
-  // 6. The mean is final before the frequencies are formed.
+  // The mean is stored before the frequencies are formed, so it is final
+  // even when forming them ends the run (0/0 for a count of 0).
   summary.meanValue = store(divide(sum, observationCount));
 
-  // 7. The span stays extended; it is never rounded to 32 bits.
+  // The span stays extended; it is never rounded to 32 bits.
   Extended timeSpan = static_cast<Extended>(memory.lastTime) - memory.firstTime;
 
-  // 8-9. From the inverse span up to half the mean sampling rate.
+  // Trial frequencies run from the inverse span up to half the mean
+  // sampling rate; a zero span is a division by zero.
   summary.lowestFrequency = store(divide(1.0L, timeSpan));
   summary.highestFrequency = store(divide(observationCount, checked(timeSpan * 2.0L)));
 
-  // 10.
   closeUnit(DATA_UNIT);
   return summary;
 }

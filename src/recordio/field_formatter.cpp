@@ -39,7 +39,7 @@ char digitAt(const std::string& digits, int position) {
   return position < static_cast<int>(digits.size()) ? digits[position] : '0';
 }
 
-// Step 4 of a fixed-point text: "-12.250", "1234.568", ".001".
+// Places the rounded digits around the point: "-12.250", "1234.568", ".001".
 void FixedForm::appendTo(std::string& text) const {
   if (digits.negative) text += '-';
   int position = 0;
@@ -55,15 +55,19 @@ void FixedForm::appendTo(std::string& text) const {
   }
 }
 
-// Steps 1 to 3 of a fixed-point text with `decimals` decimals.
+// The digits of a fixed-point text with `decimals` decimals, rounded to the
+// positions it shows, and how many of them stand before the point.
 FixedForm fixedForm(DecimalDigits digits, int decimals) {
-  // 1. n = r integer digits, h = r + d digits to show
+  // 0.d1d2... x 10^exponent has `exponent` digits before the point, and the
+  // text shows those and `decimals` more.
   int integerDigits = digits.exponent;
   const int shownDigits = integerDigits + decimals;
-  // 2. below 10^(-d-1) nothing reaches the last decimal: ".000", unsigned
+  // A value below a tenth of the last decimal's unit cannot round up to it:
+  // all zeros, with no sign (".000").
   if (integerDigits < -decimals) return {DecimalDigits{}, 0, decimals};
-  // 3. a float carries at most 7 digits; a carry to the next power of ten
-  //    (0.9996 -> 1.000) adds an integer digit
+  // A float carries at most 7 significant digits, so later positions show
+  // zeros. A carry to the next power of ten (0.9996 -> 1.000) adds a digit
+  // before the point.
   if (roundDigits(digits, std::min(shownDigits, REAL32_DIGITS))) ++integerDigits;
   return {std::move(digits), integerDigits, decimals};
 }
@@ -79,7 +83,8 @@ std::string exponentText(DecimalDigits digits) {
   for (int position = 1; position <= FREE_REAL_DECIMALS; ++position) {
     text += digitAt(digits.digits, position);
   }
-  // 0.d1d2... x 10^r is d1.d2... x 10^(r-1); zero keeps its exponent 0.
+  // 0.d1d2... x 10^exponent is written d1.d2... x 10^(exponent - 1); zero
+  // keeps the exponent 0.
   const int exponent = zero ? 0 : digits.exponent - 1;
   text += 'E';
   text += exponent < 0 ? '-' : '+';
@@ -161,11 +166,13 @@ std::vector<std::string> FreeRecordBuilder::finish() && {
 }  // namespace
 
 DecimalDigits decimalDigits(float value) {
-  // 1. Widening to double is exact: the digits are those of the float itself.
+  // Widening to double is exact: the digits are those of the float itself.
   const double wide = value;
-  // 2. Both zeros are the unsigned "0".
+  // Both zeros give the unsigned "0", and so do infinities and NaN, which
+  // every caller writes in its own way before asking for digits.
   if (wide == 0.0 || !std::isfinite(wide)) return {false, 0, "0"};
-  // 3. The exact expansion "d.ddd...e-x" of |v| is 0.dddd... x 10^(x+1).
+  // The exact expansion "d.ddd...e<x>" of the magnitude, which is
+  // 0.dddd... x 10^(x + 1).
   char buffer[EXACT_FLOAT_PRECISION + 16];
   const char* const end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(wide),
                                         std::chars_format::scientific, EXACT_FLOAT_PRECISION)
@@ -180,7 +187,8 @@ DecimalDigits decimalDigits(float value) {
   result.negative = wide < 0;
   result.exponent = exponent + 1;
   // The first 17 digits, truncated: the 17th alone decides a halves-up
-  // rounding to 16, and a round-up to 1.0 raises r in roundDigits.
+  // rounding to 16, and a carry through sixteen 9s raises the exponent in
+  // roundDigits.
   result.digits.reserve(DECIMAL_FORM_DIGITS + 1);
   result.digits += buffer[0];
   result.digits.append(buffer + 2, DECIMAL_FORM_DIGITS);
@@ -191,7 +199,7 @@ DecimalDigits decimalDigits(float value) {
 
 bool roundDigits(DecimalDigits& value, int count) {
   std::string& digits = value.digits;
-  // 1. Short enough already: no change, no carry.
+  // Short enough already: no change, no carry.
   if (static_cast<int>(digits.size()) <= count) return false;
 
   // The rounding as it moves left through the kept digits.
@@ -213,7 +221,7 @@ bool roundDigits(DecimalDigits& value, int count) {
 
   switch (carry) {
     case Carry::None:
-      // 3. A negative value rounded to nothing loses its minus.
+      // A negative value rounded to nothing loses its minus.
       if (std::all_of(digits.begin(), digits.end(), [](char digit) { return digit == '0'; })) {
         value.negative = false;
       }
@@ -223,8 +231,8 @@ bool roundDigits(DecimalDigits& value, int count) {
     case Carry::Pending:
       break;
   }
-  // 2. Every kept digit was a 9: the value reached the next power of ten.
-  //    Rounded to no digits at all, the 1 stands at the old exponent.
+  // Every kept digit was a 9: the value reached the next power of ten.
+  // Rounded to no digits at all, the 1 stands at the old exponent.
   if (count == 0) {
     digits.assign(1, '1');
     return true;

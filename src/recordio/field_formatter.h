@@ -26,8 +26,10 @@ struct DecimalDigits {
 DecimalDigits decimalDigits(float value);
 
 /// Rounds to at most `count` digits, halves away from zero; returns true when
-/// the rounding made a new leading digit: "9996",r=0 at 3 -> "100",r=1, true.
-/// At 0 digits a round-up gives "1" with r unchanged, otherwise no digits remain.
+/// the rounding made a new leading digit: {"9996", exponent 0} at 3 digits
+/// becomes {"100", exponent 1}, true. At 0 digits a round-up gives "1" with
+/// the exponent unchanged ({"5", exponent -3} -> {"1", exponent -3}), and a
+/// round-down leaves no digits.
 bool roundDigits(DecimalDigits& value, int count);
 
 /// Exactly `width` characters, right-aligned, no zero before the point:

@@ -81,11 +81,21 @@ TEST(Sweep, ObservationAtTimeZeroAddsCosineOneAndSineZero) {
   EXPECT_EQ(sums.devSin, 0.0f);
 }
 
-TEST(Sweep, AngleOfTwoToThe31IsATotalLossNamingTheCosine) {
-  FourierSums sums;
-  Ending ending = runCatchingEnd([&] { accumulateObservation(sums, 150.0f, 2.45e6f, 1.0f, 0.0f); });
-  EXPECT_EQ(ending.status, EXIT_FUNCTION_ERROR);
-  EXPECT_EQ(ending.report, "\r\nrun-time error M6205: MATH\r\n- cos: TLOSS error\r\n");
+TEST(Sweep, AnglesOfTwoToThe31AreATotalLoss) {
+  struct Case { const char* corner; float frequency, time; const char* report; };
+  const Case cases[] = {
+      {"the extended angle: the cosine is named first", 150.0f, 2.45e6f,
+       "\r\nrun-time error M6205: MATH\r\n- cos: TLOSS error\r\n"},
+      // theta = 2147483644.72 radians, rounded to the float 2^31.
+      {"only the angle rounded to 32 bits: the sine is named", 0x1.170192p+7f, 2450001.0f,
+       "\r\nrun-time error M6205: MATH\r\n- sin: TLOSS error\r\n"},
+  };
+  for (const Case& c : cases) {
+    FourierSums sums;
+    Ending ending = runCatchingEnd([&] { accumulateObservation(sums, c.frequency, c.time, 1.0f, 0.0f); });
+    EXPECT_EQ(ending.status, EXIT_FUNCTION_ERROR) << c.corner;
+    EXPECT_EQ(ending.report, c.report) << c.corner;
+  }
 }
 
 TEST(Sweep, NegativeCountGivesZeroPowerAndWindow) {
@@ -101,12 +111,11 @@ TEST_F(SweepFileTest, EqualValuesGiveZeroPowerWhileTheWindowVaries) {
   writeFile("D.DAT", "0 5\n1.3 5\n2.1 5\n3.7 5\n");
   RunMemory memory;
   SeriesSummary summary = scanSeries(memory, "D.DAT", 4);
-  float step = sweepSpectrum(memory, "D.DAT", "S.DAT", 4, 3, summary);
-  EXPECT_GT(step, 0.0f);
-  std::string spectrum = readFile("S.DAT");
-  ASSERT_EQ(spectrum.size(), 3u * 66u);
-  for (int r = 0; r < 3; ++r) EXPECT_EQ(spectrum.substr(r * 66 + 32, 16), "    0.000000E+00");
-  EXPECT_NE(spectrum.substr(48, 16), spectrum.substr(66 + 48, 16));
+  EXPECT_EQ(sweepSpectrum(memory, "D.DAT", "S.DAT", 4, 3, summary), 0x1.71024ep-4f);  // 0.09009009
+  EXPECT_EQ(readFile("S.DAT"),
+            "    2.702703E-01        3.700000    0.000000E+00    2.486951E-02\r\n"
+            "    3.603604E-01        2.775000    0.000000E+00    1.224413E-02\r\n"
+            "    4.504504E-01        2.220000    0.000000E+00    2.043662E-01\r\n");
 }
 
 TEST_F(SweepFileTest, ZeroFrequenciesAfterBothFilesAreOpen) {
@@ -156,17 +165,29 @@ TEST(PhaseFolding, PhasesAreFractionsTruncatedTowardZero) {
 }
 
 TEST(PhaseFolding, WholeCyclesBeyondTwoToThe31StayFractions) {
-  for (float time : {3.0e9f, 1.7e10f, -2.2e10f, 4.0e12f}) {
-    float phase = phaseOf(time, 0.0f, 0.7f);
-    EXPECT_GT(phase, -1.0f) << time;
-    EXPECT_LT(phase, 1.0f) << time;
-  }
+  // Period 0.7f; the quotients run from 4.3 * 10^9 to 5.7 * 10^12 periods.
+  struct Case { float time; float phase; };
+  const Case cases[] = {
+      {3.0e9f, 0x1.662d8cp-1f},     // 0.69956624
+      {1.7e10f, 0x1.bce81cp-1f},    // 0.86895835
+      {-2.2e10f, -0x1.4ed766p-1f},  // -0.6539871
+      {4.0e12f, 0x1.69fddp-1f},     // 0.70701456
+  };
+  for (const Case& c : cases) EXPECT_EQ(phaseOf(c.time, 0.0f, 0.7f), c.phase) << c.time;
 }
 
-TEST(PhaseFolding, PeriodOfZeroIsInvalid) {
-  Ending ending = runCatchingEnd([] { phaseOf(100.0f, 100.0f, 0.0f); });
-  EXPECT_EQ(ending.status, EXIT_FP_INVALID);
-  EXPECT_EQ(ending.report, "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n");
+TEST(PhaseFolding, InvalidQuotientsOfTheFolding) {
+  struct Case { const char* corner; float time, referenceTime, period; };
+  const Case cases[] = {
+      {"a period of zero gives 0/0", 100.0f, 100.0f, 0.0f},
+      {"2^63 periods", 0x1p63f, 0.0f, 1.0f},
+      {"-2^63 periods", -0x1p63f, 0.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    Ending ending = runCatchingEnd([&] { phaseOf(c.time, c.referenceTime, c.period); });
+    EXPECT_EQ(ending.status, EXIT_FP_INVALID) << c.corner;
+    EXPECT_EQ(ending.report, "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n") << c.corner;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+// Rows marked "header example" are the examples in the comments of
+// field_formatter.h, so those comments cannot drift from the code.
 namespace dft {
 namespace {
 
@@ -33,7 +35,7 @@ struct DigitsCase {
 
 TEST(DecimalDigitsTest, ExactValueRoundedToSixteenDigits) {
   const DigitsCase cases[] = {
-      {0.1f, false, 0, "1000000014901161"},       // 17th digit 1: truncated
+      {0.1f, false, 0, "1000000014901161"},       // 17th digit 1: truncated; header example
       {123.456f, false, 3, "1234560012817383"},   // 17th digit 8: rounded up
       {12.346f, false, 2, "123459997177124"},     // trailing zero of the 16 removed
       {EPSILON, false, -6, "1192092895507813"},   // exactly half: up, not to even
@@ -72,11 +74,12 @@ TEST(RoundDigitsTest, HalvesAwayFromZeroWithCarry) {
       {{true, 0, "12345"}, 4, {true, 0, "1235"}, false},     // and away from zero
       {{false, 0, "12344999"}, 4, {false, 0, "1234"}, false},
       {{false, 0, "1299"}, 3, {false, 0, "130"}, false},     // carry through one 9
-      {{false, 0, "9996"}, 3, {false, 1, "100"}, true},      // new leading digit
+      {{false, 0, "9996"}, 3, {false, 1, "100"}, true},      // new leading digit; header example
       {{true, 2, "995"}, 2, {true, 3, "10"}, true},
-      {{false, -3, "5"}, 0, {false, -3, "1"}, true},         // no digit kept: r stays
+      {{false, -3, "5"}, 0, {false, -3, "1"}, true},         // no digit kept: the exponent stays; header example
       {{true, -3, "6"}, 0, {true, -3, "1"}, true},
-      {{true, -3, "4"}, 0, {false, -3, ""}, false},          // rounds to nothing: no minus
+      {{false, -3, "4"}, 0, {false, -3, ""}, false},         // rounds to nothing; header example
+      {{true, -3, "4"}, 0, {false, -3, ""}, false},          // and loses its minus
   };
   for (const RoundCase& c : cases) {
     DecimalDigits digits = c.before;
@@ -99,7 +102,7 @@ TEST(FreeRealTextTest, FixedFormFromOneBelowTenMillion) {
       {1.0f, "1.000000"},
       {-1.0f, "-1.000000"},
       {3.1415927f, "3.141593"},
-      {12.5f, "12.500000"},
+      {12.5f, "12.500000"},  // header example
       {81.0f, "81.000000"},
       {123.456f, "123.456000"},
       {-123.456f, "-123.456000"},
@@ -113,9 +116,9 @@ TEST(FreeRealTextTest, FixedFormFromOneBelowTenMillion) {
 
 TEST(FreeRealTextTest, ExponentFormForZeroSmallAndLarge) {
   const FreeRealCase cases[] = {
-      {0.0f, "0.000000E+00"},
+      {0.0f, "0.000000E+00"},  // header example
       {-0.0f, "0.000000E+00"},
-      {0.5f, "5.000000E-01"},
+      {0.5f, "5.000000E-01"},  // header example
       {0.1f, "1.000000E-01"},
       {0.01f, "1.000000E-02"},  // stored as 0.0099999998
       {LARGEST_BELOW_ONE, "9.999999E-01"},
@@ -132,7 +135,7 @@ TEST(FreeRealTextTest, ExponentFormForZeroSmallAndLarge) {
   for (const FreeRealCase& c : cases) EXPECT_EQ(freeRealText(c.value), c.text) << c.value;
 }
 
-TEST(FreeRealTextTest, NonFiniteValues) {
+TEST(FreeRealTextTest, NonFiniteValues) {  // the header's examples
   EXPECT_EQ(freeRealText(fromBits(0x7f800000)), "Infinity");
   EXPECT_EQ(freeRealText(fromBits(0xff800000)), "-Infinity");
   EXPECT_EQ(freeRealText(fromBits(0x7fc00000)), "NaN");
@@ -172,7 +175,7 @@ TEST(FixedPointTextTest, EightWideThreeDecimals) {
       {1234.5678f, 8, 3, "1234.568"},
       {9999.999f, 8, 3, "9999.999"},
       {-999.999f, 8, 3, "-999.999"},
-      {10000.0f, 8, 3, "********"},
+      {10000.0f, 8, 3, "********"},  // header example: wider than the field
       {-1000.0f, 8, 3, "********"},
   };
   for (const FixedCase& c : cases) expectFixed(c);
@@ -186,7 +189,8 @@ TEST(FixedPointTextTest, ReportedPeriodsAndErrors) {
       {150.0f, 8, 3, " 150.000"},  {5.0f, 8, 3, "   5.000"},
       {0.7312f, 8, 3, "    .731"}, {0.001f, 8, 3, "    .001"},  // the error floor
       {12.0625f, 8, 3, "  12.063"},
-      {0.0013f, 8, 3, "    .001"}, {0.0016f, 8, 3, "    .002"},
+      {0.0013f, 8, 3, "    .001"},  // header example
+      {0.0016f, 8, 3, "    .002"},
       {11.21f, 8, 3, "  11.210"},  {0.25f, 8, 3, "    .250"},
       {5000.0f, 8, 3, "5000.000"},
   };
@@ -203,8 +207,9 @@ TEST(FixedPointTextTest, OtherFieldsAndNonFinite) {
       {-0.5f, 4, 1, " -.5"},
       {-0.5f, 2, 1, "**"},
       {1.0f, 0, 1, ""},
-      {fromBits(0x7f800000), 8, 3, "********"},
-      {fromBits(0x7fc00000), 8, 3, "********"},
+      {fromBits(0x7f800000), 8, 3, "********"},  // header example: an infinity
+      {fromBits(0xff800000), 8, 3, "********"},
+      {fromBits(0x7fc00000), 8, 3, "********"},  // header example: a NaN
   };
   for (const FixedCase& c : cases) expectFixed(c);
 }
@@ -244,6 +249,7 @@ TEST(FreeRecordTest, SlotsAndRecords) {
       {"prompt", {"NUMERO DE DADES?"}, {" NUMERO DE DADES?"}},
       {"empty text", {""}, {" "}},
       {"no items", {}, {" "}},
+      {"header example", {1.0f, 0.5f}, {blanks(8, "1.000000") + blanks(4, "5.000000E-01")}},
       {"fifth real keeps its slot",
        {1.0f, 2.0f, 3.0f, 4.0f, 0.5f},
        {blanks(8, "1.000000") + blanks(8, "2.000000") + blanks(8, "3.000000") +
@@ -286,7 +292,7 @@ TEST(LayoutRecordTest, ValueAndCreationRecords) {
     std::string record;
   };
   const Case cases[] = {
-      {"period", VALUE_RECORD_LAYOUT, {12.346f, "(dias)"}, blanks(3, "12.346") + blanks(2, "(dias)")},
+      {"period, the header example", VALUE_RECORD_LAYOUT, {12.346f, "(dias)"}, "   12.346  (dias)"},
       {"least error", VALUE_RECORD_LAYOUT, {0.001f, "(dias)"}, blanks(5, ".001") + blanks(2, "(dias)")},
       {"too long a period", VALUE_RECORD_LAYOUT, {10000.0f, "(dias)"}, " ********  (dias)"},
       {"short name keeps its blanks",
@@ -297,39 +303,6 @@ TEST(LayoutRecordTest, ValueAndCreationRecords) {
       {"blanks at the end are not written", {LayoutText{}, LayoutBlanks{3}}, {"X"}, "X"},
   };
   for (const Case& c : cases) EXPECT_EQ(layoutRecord(c.layout, c.values), c.record) << c.corner;
-}
-
-// -- the examples of the header's comments ---------------------------------
-
-TEST(FieldFormatterTest, HeaderCommentExamples) {
-  const DecimalDigits tenth = decimalDigits(0.1f);
-  EXPECT_FALSE(tenth.negative);
-  EXPECT_EQ(tenth.exponent, 0);
-  EXPECT_EQ(tenth.digits, "1000000014901161");
-
-  DecimalDigits nines{false, 0, "9996"};
-  EXPECT_TRUE(roundDigits(nines, 3));
-  EXPECT_EQ(nines.digits, "100");
-  EXPECT_EQ(nines.exponent, 1);
-
-  DecimalDigits half{false, -3, "5"};
-  EXPECT_TRUE(roundDigits(half, 0));
-  EXPECT_EQ(half.digits, "1");
-  EXPECT_EQ(half.exponent, -3);
-  DecimalDigits below{false, -3, "4"};
-  EXPECT_FALSE(roundDigits(below, 0));
-  EXPECT_EQ(below.digits, "");
-
-  EXPECT_EQ(fixedPointText(0.0013f, 8, 3), "    .001");
-  EXPECT_EQ(fixedPointText(fromBits(0xff800000), 8, 3), "********");
-
-  EXPECT_EQ(freeRealText(12.5f), "12.500000");
-  EXPECT_EQ(freeRealText(0.5f), "5.000000E-01");
-  EXPECT_EQ(freeRealText(0.0f), "0.000000E+00");
-
-  EXPECT_EQ(freeRecord({1.0f, 0.5f}), std::vector<std::string>{"        1.000000    5.000000E-01"});
-
-  EXPECT_EQ(layoutRecord(VALUE_RECORD_LAYOUT, {12.346f, "(dias)"}), "   12.346  (dias)");
 }
 
 }  // namespace
