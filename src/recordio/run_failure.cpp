@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "recordio/console.h"
+#include "recordio/run_exit.h"
 #include "recordio/terminal.h"
-#include "recordio/text_unit.h"
 
 namespace dft {
 namespace {
@@ -17,16 +16,8 @@ namespace {
 
 ProcessEnd processEnd = endProcessNormally;
 
-// Set while the exit sequence closes units; a failure met then is reported
-// and the sequence goes on instead of starting again.
-bool exitInProgress = false;
-int exitStatus = 0;
-
-// Thrown by a failure met during the exit sequence, caught by that sequence.
-struct FailureDuringExit {};
-
 // While catchRunEnd runs its action, reports are kept here instead of being
-// written, and the end of the run is thrown back to it.
+// written, and the end of the process is thrown back to it.
 int catchDepth = 0;
 std::string caughtReport;
 std::optional<FailureNumber> caughtFailure;
@@ -92,7 +83,7 @@ std::string_view failureReason(FailureNumber number) {
   return "record operation failed";
 }
 
-void failStatement(StatementKind kind, FailureNumber number, std::string_view unitName) {
+void reportStatement(StatementKind kind, FailureNumber number, std::string_view unitName) {
   std::string report;
   report += CRLF;
   report += "run-time error F";
@@ -104,6 +95,10 @@ void failStatement(StatementKind kind, FailureNumber number, std::string_view un
   report += CRLF;
   if (catchDepth > 0 && !caughtFailure) caughtFailure = number;
   writeReport(report);
+}
+
+void failStatement(StatementKind kind, FailureNumber number, std::string_view unitName) {
+  reportStatement(kind, number, unitName);
   exitRun(EXIT_STATEMENT_FAILURE);
 }
 
@@ -127,15 +122,9 @@ void failArithmetic(ArithmeticFault fault) {
 }
 
 void failFunction(std::string_view functionName, FunctionErrorKind kind) {
-  std::string_view kindText;
-  switch (kind) {
-    case FunctionErrorKind::Underflow:
-    case FunctionErrorKind::PartialLoss: return;
-    case FunctionErrorKind::Domain: kindText = ": DOMAIN error"; break;
-    case FunctionErrorKind::Sing: kindText = ": SING error"; break;
-    case FunctionErrorKind::Overflow: kindText = ": OVERFLOW error"; break;
-    case FunctionErrorKind::TotalLoss: kindText = ": TLOSS error"; break;
-  }
+  std::string_view kindText = ": TLOSS error";
+  if (kind == FunctionErrorKind::Domain) kindText = ": DOMAIN error";
+  if (kind == FunctionErrorKind::Sing) kindText = ": SING error";
   std::string report;
   report += CRLF;
   report += "run-time error M620";
@@ -148,24 +137,9 @@ void failFunction(std::string_view functionName, FunctionErrorKind kind) {
   exitRun(EXIT_FUNCTION_ERROR);
 }
 
-void exitRun(int status) {
-  if (exitInProgress) throw FailureDuringExit{};
-  exitInProgress = true;
-  exitStatus = status;
-  // 1. The numbered units, in table order; a unit whose close fails has
-  //    already been disconnected, so the loop always moves on.
-  while (true) {
-    try {
-      closeAllUnits();
-      break;
-    } catch (const FailureDuringExit&) {
-    }
-  }
-  // 2. The terminal.
-  finishConsole();
-  exitInProgress = false;
-  if (catchDepth > 0) throw RunEndThrown{exitStatus};
-  processEnd(exitStatus);
+void endProcess(int status) {
+  if (catchDepth > 0) throw RunEndThrown{status};
+  processEnd(status);
   std::abort();  // a test hook that returned
 }
 

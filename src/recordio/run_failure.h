@@ -1,5 +1,6 @@
-// Run endings: the failure reports on standard error, the exit statuses and
-// the one exit sequence every run goes through.
+// The bottom of every run ending: the failure kinds, the report frames written
+// to standard error, the exit statuses and the end of the process. The exit
+// sequence that closes the units and the terminal first is in run_exit.h.
 #pragma once
 
 #include <functional>
@@ -49,8 +50,10 @@ enum class FailureNumber : int {
 /// Floating-point faults of the analysis arithmetic.
 enum class ArithmeticFault { Invalid, DivideByZero, Overflow };
 
-/// Errors a math function decides from its argument; the value is the code digit.
-enum class FunctionErrorKind { Domain = 1, Sing = 2, Overflow = 3, Underflow = 4, TotalLoss = 5, PartialLoss = 6 };
+/// The errors a math function of the program decides from its argument and
+/// reports; the value is the code digit (M6201, M6202, M6205). Underflow and
+/// partial loss are never reported, so they are no kinds here.
+enum class FunctionErrorKind { Domain = 1, Sing = 2, TotalLoss = 5 };
 
 /// Reports a failed record or file operation and ends the run with status 1:
 /// CR LF "run-time error F6501: READ(DADES.DAT)" CR LF "- <reason>" CR LF.
@@ -60,15 +63,17 @@ enum class FunctionErrorKind { Domain = 1, Sing = 2, Overflow = 3, Underflow = 4
 /// CR LF "run-time error M6103: MATH" CR LF "- floating-point error: divide by 0" CR LF.
 [[noreturn]] void failArithmetic(ArithmeticFault fault);
 
-/// Reports a math-function error and ends the run with status 1
-/// ("run-time error M6202: MATH" CR LF "- log10: SING error"); returns at once
-/// for Underflow and PartialLoss, which are never reported.
-void failFunction(std::string_view functionName, FunctionErrorKind kind);
+/// Reports a math-function error and ends the run with status 1:
+/// CR LF "run-time error M6202: MATH" CR LF "- log10: SING error" CR LF.
+[[noreturn]] void failFunction(std::string_view functionName, FunctionErrorKind kind);
 
-/// The common end: closes every connected unit (buffers written out), then the
-/// terminal, then ends the process with `status`. Runs once; a failure met while
-/// it runs is reported and the sequence goes on where it was.
-[[noreturn]] void exitRun(int status);
+/// Writes the report of a statement failure without ending the run: the exit
+/// sequence's own failures, "run-time error F6422: CLOSE(S.DAT)" and its reason.
+void reportStatement(StatementKind kind, FailureNumber number, std::string_view unitName);
+
+/// The last step of every ending, after the exit sequence: the process ends
+/// with `status` (or, inside catchRunEnd, the ending is thrown back to it).
+[[noreturn]] void endProcess(int status);
 
 /// The short reason phrase shown after "- " for a failure number.
 std::string_view failureReason(FailureNumber number);

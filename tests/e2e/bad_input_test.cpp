@@ -375,7 +375,7 @@ TEST(BadInputCampaign, EveryBadInputEndsInADocumentedWay) {
       {"a byte order mark before a count", good, "D.DAT\n\xEF\xBB\xBF" "40\n", "run-time error F6101: READ(CON)", 1},
       {"a real for a count", good, "D.DAT\n40.0\n", "run-time error F6101: READ(CON)", 1},
       {"a count too large", good, "D.DAT\n2147483648\n", "run-time error F6100: READ(CON)", 1},
-      {"standard input not open", good, e2e::Stdin::closed(), "run-time error F6500: READ(CON)", 1},
+      {"standard input not open reads as /dev/null", good, e2e::Stdin::closed(), "run-time error F6501: READ(CON)", 1},
   };
   for (const CampaignCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -212,7 +212,8 @@ TEST_F(TextUnitTest, BlankNameTakesTheNextArgument) {
   setCommandArguments(2, arguments);
   openUnit(DATA_UNIT, std::string(12, ' '));
   EXPECT_EQ(readPairs(DATA_UNIT, 1), (std::vector<float>{7, 8}));
-  EXPECT_EQ(unitName(DATA_UNIT), "A.DAT");
+  Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6501: READ(A.DAT)\r\n- end of file encountered\r\n");
 }
 
 TEST_F(TextUnitTest, TooManyUnits) {
