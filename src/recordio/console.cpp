@@ -126,9 +126,9 @@ void ConsoleChannel::readLine() {
 // is the end of the input when the reader reaches it, not before.
 unsigned char ConsoleChannel::refill() {
   const unsigned char* from = windowEnd();
-  // The reader went past a whole line (one without a value): that line has
-  // been ended as a read ends it.
-  if (from > buffer_ && from[-1] == '\n') lineOpen_ = false;
+  // A value read went past a whole line of its own (one without a value):
+  // that line has been ended as a read ends it.
+  if (readingValues_ && from > buffer_ && from[-1] == '\n') lineOpen_ = false;
   if (from >= lineEnd_) {
     readLine();
     from = buffer_;
@@ -208,6 +208,11 @@ std::string Console::readText(int length) {
 void ConsoleChannel::readValues(std::span<const FreeTarget> targets, bool sharedWithOutput) {
   startRead(sharedWithOutput);
   // The reader finishes the last value's line itself.
+  struct ReadingValues {
+    bool& flag;
+    explicit ReadingValues(bool& f) : flag(f) { flag = true; }
+    ~ReadingValues() { flag = false; }
+  } reading(readingValues_);
   readFreeForm(*this, targets);
   lineOpen_ = false;
 }

@@ -69,6 +69,7 @@ class ConsoleChannel : public RecordSource {
   bool inputIsTerminal_;
   std::string unitName_;
   bool lineOpen_ = false;
+  bool readingValues_ = false;  // inside readValues: a line the reader passes has ended
   // The last read request, with room for the LF added to a short line.
   unsigned char buffer_[CONSOLE_RECORD_SIZE + 1];
   const unsigned char* lineEnd_ = buffer_;  // end of the bytes of the last request

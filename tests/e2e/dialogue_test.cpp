@@ -117,6 +117,9 @@ struct TerminalEndCase {
   std::vector<e2e::Step> steps;
   Lines shown;  // records on the screen when the run ends, the last one a prompt being read
   const char* report;
+  // What follows the prompt: the read ends its line, and the exit ends it once
+  // more while the read is going on; a line without a value has ended it itself.
+  std::string afterPrompt = CRLF + CRLF;
 };
 
 TEST(TerminalEnd, ReadsThatEndTheRun) {
@@ -136,6 +139,9 @@ TEST(TerminalEnd, ReadsThatEndTheRun) {
       {"EndOfFileKeyAtAPrompt", {type(ASK_DATA, "ESTEL.DAT"), type(ASK_COUNT, "200"),
                                  e2e::waitFor(ASK_SPECTRUM + CRLF, "\x04").within(PROMPT_WAIT)},
        firstCycleThrough(ASK_SPECTRUM), "F6501: READ(CON)"},
+      {"EndOfFileKeyAfterABlankLineAtACount",
+       {type(ASK_DATA, "ESTEL.DAT"), type(ASK_COUNT, ""), e2e::waitQuiet(e2e::milliseconds(100), "\x04")},
+       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)", CRLF},
   };
   for (const TerminalEndCase& c : cases) {
     SCOPED_TRACE(c.corner);
@@ -143,9 +149,7 @@ TEST(TerminalEnd, ReadsThatEndTheRun) {
     dir.writeFile("ESTEL.DAT", sampleData());
     e2e::RunResult run = e2e::runInPty(e2e::programIn(dir.path()), c.steps);
     EXPECT_TRUE(e2e::exitedWith(run, 1));
-    // The read ended the prompt's line; it is still open when the run ends, so
-    // the exit ends it once more.
-    EXPECT_BYTES_EQ(joined(c.shown) + CRLF + CRLF, run.out);
+    EXPECT_BYTES_EQ(joined(c.shown) + c.afterPrompt, run.out);
     EXPECT_TRUE(reportIs(run.err, c.report));
     EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"ESTEL.DAT"});
   }
