@@ -116,7 +116,7 @@ struct TerminalEndCase {
   const char* corner;
   std::vector<e2e::Step> steps;
   Lines shown;  // records on the screen when the run ends, the last one a prompt being read
-  const char* report;
+  std::string report;
   // What follows the prompt: the read ends its line, and the exit ends it once
   // more while the read is going on; a line without a value has ended it itself.
   std::string afterPrompt = CRLF + CRLF;
@@ -125,23 +125,23 @@ struct TerminalEndCase {
 TEST(TerminalEnd, ReadsThatEndTheRun) {
   const TerminalEndCase cases[] = {
       {"LineOf200CharactersIsTooLong", {type(ASK_DATA, std::string(200, 'X'))},
-       firstCycleThrough(ASK_DATA), "F6407: READ(CON)"},
+       firstCycleThrough(ASK_DATA), "F6407: READ(CON)\r\n- terminal line too long"},
       {"LineOf132CharactersIsTooLong", {type(ASK_DATA, std::string(132, 'X'))},
-       firstCycleThrough(ASK_DATA), "F6407: READ(CON)"},
+       firstCycleThrough(ASK_DATA), "F6407: READ(CON)\r\n- terminal line too long"},
       {"LineOf131CharactersFits", {type(ASK_DATA, std::string(131, 'X')), type(ASK_COUNT, "\x1A")},
-       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)"},
+       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)" + END_OF_FILE},
       // Enter on a terminal gives LF here; the pty turns a typed CR into LF as well.
       {"CtrlZLineIsEndOfInput", {type(ASK_DATA, "ESTEL.DAT"), type(ASK_COUNT, "\x1A")},
-       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)"},
+       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)" + END_OF_FILE},
       {"CtrlZAndCarriageReturn",
        {type(ASK_DATA, "ESTEL.DAT"), e2e::waitFor(ASK_COUNT + CRLF, "\x1A\r").within(PROMPT_WAIT)},
-       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)"},
+       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)" + END_OF_FILE},
       {"EndOfFileKeyAtAPrompt", {type(ASK_DATA, "ESTEL.DAT"), type(ASK_COUNT, "200"),
                                  e2e::waitFor(ASK_SPECTRUM + CRLF, "\x04").within(PROMPT_WAIT)},
-       firstCycleThrough(ASK_SPECTRUM), "F6501: READ(CON)"},
+       firstCycleThrough(ASK_SPECTRUM), "F6501: READ(CON)" + END_OF_FILE},
       {"EndOfFileKeyAfterABlankLineAtACount",
        {type(ASK_DATA, "ESTEL.DAT"), type(ASK_COUNT, ""), e2e::waitQuiet(e2e::milliseconds(100), "\x04")},
-       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)", CRLF},
+       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)" + END_OF_FILE, CRLF},
   };
   for (const TerminalEndCase& c : cases) {
     SCOPED_TRACE(c.corner);
@@ -217,7 +217,7 @@ TEST(Encoding, TextsFollowTheTerminal) {
     EXPECT_TRUE(e2e::exitedWith(run, 1));
     // A terminal's read ended the line and the exit ends it again; a pipe only at the exit.
     EXPECT_BYTES_EQ(joined(shown) + CRLF + (c.onTerminal ? CRLF : ""), run.out);
-    EXPECT_TRUE(reportIs(run.err, "F6501: READ(CON)"));
+    EXPECT_TRUE(reportIs(run.err, "F6501: READ(CON)" + END_OF_FILE));
   }
 }
 

@@ -385,6 +385,9 @@ struct ChildError {
     }
   }
   if (!launch.workDir.empty() && ::chdir(launch.workDir.c_str()) != 0) childFails(reportFd, 1);
+  // Descriptors the test process inherited stay out of the program, so it
+  // starts with the standard three alone (the open-file limit counts on it).
+  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   if (launch.fileSizeLimit >= 0) {
     const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -144,7 +144,7 @@ TEST(ConsoleReads, LinesBeforeACtrlZLineAreStillRead) {
   PipedConsole console("ESTEL.DAT\r\n\x1a\r\n");
   EXPECT_EQ(console->readText(12), "ESTEL.DAT   ");
   Ending ending = runCatchingEnd([&] { console->readText(12); });
-  EXPECT_NE(ending.report.find("F6501: READ(CON)"), std::string::npos);
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n");
 }
 
 TEST(ConsoleReads, MalformedCountIsAnInvalidInteger) {

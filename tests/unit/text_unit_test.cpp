@@ -6,10 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "recordio/block_buffer.h"
+#include "recordio/device_names.h"
+#include "recordio/end_padding.h"
 #include "recordio/file_system.h"
+#include "recordio/system_failure.h"
 #include "run_end.h"
 #include "scratch_dir.h"
 
@@ -36,6 +41,47 @@ class TextUnitTest : public testing::ScratchDirTest {
   }
 
 };
+
+TEST_F(TextUnitTest, HeaderExamples) {
+  EXPECT_EQ(unitFileName(1, "  A.DAT  "), "A.DAT");
+  EXPECT_EQ(trimBlanks("  A B "), "A B");
+  EXPECT_TRUE(equalsIgnoringCase("nul", "NUL"));
+  std::string name = "nul.dat";
+  EXPECT_EQ(deviceOf(name), DeviceKind::Null);
+  EXPECT_EQ(name, "nul");
+  name = "DADES.DAT";
+  EXPECT_EQ(deviceOf(name), DeviceKind::None);
+  EXPECT_EQ(name, "DADES.DAT");
+  EXPECT_STREQ(devicePath(DeviceKind::Null), "/dev/null");
+  EXPECT_EQ(devicePath(DeviceKind::Console), nullptr);
+  EXPECT_EQ(unpaddedLength(reinterpret_cast<const unsigned char*>("1 2\n\x1a\0"), 6), 4u);
+  EXPECT_EQ(unpaddedLength(std::string_view("A\x1a")), 1u);
+  EXPECT_TRUE(isEndPadding(0x1A) && isEndPadding(0) && !isEndPadding(' '));
+  EXPECT_EQ(openFailure(ENOENT), FailureNumber::FileNotFound);
+  EXPECT_EQ(openFailure(EACCES), FailureNumber::AccessRefused);
+  EXPECT_EQ(openFailure(EMFILE), FailureNumber::NoFreeFile);
+  EXPECT_EQ(writeFailure(EPIPE), std::nullopt);
+  {
+    BlockBuffer buffer(::open("S.DAT", O_RDWR | O_CREAT, 0666), "S.DAT", true);
+    buffer.write(" 1");
+    EXPECT_EQ(buffer.close(), std::nullopt);
+  }
+  EXPECT_EQ(readFile("S.DAT"), " 1\r\n");
+}
+
+// Every way the system can refuse a write, in the one mapping the console and
+// the units share: a full device, refused access, or a reader gone (none).
+TEST(SystemFailure, WriteRefusalsByErrno) {
+  struct Case { int error; std::optional<FailureNumber> failure; };
+  const Case cases[] = {
+      {ENOSPC, FailureNumber::DiskFull},     {EFBIG, FailureNumber::DiskFull},
+      {EDQUOT, FailureNumber::DiskFull},     {EIO, FailureNumber::DiskFull},
+      {EACCES, FailureNumber::WriteRefused}, {EPERM, FailureNumber::WriteRefused},
+      {EROFS, FailureNumber::WriteRefused},  {EBADF, FailureNumber::WriteRefused},
+      {EPIPE, std::nullopt},                 {EAGAIN, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(writeFailure(c.error), c.failure) << std::strerror(c.error);
+}
 
 TEST_F(TextUnitTest, MissingFileIsCreatedEmptyAndTheFirstReadMeetsItsEnd) {
   Ending ending = runCatchingEnd([] {
@@ -71,14 +117,14 @@ TEST_F(TextUnitTest, CrOnlyRecordsEndAtTheFirstCr) {
   openUnit(DATA_UNIT, "D.DAT");
   EXPECT_EQ(readPairs(DATA_UNIT, 1), (std::vector<float>{1, 2}));
   Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
-  EXPECT_NE(ending.report.find("F6501: READ(D.DAT)"), std::string::npos);
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6501: READ(D.DAT)\r\n- end of file encountered\r\n");
 }
 
 TEST_F(TextUnitTest, CtrlZFollowedByTextIsAnOrdinaryCharacter) {
   writeFile("D.DAT", "1 2\x1a\r\n3 4\r\n");
   openUnit(DATA_UNIT, "D.DAT");
   Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
-  EXPECT_NE(ending.report.find("F6103: READ(D.DAT)"), std::string::npos) << ending.report;
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6103: READ(D.DAT)\r\n- invalid real\r\n");
 }
 
 TEST_F(TextUnitTest, RunOfNulAcrossBlockBoundaryFollowedByTextIsText) {
@@ -88,7 +134,7 @@ TEST_F(TextUnitTest, RunOfNulAcrossBlockBoundaryFollowedByTextIsText) {
   openUnit(DATA_UNIT, "D.DAT");
   Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
   // "1" followed by NULs is one invalid value: the NULs were read as text.
-  EXPECT_NE(ending.report.find("F6103"), std::string::npos) << ending.report;
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6103: READ(D.DAT)\r\n- invalid real\r\n");
 }
 
 TEST_F(TextUnitTest, RecordSpanningBlocksAndRewind) {
@@ -220,17 +266,20 @@ TEST_F(TextUnitTest, BlankNameTakesTheNextArgument) {
 TEST_F(TextUnitTest, TooManyUnits) {
   for (int unit = 1; unit <= MAX_UNITS; ++unit) openUnit(unit, "F" + std::to_string(unit));
   Ending ending = runCatchingEnd([] { openUnit(99, "ONE.MORE"); });
-  EXPECT_NE(ending.report.find("F6418: OPEN(ONE.MORE)"), std::string::npos);
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6418: OPEN(ONE.MORE)\r\n- too many units connected\r\n");
 }
 
 TEST_F(TextUnitTest, OpenFailuresByCause) {
   // A FIFO is refused at once: nobody writes to it, so a read would wait for ever.
   ASSERT_EQ(::mkfifo("PIPE.DAT", 0666), 0);
-  struct Case { const char* name; const char* code; };
-  const Case cases[] = {{"no/such/dir.dat", "F6416"}, {"PIPE.DAT", "F6412"}};
+  struct Case { const char* name; const char* report; };
+  const Case cases[] = {
+      {"no/such/dir.dat", "\r\nrun-time error F6416: OPEN(no/such/dir.dat)\r\n- file or path not found\r\n"},
+      {"PIPE.DAT", "\r\nrun-time error F6412: OPEN(PIPE.DAT)\r\n- file request rejected by the system\r\n"},
+  };
   for (const Case& c : cases) {
     Ending ending = runCatchingEnd([&] { openUnit(DATA_UNIT, c.name); });
-    EXPECT_NE(ending.report.find(std::string(c.code) + ": OPEN(" + c.name + ")"), std::string::npos) << ending.report;
+    EXPECT_EQ(ending.report, c.report);
   }
 }
 
