@@ -57,6 +57,7 @@ void ConsoleChannel::writeBytes(const char* bytes, std::size_t count) {
     ssize_t written = ::write(outputFd_, bytes, count);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) {
+      pollInterruption();  // a terminal that hung up fails writes with its SIGHUP
       if (std::optional<FailureNumber> failure = writeFailure(errno)) failStatement(StatementKind::Write, *failure, unitName_);
     }
     if (written <= 0) return;  // a write that stops short for another reason goes unreported
@@ -98,7 +99,10 @@ void ConsoleChannel::readLine() {
     awaitInput(inputFd_);
     pollInterruption();
     count = ::read(inputFd_, buffer_, CONSOLE_RECORD_SIZE);
-    if (count >= 0 || errno != EINTR) break;
+    if (count > 0) break;
+    // A hung-up terminal gives no bytes or EIO with its SIGHUP: the signal wins.
+    pollInterruption();
+    if (count == 0 || errno != EINTR) break;
   }
   if (count == 0) failStatement(StatementKind::Read, FailureNumber::EndOfFile, unitName_);
   if (count < 0) failStatement(StatementKind::Read, FailureNumber::ReadError, unitName_);
@@ -151,6 +155,7 @@ void ConsoleChannel::dropInput() {
 }
 
 void ConsoleChannel::startRead(bool sharedWithOutput) {
+  readingValues_ = false;  // none is under way, also after one that ended the run in a test
   if (sharedWithOutput && lineOpen_) {
     writeBytes(CRLF.data(), CRLF.size());
     dropInput();
@@ -208,12 +213,9 @@ std::string Console::readText(int length) {
 void ConsoleChannel::readValues(std::span<const FreeTarget> targets, bool sharedWithOutput) {
   startRead(sharedWithOutput);
   // The reader finishes the last value's line itself.
-  struct ReadingValues {
-    bool& flag;
-    explicit ReadingValues(bool& f) : flag(f) { flag = true; }
-    ~ReadingValues() { flag = false; }
-  } reading(readingValues_);
+  readingValues_ = true;
   readFreeForm(*this, targets);
+  readingValues_ = false;
   lineOpen_ = false;
 }
 

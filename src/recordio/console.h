@@ -52,8 +52,6 @@ class ConsoleChannel : public RecordSource {
   /// failures of this last write are ignored (the run is ending).
   void closeOpenLine();
 
-  /// Marks the input empty: the next byte comes from a new line.
-  void dropInput();
   std::string_view sourceName() const override { return unitName_; }
 
  protected:
@@ -63,6 +61,8 @@ class ConsoleChannel : public RecordSource {
   void writeBytes(const char* bytes, std::size_t count);
   void readLine();
   int peekByte();
+  /// Marks the input empty: the next byte comes from a new line.
+  void dropInput();
 
   int inputFd_;
   int outputFd_;
@@ -117,6 +117,7 @@ class Console {
 /// The run's terminal on standard input and output, arranged at first use.
 Console& console();
 
+/// The run's console: Console::writeText, writeRecord, readText and readInteger.
 void writeText(std::string_view text);
 void writeRecord(std::string_view record);
 std::string readText(int length);

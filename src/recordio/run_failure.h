@@ -75,7 +75,8 @@ void reportStatement(StatementKind kind, FailureNumber number, std::string_view 
 /// with `status` (or, inside catchRunEnd, the ending is thrown back to it).
 [[noreturn]] void endProcess(int status);
 
-/// The short reason phrase shown after "- " for a failure number.
+/// The short reason phrase shown after "- " for a failure number:
+/// failureReason(FailureNumber::EndOfFile) == "end of file encountered".
 std::string_view failureReason(FailureNumber number);
 
 /// A run ending caught as a value: its exit status and the report that would
@@ -92,8 +93,9 @@ struct CaughtRunEnd {
 /// value instead of ending the process. Returns none when `action` completes.
 std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action);
 
-/// Tests and fuzzers: replaces the final process exit. The hook receives the
-/// status after the reports and closes are done, and must not return (throw).
+/// Replaces the final process exit for the reader's older tests (new tests and
+/// the fuzzers use catchRunEnd). The hook receives the status after the
+/// reports and closes are done, and must not return (throw).
 using ProcessEnd = void (*)(int status);
 void setProcessEndForTesting(ProcessEnd end);
 
