@@ -300,8 +300,10 @@ TEST(Numbers, EqualValuesGiveZeroPowerAndAVaryingWindow) {
   const std::vector<std::string> spectrum = recordsOf(bytes, 64);
   EXPECT_EQ(spectrum[0].substr(0, 32), "    2.500000E-01        4.000000");
   for (const std::string& record : spectrum) EXPECT_EQ(slot(record, 2), "    0.000000E+00") << record;
-  EXPECT_NE(slot(spectrum[0], 3), slot(spectrum[1], 3));
-  EXPECT_NE(slot(spectrum[1], 3), slot(spectrum[2], 3));
+  // The window of five unit-spaced times, |sum of exp(2 pi i f t)|^2 / 25:
+  // 0.0400, 0.030731, 0.012835, 0.031413 computed apart, to the float's last digit.
+  const char* windows[] = {"    3.999999E-02", "    3.073062E-02", "    1.283481E-02", "    3.141322E-02"};
+  for (std::size_t k = 0; k < spectrum.size(); ++k) EXPECT_EQ(slot(spectrum[k], 3), windows[k]) << k;
 }
 
 TEST(Numbers, NegativeCountReadsNothing) {
