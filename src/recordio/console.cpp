@@ -9,7 +9,6 @@
 #include "recordio/field_formatter.h"
 #include "recordio/free_form_reader.h"
 #include "recordio/interruption.h"
-#include "recordio/run_exit.h"
 #include "recordio/run_failure.h"
 #include "recordio/system_failure.h"
 #include "recordio/terminal.h"

@@ -3,7 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 
-#include "recordio/run_exit.h"
+#include "recordio/run_failure.h"
 
 namespace dft {
 namespace {

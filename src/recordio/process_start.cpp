@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "recordio/interruption.h"
+#include "recordio/run_exit.h"
 
 namespace dft {
 namespace {
@@ -27,6 +28,7 @@ void openClosedStandardDescriptors() {
 
 void prepareProcess() {
   openClosedStandardDescriptors();
+  installExitSequence();
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   installInterruptionHandlers();

@@ -8,7 +8,8 @@ namespace dft {
 ///    files of the units never become standard input, output or error.
 /// 2. Ignores SIGPIPE (a reader that goes away gives EPIPE, not an ending) and
 ///    SIGXFSZ (a file size limit gives EFBIG, reported as a full device).
-/// 3. Installs the termination-signal handlers (installInterruptionHandlers).
+/// 3. Installs the exit sequence (every unit, then the terminal, is closed at
+///    every ending) and the termination-signal handlers.
 void prepareProcess();
 
 }  // namespace dft

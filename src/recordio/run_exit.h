@@ -1,21 +1,18 @@
-// The exit sequence every ending of the run goes through once: every unit is
-// closed, then the terminal, then the process ends. It sits above the units and
-// the console, which it closes; the report frames below it are run_failure.h.
+// What the exit sequence closes, defined where the units and the terminal are
+// both in sight: every connected unit in table order, then the terminal. The
+// common end that runs it once (exitRun) is at the bottom, in run_failure.h.
 #pragma once
 
 namespace dft {
 
-/// Closes every connected unit in table order (buffered records written out;
-/// a close that fails is reported with ": CLOSE(" and the next unit is closed
-/// all the same), ends the terminal's open line (finishConsole), and ends the
-/// process with `status`. An ending met inside the sequence keeps the first status.
-[[noreturn]] void exitRun(int status);
+/// The exit sequence: closes every connected unit in table order (buffered
+/// records written out; a close that fails is reported with ": CLOSE(" and
+/// the next unit is closed all the same), then ends the terminal's open line
+/// (finishConsole). Never ends the run itself.
+void closeUnitsThenTerminal();
 
-/// The same sequence for a termination signal, after which the process ends
-/// as killed by `signal`: its default action is restored and it is raised again.
-[[noreturn]] void exitRunBySignal(int signal);
-
-/// Whether the exit sequence is under way (a signal then waits for its end).
-bool exitInProgress();
+/// Makes every ending run closeUnitsThenTerminal before the process ends.
+/// prepareProcess calls it; so do the tests' and fuzzers' catching helpers.
+void installExitSequence();
 
 }  // namespace dft

@@ -1,12 +1,12 @@
 #include "recordio/run_failure.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "recordio/run_exit.h"
 #include "recordio/terminal.h"
 
 namespace dft {
@@ -15,6 +15,20 @@ namespace {
 [[noreturn]] void endProcessNormally(int status) { ::_exit(status); }
 
 ProcessEnd processEnd = endProcessNormally;
+
+ExitSequence exitSequence = nullptr;
+bool exitRunning = false;
+int firstStatus = 0;
+
+// Marks the exit sequence as running for as long as it lasts, also when a
+// test's catchRunEnd takes the ending back as a value.
+class ExitUnderWay {
+ public:
+  ExitUnderWay() { exitRunning = true; }
+  ~ExitUnderWay() { exitRunning = false; }
+  ExitUnderWay(const ExitUnderWay&) = delete;
+  ExitUnderWay& operator=(const ExitUnderWay&) = delete;
+};
 
 // While catchRunEnd runs its action, reports are kept here instead of being
 // written, and the end of the process is thrown back to it.
@@ -137,10 +151,39 @@ void failFunction(std::string_view functionName, FunctionErrorKind kind) {
   exitRun(EXIT_FUNCTION_ERROR);
 }
 
-void endProcess(int status) {
+namespace {
+
+// The last step of every ending, after the exit sequence.
+[[noreturn]] void endProcess(int status) {
   if (catchDepth > 0) throw RunEndThrown{status};
   processEnd(status);
   std::abort();  // a test hook that returned
+}
+
+}  // namespace
+
+void setExitSequence(ExitSequence sequence) { exitSequence = sequence; }
+
+bool exitInProgress() { return exitRunning; }
+
+void exitRun(int status) {
+  if (exitRunning) endProcess(firstStatus);
+  firstStatus = status;
+  ExitUnderWay underWay;
+  if (exitSequence != nullptr) exitSequence();
+  endProcess(status);
+}
+
+void exitRunBySignal(int signal) {
+  ExitUnderWay underWay;
+  if (exitSequence != nullptr) exitSequence();
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);  // a signal whose default action does not end the process
 }
 
 std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action) {

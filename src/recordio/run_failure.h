@@ -1,6 +1,8 @@
 // The bottom of every run ending: the failure kinds, the report frames written
-// to standard error, the exit statuses and the end of the process. The exit
-// sequence that closes the units and the terminal first is in run_exit.h.
+// to standard error, the exit statuses, and the common end that runs the exit
+// sequence once and ends the process. What the exit sequence closes (every
+// unit, then the terminal) is defined above the units, in run_exit.h, and
+// installed here, so nothing at this level includes the units or the console.
 #pragma once
 
 #include <functional>
@@ -71,9 +73,22 @@ enum class FunctionErrorKind { Domain = 1, Sing = 2, TotalLoss = 5 };
 /// sequence's own failures, "run-time error F6422: CLOSE(S.DAT)" and its reason.
 void reportStatement(StatementKind kind, FailureNumber number, std::string_view unitName);
 
-/// The last step of every ending, after the exit sequence: the process ends
-/// with `status` (or, inside catchRunEnd, the ending is thrown back to it).
-[[noreturn]] void endProcess(int status);
+/// The closes every ending runs before the process ends; none until installed.
+using ExitSequence = void (*)();
+/// Installs the exit sequence (installExitSequence of run_exit.h does).
+void setExitSequence(ExitSequence sequence);
+
+/// The common end: runs the exit sequence, then ends the process with
+/// `status` (inside catchRunEnd the ending is thrown back to it instead).
+/// An ending met while the sequence runs ends at once with the first status.
+[[noreturn]] void exitRun(int status);
+
+/// The same end for a termination signal: after the exit sequence the
+/// process ends as killed by `signal` (default action restored, raised again).
+[[noreturn]] void exitRunBySignal(int signal);
+
+/// Whether the exit sequence is under way (a signal then waits for its end).
+bool exitInProgress();
 
 /// The short reason phrase shown after "- " for a failure number:
 /// failureReason(FailureNumber::EndOfFile) == "end of file encountered".

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "recordio/run_exit.h"
 #include "recordio/run_failure.h"
 
 namespace dft::fuzz {
@@ -49,6 +50,7 @@ inline const std::string& inputFile(const std::uint8_t* data, std::size_t size) 
 /// is kept, not written, and the exit sequence's closes run as usual.
 template <typename Statement>
 void untilRunEnds(Statement statement) {
+  installExitSequence();
   catchRunEnd(statement);
 }
 
