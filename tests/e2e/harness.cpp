@@ -396,7 +396,9 @@ struct ChildError {
     const rlimit limit{static_cast<rlim_t>(launch.openFileLimit), static_cast<rlim_t>(launch.openFileLimit)};
     ::setrlimit(RLIMIT_NOFILE, &limit);
   }
-  ::signal(SIGPIPE, SIG_DFL);
+  // The program starts with the default actions, also when the tests run as
+  // a background job, which starts with SIGINT and SIGQUIT ignored.
+  for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
