@@ -201,6 +201,19 @@ TEST(Signal, AtAPromptWakesTheRead) {
   }
 }
 
+// A signal the program was started with ignored (nohup, a background job)
+// stays ignored: the read goes on and the run ends its own way.
+TEST(Signal, IgnoredAtStartStaysIgnored) {
+  e2e::ScratchDir dir;
+  e2e::Command command = e2e::programIn(dir.path());
+  command.args = {"-c", "trap '' INT; exec \"$0\"", command.program};
+  command.program = "/bin/sh";
+  e2e::RunResult run = e2e::runInPty(command, {e2e::waitFor(ASK_DATA + CRLF, "").withSignal(SIGINT),
+                                               e2e::waitQuiet(e2e::milliseconds(200), "\x04")});
+  EXPECT_TRUE(e2e::exitedWith(run, 1));
+  EXPECT_BYTES_EQ(joined(firstCycleThrough(ASK_DATA)) + CRLF + CRLF, run.out);
+}
+
 // ---- Usage -------------------------------------------------------------------------
 
 TEST(Usage, HelpOrVersionAloneIsTheOnlyOption) {
