@@ -1,3 +1,51 @@
-#include "analysis/dialogue.h"
+// The entry point: prepares the process, answers --help and --version, and
+// hands every other run to the dialogue, whose arguments are file names.
+#include <unistd.h>
 
-int main(int argc, char** argv) { dft::runDialogue(argc, argv); }
+#include <string_view>
+
+#include "analysis/dialogue.h"
+#include "recordio/process_start.h"
+#include "recordio/terminal.h"
+
+namespace {
+
+constexpr std::string_view USAGE =
+    "Usage: dftperiod [FILE...]\n"
+    "\n"
+    "Finds periodicities in an unevenly sampled time series by the Fourier method.\n"
+    "The dialogue is in Catalan. It asks for the data file (records of a time in\n"
+    "days and a value), the number of observations, the spectrum file and the\n"
+    "number of trial frequencies; it then reports the strongest period and its\n"
+    "error in days, offers to write a phase file, and asks whether to analyse\n"
+    "another file (S or s answers yes, anything else no).\n"
+    "\n"
+    "Files written: the spectrum file (frequency, period, power, spectral window\n"
+    "per trial frequency) and, on request, the phase file (phase and value per\n"
+    "observation), as CR LF text records. The data file is only read. A FILE\n"
+    "argument names a file whose name is left blank in the dialogue, in turn.\n"
+    "\n"
+    "Exit status: 0 after the stop; 1 after a file, value or math-function\n"
+    "failure; 129, 131, 132 after an invalid operation, a division by zero or an\n"
+    "overflow; as killed by the signal after SIGINT, SIGTERM or SIGHUP.\n"
+    "\n"
+    "The companion command dftplot draws the spectrum and phase files and lists\n"
+    "the strongest peaks of a spectrum.\n";
+
+// Only a lone --help or --version is an option; any other argument stays a file name.
+bool asksForUsage(int argc, char** argv) {
+  if (argc != 2) return false;
+  std::string_view argument = argv[1];
+  return argument == "--help" || argument == "--version";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dft::prepareProcess();
+  if (asksForUsage(argc, argv)) {
+    dft::writeIgnoringFailure(STDOUT_FILENO, USAGE);
+    return 0;
+  }
+  dft::runDialogue(argc, argv);
+}

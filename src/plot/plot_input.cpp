@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "plot/run_end_trap.h"
+#include "recordio/end_padding.h"
 #include "recordio/free_form_reader.h"
 
 namespace dft::plot {
@@ -64,7 +65,7 @@ class TextSource : public RecordSource {
 // As a text unit reads a file: a run of Ctrl-Z and NUL bytes at the very end is
 // no part of the text, and a last record without LF reads as if it had one.
 std::string asRecords(std::string text) {
-  while (!text.empty() && (text.back() == '\x1a' || text.back() == '\0')) text.pop_back();
+  text.resize(unpaddedLength(text));
   if (!text.empty() && text.back() != '\n') text += '\n';
   return text;
 }

@@ -5,19 +5,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "recordio/end_padding.h"
 #include "recordio/field_formatter.h"
 #include "recordio/free_form_reader.h"
+#include "recordio/interruption.h"
 #include "recordio/run_failure.h"
+#include "recordio/system_failure.h"
 #include "recordio/terminal.h"
 
 namespace dft {
 namespace {
 
-constexpr unsigned char CTRL_Z = 0x1A;
 constexpr std::string_view CRLF = "\r\n";
 constexpr int NAME_LINE_CHARACTERS = 79;
-
-bool isRunByte(unsigned char byte) { return byte == CTRL_Z || byte == 0; }
 
 // The line-advance bytes ahead of a record, by its first character.
 std::string_view carriageControl(char first, bool lineOpen) {
@@ -55,9 +55,10 @@ void ConsoleChannel::writeBytes(const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t written = ::write(outputFd_, bytes, count);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == ENOSPC) failStatement(StatementKind::Write, FailureNumber::DiskFull, unitName_);
-    if (written < 0 && (errno == EACCES || errno == EPERM || errno == EBADF))
-      failStatement(StatementKind::Write, FailureNumber::WriteRefused, unitName_);
+    if (written < 0) {
+      pollInterruption();  // a terminal that hung up fails writes with its SIGHUP
+      if (std::optional<FailureNumber> failure = writeFailure(errno)) failStatement(StatementKind::Write, *failure, unitName_);
+    }
     if (written <= 0) return;  // a write that stops short for another reason goes unreported
     bytes += written;
     count -= static_cast<std::size_t>(written);
@@ -83,25 +84,31 @@ void ConsoleChannel::endOpenLine() {
   if (lineOpen_) writeBytes(CRLF.data(), CRLF.size());
 }
 
-void ConsoleChannel::finishLine() {
+void ConsoleChannel::closeOpenLine() {
   if (!lineOpen_) return;
   lineOpen_ = false;
   writeIgnoringFailure(outputFd_, CRLF);
 }
 
 // One read request of up to 132 bytes becomes the bytes of one or more lines.
+// The wait for input wakes for a termination signal, which ends the run here.
 void ConsoleChannel::readLine() {
   ssize_t count;
-  do {
+  while (true) {
+    awaitInput(inputFd_);
+    pollInterruption();
     count = ::read(inputFd_, buffer_, CONSOLE_RECORD_SIZE);
-  } while (count < 0 && errno == EINTR);
+    if (count > 0) break;
+    // A hung-up terminal gives no bytes or EIO with its SIGHUP: the signal wins.
+    pollInterruption();
+    if (count == 0 || errno != EINTR) break;
+  }
   if (count == 0) failStatement(StatementKind::Read, FailureNumber::EndOfFile, unitName_);
   if (count < 0) failStatement(StatementKind::Read, FailureNumber::ReadError, unitName_);
 
-  // 1. A run of Ctrl-Z and NUL at the end is not taken; a file meets it again
-  //    at the next request, which then yields nothing: the end of the input.
-  std::size_t taken = static_cast<std::size_t>(count);
-  while (taken > 0 && isRunByte(buffer_[taken - 1])) --taken;
+  // 1. A padding run of Ctrl-Z and NUL at the end is not taken; a file meets
+  //    it again at the next request, which then yields nothing: the end of the input.
+  std::size_t taken = unpaddedLength(buffer_, static_cast<std::size_t>(count));
   if (taken < static_cast<std::size_t>(count)) {
     ::lseek(inputFd_, -static_cast<off_t>(count - taken), SEEK_CUR);
     if (taken == 0) failStatement(StatementKind::Read, FailureNumber::EndOfFile, unitName_);
@@ -122,6 +129,9 @@ void ConsoleChannel::readLine() {
 // is the end of the input when the reader reaches it, not before.
 unsigned char ConsoleChannel::refill() {
   const unsigned char* from = windowEnd();
+  // A value read went past a whole line of its own (one without a value):
+  // that line has been ended as a read ends it.
+  if (readingValues_ && from > buffer_ && from[-1] == '\n') lineOpen_ = false;
   if (from >= lineEnd_) {
     readLine();
     from = buffer_;
@@ -144,6 +154,7 @@ void ConsoleChannel::dropInput() {
 }
 
 void ConsoleChannel::startRead(bool sharedWithOutput) {
+  readingValues_ = false;  // none is under way, also after one that ended the run in a test
   if (sharedWithOutput && lineOpen_) {
     writeBytes(CRLF.data(), CRLF.size());
     dropInput();
@@ -201,7 +212,9 @@ std::string Console::readText(int length) {
 void ConsoleChannel::readValues(std::span<const FreeTarget> targets, bool sharedWithOutput) {
   startRead(sharedWithOutput);
   // The reader finishes the last value's line itself.
+  readingValues_ = true;
   readFreeForm(*this, targets);
+  readingValues_ = false;
   lineOpen_ = false;
 }
 
@@ -218,8 +231,9 @@ std::string Console::readNameLine() {
   return name;
 }
 
+void Console::writeRaw(std::string_view bytes) { output_->writeRaw(bytes); }
 void Console::endOpenLine() { output_->endOpenLine(); }
-void Console::finishConsole() { output_->finishLine(); }
+void Console::finishConsole() { output_->closeOpenLine(); }
 
 Console& console() {
   static Console theConsole(STDIN_FILENO, STDOUT_FILENO, isTerminal(STDIN_FILENO), isTerminal(STDOUT_FILENO),

@@ -1,14 +1,13 @@
 #include "recordio/run_failure.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "recordio/console.h"
 #include "recordio/terminal.h"
-#include "recordio/text_unit.h"
 
 namespace dft {
 namespace {
@@ -17,16 +16,22 @@ namespace {
 
 ProcessEnd processEnd = endProcessNormally;
 
-// Set while the exit sequence closes units; a failure met then is reported
-// and the sequence goes on instead of starting again.
-bool exitInProgress = false;
-int exitStatus = 0;
+ExitSequence exitSequence = nullptr;
+bool exitRunning = false;
+int firstStatus = 0;
 
-// Thrown by a failure met during the exit sequence, caught by that sequence.
-struct FailureDuringExit {};
+// Marks the exit sequence as running for as long as it lasts, also when a
+// test's catchRunEnd takes the ending back as a value.
+class ExitUnderWay {
+ public:
+  ExitUnderWay() { exitRunning = true; }
+  ~ExitUnderWay() { exitRunning = false; }
+  ExitUnderWay(const ExitUnderWay&) = delete;
+  ExitUnderWay& operator=(const ExitUnderWay&) = delete;
+};
 
 // While catchRunEnd runs its action, reports are kept here instead of being
-// written, and the end of the run is thrown back to it.
+// written, and the end of the process is thrown back to it.
 int catchDepth = 0;
 std::string caughtReport;
 std::optional<FailureNumber> caughtFailure;
@@ -92,7 +97,7 @@ std::string_view failureReason(FailureNumber number) {
   return "record operation failed";
 }
 
-void failStatement(StatementKind kind, FailureNumber number, std::string_view unitName) {
+void reportStatement(StatementKind kind, FailureNumber number, std::string_view unitName) {
   std::string report;
   report += CRLF;
   report += "run-time error F";
@@ -104,6 +109,10 @@ void failStatement(StatementKind kind, FailureNumber number, std::string_view un
   report += CRLF;
   if (catchDepth > 0 && !caughtFailure) caughtFailure = number;
   writeReport(report);
+}
+
+void failStatement(StatementKind kind, FailureNumber number, std::string_view unitName) {
+  reportStatement(kind, number, unitName);
   exitRun(EXIT_STATEMENT_FAILURE);
 }
 
@@ -127,15 +136,9 @@ void failArithmetic(ArithmeticFault fault) {
 }
 
 void failFunction(std::string_view functionName, FunctionErrorKind kind) {
-  std::string_view kindText;
-  switch (kind) {
-    case FunctionErrorKind::Underflow:
-    case FunctionErrorKind::PartialLoss: return;
-    case FunctionErrorKind::Domain: kindText = ": DOMAIN error"; break;
-    case FunctionErrorKind::Sing: kindText = ": SING error"; break;
-    case FunctionErrorKind::Overflow: kindText = ": OVERFLOW error"; break;
-    case FunctionErrorKind::TotalLoss: kindText = ": TLOSS error"; break;
-  }
+  std::string_view kindText = ": TLOSS error";
+  if (kind == FunctionErrorKind::Domain) kindText = ": DOMAIN error";
+  if (kind == FunctionErrorKind::Sing) kindText = ": SING error";
   std::string report;
   report += CRLF;
   report += "run-time error M620";
@@ -148,25 +151,39 @@ void failFunction(std::string_view functionName, FunctionErrorKind kind) {
   exitRun(EXIT_FUNCTION_ERROR);
 }
 
-void exitRun(int status) {
-  if (exitInProgress) throw FailureDuringExit{};
-  exitInProgress = true;
-  exitStatus = status;
-  // 1. The numbered units, in table order; a unit whose close fails has
-  //    already been disconnected, so the loop always moves on.
-  while (true) {
-    try {
-      closeAllUnits();
-      break;
-    } catch (const FailureDuringExit&) {
-    }
-  }
-  // 2. The terminal.
-  finishConsole();
-  exitInProgress = false;
-  if (catchDepth > 0) throw RunEndThrown{exitStatus};
-  processEnd(exitStatus);
+namespace {
+
+// The last step of every ending, after the exit sequence.
+[[noreturn]] void endProcess(int status) {
+  if (catchDepth > 0) throw RunEndThrown{status};
+  processEnd(status);
   std::abort();  // a test hook that returned
+}
+
+}  // namespace
+
+void setExitSequence(ExitSequence sequence) { exitSequence = sequence; }
+
+bool exitInProgress() { return exitRunning; }
+
+void exitRun(int status) {
+  if (exitRunning) endProcess(firstStatus);
+  firstStatus = status;
+  ExitUnderWay underWay;
+  if (exitSequence != nullptr) exitSequence();
+  endProcess(status);
+}
+
+void exitRunBySignal(int signal) {
+  ExitUnderWay underWay;
+  if (exitSequence != nullptr) exitSequence();
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);  // a signal whose default action does not end the process
 }
 
 std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action) {

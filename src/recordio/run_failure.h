@@ -1,5 +1,8 @@
-// Run endings: the failure reports on standard error, the exit statuses and
-// the one exit sequence every run goes through.
+// The bottom of every run ending: the failure kinds, the report frames written
+// to standard error, the exit statuses, and the common end that runs the exit
+// sequence once and ends the process. What the exit sequence closes (every
+// unit, then the terminal) is defined above the units, in run_exit.h, and
+// installed here, so nothing at this level includes the units or the console.
 #pragma once
 
 #include <functional>
@@ -49,8 +52,10 @@ enum class FailureNumber : int {
 /// Floating-point faults of the analysis arithmetic.
 enum class ArithmeticFault { Invalid, DivideByZero, Overflow };
 
-/// Errors a math function decides from its argument; the value is the code digit.
-enum class FunctionErrorKind { Domain = 1, Sing = 2, Overflow = 3, Underflow = 4, TotalLoss = 5, PartialLoss = 6 };
+/// The errors a math function of the program decides from its argument and
+/// reports; the value is the code digit (M6201, M6202, M6205). Underflow and
+/// partial loss are never reported, so they are no kinds here.
+enum class FunctionErrorKind { Domain = 1, Sing = 2, TotalLoss = 5 };
 
 /// Reports a failed record or file operation and ends the run with status 1:
 /// CR LF "run-time error F6501: READ(DADES.DAT)" CR LF "- <reason>" CR LF.
@@ -60,17 +65,33 @@ enum class FunctionErrorKind { Domain = 1, Sing = 2, Overflow = 3, Underflow = 4
 /// CR LF "run-time error M6103: MATH" CR LF "- floating-point error: divide by 0" CR LF.
 [[noreturn]] void failArithmetic(ArithmeticFault fault);
 
-/// Reports a math-function error and ends the run with status 1
-/// ("run-time error M6202: MATH" CR LF "- log10: SING error"); returns at once
-/// for Underflow and PartialLoss, which are never reported.
-void failFunction(std::string_view functionName, FunctionErrorKind kind);
+/// Reports a math-function error and ends the run with status 1:
+/// CR LF "run-time error M6202: MATH" CR LF "- log10: SING error" CR LF.
+[[noreturn]] void failFunction(std::string_view functionName, FunctionErrorKind kind);
 
-/// The common end: closes every connected unit (buffers written out), then the
-/// terminal, then ends the process with `status`. Runs once; a failure met while
-/// it runs is reported and the sequence goes on where it was.
+/// Writes the report of a statement failure without ending the run: the exit
+/// sequence's own failures, "run-time error F6422: CLOSE(S.DAT)" and its reason.
+void reportStatement(StatementKind kind, FailureNumber number, std::string_view unitName);
+
+/// The closes every ending runs before the process ends; none until installed.
+using ExitSequence = void (*)();
+/// Installs the exit sequence (installExitSequence of run_exit.h does).
+void setExitSequence(ExitSequence sequence);
+
+/// The common end: runs the exit sequence, then ends the process with
+/// `status` (inside catchRunEnd the ending is thrown back to it instead).
+/// An ending met while the sequence runs ends at once with the first status.
 [[noreturn]] void exitRun(int status);
 
-/// The short reason phrase shown after "- " for a failure number.
+/// The same end for a termination signal: after the exit sequence the
+/// process ends as killed by `signal` (default action restored, raised again).
+[[noreturn]] void exitRunBySignal(int signal);
+
+/// Whether the exit sequence is under way (a signal then waits for its end).
+bool exitInProgress();
+
+/// The short reason phrase shown after "- " for a failure number:
+/// failureReason(FailureNumber::EndOfFile) == "end of file encountered".
 std::string_view failureReason(FailureNumber number);
 
 /// A run ending caught as a value: its exit status and the report that would
@@ -87,8 +108,9 @@ struct CaughtRunEnd {
 /// value instead of ending the process. Returns none when `action` completes.
 std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action);
 
-/// Tests and fuzzers: replaces the final process exit. The hook receives the
-/// status after the reports and closes are done, and must not return (throw).
+/// Replaces the final process exit for the reader's older tests (new tests and
+/// the fuzzers use catchRunEnd). The hook receives the status after the
+/// reports and closes are done, and must not return (throw).
 using ProcessEnd = void (*)(int status);
 void setProcessEndForTesting(ProcessEnd end);
 

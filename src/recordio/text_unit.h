@@ -1,5 +1,6 @@
-// Numbered connections to named files, read and written as CR LF text
-// records through a 1024-byte block buffer.
+// The unit statements: numbered connections to named files (or devices), read
+// and written as CR LF text records. The table of connected units lives behind
+// these functions; every failure ends the run through failStatement.
 #pragma once
 
 #include <span>
@@ -7,21 +8,15 @@
 #include <string_view>
 
 #include "recordio/free_form_reader.h"
+#include "recordio/unit_constants.h"
+#include "recordio/unit_naming.h"
 #include "recordio/window_reals.h"
 
 namespace dft {
 
-inline constexpr int DATA_UNIT = 1;
-inline constexpr int SPECTRUM_UNIT = 2;
-inline constexpr int PHASE_UNIT = 3;
-inline constexpr int MAX_UNITS = 20;
-inline constexpr int UNIT_BLOCK_SIZE = 1024;
-
-/// The command-line arguments that blank file names take in turn.
-void setCommandArguments(int argc, char** argv);
-
-/// Connects `unitNumber` to the file the name text names (trimmed; a blank
-/// name takes the next argument or prompts), creating a missing file empty.
+/// Connects `unitNumber` to the file the name text names (unitFileName: trimmed;
+/// a blank name takes the next argument or prompts), creating a missing file
+/// empty; a device name connects a device that reads and writes as the terminal.
 /// Fails through failStatement(Open, ...): 6413 when the file is connected
 /// to another unit, 6418 when MAX_UNITS are connected, 641x when it can't open.
 void openUnit(int unitNumber, std::string_view nameText);
@@ -30,17 +25,20 @@ void openUnit(int unitNumber, std::string_view nameText);
 /// A device fails with 6403; a unit not connected is left alone.
 void rewindUnit(int unitNumber);
 
-/// Writes out a writing unit's buffer and disconnects; the file stays.
-/// A unit not connected is left alone.
+/// Writes out a writing unit's buffer and disconnects; the file stays. A
+/// failed write-out is failStatement(Close, ...). A unit not connected is left alone.
 void closeUnit(int unitNumber);
 
 /// Appends the text and CR LF; the first write after an open, a rewind or
-/// reading cuts the file where reading stopped. Fails with 6422 or 6421.
+/// reading cuts the file where reading stopped. Fails with 6422 or 6421, after
+/// cutting the file back to its last whole record; a unit that is not
+/// connected fails with F6412 and the unit number: "WRITE(7)".
 void writeUnitRecord(int unitNumber, std::string_view text);
 
 /// One read statement on the unit by the free-form rules; a unit connected
 /// to the terminal reads as the terminal does. Ends the run at the end of the
-/// file (6501) or on a malformed value.
+/// file (6501), on a malformed value, or (F6412, "READ(7)") for a unit that
+/// is not connected.
 void readUnit(int unitNumber, std::span<const FreeTarget> targets);
 
 /// The byte source of a connected file unit (nullptr for a device or a unit
@@ -66,10 +64,9 @@ class UnitReader {
   RecordSource* source_;  ///< nullptr: a device, read as readUnit reads it
 };
 
-/// The exit sequence's close of every connected unit, in table order.
+/// The exit sequence's close of every connected unit, in table order: a
+/// failed write-out is reported with ": CLOSE(" (reportStatement) and the
+/// next unit is closed all the same. Never ends the run itself.
 void closeAllUnits();
-
-/// The name the unit was opened under, or empty when it is not connected.
-std::string_view unitName(int unitNumber);
 
 }  // namespace dft

@@ -165,28 +165,18 @@ inline std::string slot(const std::string& record, int k) {
   return record.substr(static_cast<std::size_t>(16 * k), 16);
 }
 
-/// Standard error of a failed run. `report` is what follows "run-time error ":
-/// for a statement failure its code and statement, "F6501: READ(CON)", then a line
-/// "- " with a reason phrase of the program's own; for an arithmetic fault or a
-/// function error both lines whole, "M6101: MATH\r\n- floating-point error: invalid".
-/// An empty `report` asks for an empty standard error.
+/// Standard error of a failed run, whole: `report` is what follows
+/// "run-time error ", both lines: "F6501: READ(CON)\r\n- end of file encountered"
+/// or "M6101: MATH\r\n- floating-point error: invalid". An empty `report` asks
+/// for an empty standard error.
 inline ::testing::AssertionResult reportIs(const std::string& err, const std::string& report) {
-  auto differs = [&](const std::string& expected) {
-    return ::testing::AssertionFailure() << "standard error is \"" << e2e::visible(err) << "\", expected "
-                                         << expected;
-  };
-  if (report.empty()) return err.empty() ? ::testing::AssertionSuccess() : differs("nothing");
-  const std::string head = CRLF + "run-time error " + report;
-  if (report[0] != 'F') {
-    return err == head + CRLF ? ::testing::AssertionSuccess() : differs("\"" + e2e::visible(head + CRLF) + "\"");
-  }
-  // "\r\nrun-time error F6501: READ(CON)\r\n- " reason CR LF, the reason on one line.
-  const std::string frame = head + CRLF + "- ";
-  const bool framed = err.size() > frame.size() + 2 && err.compare(0, frame.size(), frame) == 0 &&
-                      err.compare(err.size() - 2, 2, CRLF) == 0 &&
-                      err.find_first_of(CRLF, frame.size()) == err.size() - 2;
-  return framed ? ::testing::AssertionSuccess()
-                : differs("\"" + e2e::visible(frame) + "<reason>\\r\\n\"");
+  const std::string expected = report.empty() ? "" : CRLF + "run-time error " + report + CRLF;
+  if (err == expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "standard error is \"" << e2e::visible(err) << "\", expected \""
+                                       << e2e::visible(expected) << "\"";
 }
+
+/// The reason line of the end-of-file failure, to follow its first line.
+inline const std::string END_OF_FILE = "\r\n- end of file encountered";
 
 }  // namespace dialogue

@@ -116,26 +116,32 @@ struct TerminalEndCase {
   const char* corner;
   std::vector<e2e::Step> steps;
   Lines shown;  // records on the screen when the run ends, the last one a prompt being read
-  const char* report;
+  std::string report;
+  // What follows the prompt: the read ends its line, and the exit ends it once
+  // more while the read is going on; a line without a value has ended it itself.
+  std::string afterPrompt = CRLF + CRLF;
 };
 
 TEST(TerminalEnd, ReadsThatEndTheRun) {
   const TerminalEndCase cases[] = {
       {"LineOf200CharactersIsTooLong", {type(ASK_DATA, std::string(200, 'X'))},
-       firstCycleThrough(ASK_DATA), "F6407: READ(CON)"},
+       firstCycleThrough(ASK_DATA), "F6407: READ(CON)\r\n- terminal line too long"},
       {"LineOf132CharactersIsTooLong", {type(ASK_DATA, std::string(132, 'X'))},
-       firstCycleThrough(ASK_DATA), "F6407: READ(CON)"},
+       firstCycleThrough(ASK_DATA), "F6407: READ(CON)\r\n- terminal line too long"},
       {"LineOf131CharactersFits", {type(ASK_DATA, std::string(131, 'X')), type(ASK_COUNT, "\x1A")},
-       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)"},
+       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)" + END_OF_FILE},
       // Enter on a terminal gives LF here; the pty turns a typed CR into LF as well.
       {"CtrlZLineIsEndOfInput", {type(ASK_DATA, "ESTEL.DAT"), type(ASK_COUNT, "\x1A")},
-       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)"},
+       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)" + END_OF_FILE},
       {"CtrlZAndCarriageReturn",
        {type(ASK_DATA, "ESTEL.DAT"), e2e::waitFor(ASK_COUNT + CRLF, "\x1A\r").within(PROMPT_WAIT)},
-       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)"},
+       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)" + END_OF_FILE},
       {"EndOfFileKeyAtAPrompt", {type(ASK_DATA, "ESTEL.DAT"), type(ASK_COUNT, "200"),
                                  e2e::waitFor(ASK_SPECTRUM + CRLF, "\x04").within(PROMPT_WAIT)},
-       firstCycleThrough(ASK_SPECTRUM), "F6501: READ(CON)"},
+       firstCycleThrough(ASK_SPECTRUM), "F6501: READ(CON)" + END_OF_FILE},
+      {"EndOfFileKeyAfterABlankLineAtACount",
+       {type(ASK_DATA, "ESTEL.DAT"), type(ASK_COUNT, ""), e2e::waitQuiet(e2e::milliseconds(100), "\x04")},
+       firstCycleThrough(ASK_COUNT), "F6501: READ(CON)" + END_OF_FILE, CRLF},
   };
   for (const TerminalEndCase& c : cases) {
     SCOPED_TRACE(c.corner);
@@ -143,9 +149,7 @@ TEST(TerminalEnd, ReadsThatEndTheRun) {
     dir.writeFile("ESTEL.DAT", sampleData());
     e2e::RunResult run = e2e::runInPty(e2e::programIn(dir.path()), c.steps);
     EXPECT_TRUE(e2e::exitedWith(run, 1));
-    // The read ended the prompt's line; it is still open when the run ends, so
-    // the exit ends it once more.
-    EXPECT_BYTES_EQ(joined(c.shown) + CRLF + CRLF, run.out);
+    EXPECT_BYTES_EQ(joined(c.shown) + c.afterPrompt, run.out);
     EXPECT_TRUE(reportIs(run.err, c.report));
     EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"ESTEL.DAT"});
   }
@@ -213,7 +217,7 @@ TEST(Encoding, TextsFollowTheTerminal) {
     EXPECT_TRUE(e2e::exitedWith(run, 1));
     // A terminal's read ended the line and the exit ends it again; a pipe only at the exit.
     EXPECT_BYTES_EQ(joined(shown) + CRLF + (c.onTerminal ? CRLF : ""), run.out);
-    EXPECT_TRUE(reportIs(run.err, "F6501: READ(CON)"));
+    EXPECT_TRUE(reportIs(run.err, "F6501: READ(CON)" + END_OF_FILE));
   }
 }
 
@@ -296,8 +300,10 @@ TEST(Numbers, EqualValuesGiveZeroPowerAndAVaryingWindow) {
   const std::vector<std::string> spectrum = recordsOf(bytes, 64);
   EXPECT_EQ(spectrum[0].substr(0, 32), "    2.500000E-01        4.000000");
   for (const std::string& record : spectrum) EXPECT_EQ(slot(record, 2), "    0.000000E+00") << record;
-  EXPECT_NE(slot(spectrum[0], 3), slot(spectrum[1], 3));
-  EXPECT_NE(slot(spectrum[1], 3), slot(spectrum[2], 3));
+  // The window of five unit-spaced times, |sum of exp(2 pi i f t)|^2 / 25:
+  // 0.0400, 0.030731, 0.012835, 0.031413 computed apart, to the float's last digit.
+  const char* windows[] = {"    3.999999E-02", "    3.073062E-02", "    1.283481E-02", "    3.141322E-02"};
+  for (std::size_t k = 0; k < spectrum.size(); ++k) EXPECT_EQ(slot(spectrum[k], 3), windows[k]) << k;
 }
 
 TEST(Numbers, NegativeCountReadsNothing) {

@@ -1,6 +1,10 @@
-// How runs of the real program end, through pipes: the report on standard error,
-// the exit status, what standard output shows up to the end, and the files left
-// behind; and the file names that reach devices, arguments and prompts.
+// How runs of the real program end, through pipes: the report on standard error
+// in its exact bytes, the exit status, what standard output shows up to the
+// end, and the files left behind; one case for each failure a run can meet
+// (the terminal's line too long is in dialogue_test.cpp). And the file names
+// that reach devices, arguments and prompts.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,11 +18,12 @@ namespace {
 using namespace dialogue;
 
 constexpr int AS_WRITTEN = -1;
+constexpr int DIRECTORY = -2;
 
 /// A file expected in the directory after the run.
 struct FileAfter {
   std::string name;
-  int records = AS_WRITTEN;  // AS_WRITTEN: the data file, unchanged; else CR LF records
+  int records = AS_WRITTEN;  // AS_WRITTEN: the data file, unchanged; DIRECTORY; else CR LF records
   std::size_t length = 0;    // characters of each record
 };
 
@@ -26,6 +31,7 @@ FileAfter dataFile(std::string name = "D.DAT") { return {std::move(name), AS_WRI
 FileAfter spectrumFile(int records, std::string name = "S.DAT") { return {std::move(name), records, 64}; }
 FileAfter phaseFile(int records, std::string name = "P.DAT") { return {std::move(name), records, 32}; }
 FileAfter emptyFile(std::string name) { return {std::move(name), 0, 0}; }
+FileAfter directory(std::string name) { return {std::move(name), DIRECTORY, 0}; }
 
 struct RunCase {
   const char* corner;
@@ -38,14 +44,29 @@ struct RunCase {
   std::string report = {};               // see reportIs; empty: nothing on standard error
   int status = 1;
   std::vector<FileAfter> files = {};     // every file in the directory afterwards
+  long openFileLimit = -1;               // RLIMIT_NOFILE of the run
 };
+
+// The sanitizers' runtime opens descriptors of its own while it checks, so a
+// run under a tight open-file limit cannot be judged in that build.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
 
 void checkRun(const RunCase& c) {
   SCOPED_TRACE(c.corner);
+  if (SANITIZED && c.openFileLimit >= 0) return;
   e2e::ScratchDir dir;
   if (c.data) dir.writeFile(c.dataName, *c.data);
   if (!c.oldSpectrum.empty()) dir.writeFile("S.DAT", c.oldSpectrum);
-  e2e::RunResult run = e2e::runPiped(e2e::programIn(dir.path(), c.args), c.answers);
+  for (const FileAfter& file : c.files) {
+    if (file.records == DIRECTORY) ::mkdir(dir.pathOf(file.name).c_str(), 0755);
+  }
+  e2e::Command command = e2e::programIn(dir.path(), c.args);
+  command.openFileLimit = c.openFileLimit;
+  e2e::RunResult run = e2e::runPiped(command, c.answers);
   EXPECT_TRUE(e2e::exitedWith(run, c.status));
   EXPECT_BYTES_EQ(c.out, run.out);
   EXPECT_TRUE(reportIs(run.err, c.report));
@@ -54,7 +75,7 @@ void checkRun(const RunCase& c) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, dir.fileNames());
   for (const FileAfter& file : c.files) {
-    if (!dir.exists(file.name)) continue;
+    if (!dir.exists(file.name) || file.records == DIRECTORY) continue;
     const std::string bytes = dir.readFile(file.name);
     if (file.records == AS_WRITTEN) {
       EXPECT_BYTES_EQ(c.data.value_or(""), bytes) << file.name;
@@ -101,28 +122,76 @@ const Lines SAMPLE_UP_TO_FOLDING = THROUGH_WORKING + report("  11.210", "    .25
 
 // ---- Run endings -------------------------------------------------------------------
 
+std::string readFailure(const std::string& number, const std::string& unit, const std::string& reason) {
+  return "F" + number + ": READ(" + unit + ")\r\n- " + reason;
+}
+
 TEST(RunEnding, EachFaultHasItsReportAndStatus) {
   const std::string sample = sampleData();
   const std::string askSample = ask("D.DAT", "200", "S.DAT", "500");
+  const std::string badRecord = "0 1\r\n1 2\r\n2 3\r\n";
+  auto badData = [&](const char* value) { return "0 1\r\n" + std::string(value) + "\r\n2 3\r\n"; };
+  const std::string askThree = ask("D.DAT", "3", "S.DAT", "5");
   const RunCase cases[] = {
-      {.corner = "InputEndsAtAPrompt", .data = sample, .answers = "D.DAT\n200\n",
-       .out = pipedFailure(firstCycleThrough(ASK_SPECTRUM)), .report = "F6501: READ(CON)", .files = {dataFile()}},
-      {.corner = "NoInputAtAll", .data = sample, .answers = "",
-       .out = pipedFailure(firstCycleThrough(ASK_DATA)), .report = "F6501: READ(CON)", .files = {dataFile()}},
-      {.corner = "CtrlZLineAtTheFirstPrompt", .data = sample, .answers = "\x1A\r\n",
-       .out = pipedFailure(firstCycleThrough(ASK_DATA)), .report = "F6501: READ(CON)", .files = {dataFile()}},
-      {.corner = "CtrlZLineLaterInTheInput", .data = sample, .answers = "D.DAT\n\x1A\nS.DAT\n",
-       .out = pipedFailure(firstCycleThrough(ASK_COUNT)), .report = "F6501: READ(CON)", .files = {dataFile()}},
+      // The terminal's answers.
+      {.corner = "CtrlZLineInTheInput", .data = sample, .answers = "D.DAT\n\x1A\nS.DAT\n",
+       .out = pipedFailure(firstCycleThrough(ASK_COUNT)), .report = "F6501: READ(CON)" + END_OF_FILE,
+       .files = {dataFile()}},
       {.corner = "RealAsCount", .data = sample, .answers = "D.DAT\n200.0\n",
-       .out = pipedFailure(firstCycleThrough(ASK_COUNT)), .report = "F6101: READ(CON)", .files = {dataFile()}},
-      {.corner = "FewerObservationsThanGiven", .dataName = "few.dat", .data = "0 1\r\n1 2\r\n2 3\r\n",
+       .out = pipedFailure(firstCycleThrough(ASK_COUNT)), .report = readFailure("6101", "CON", "invalid integer"),
+       .files = {dataFile()}},
+      {.corner = "CountTooLarge", .data = sample, .answers = "D.DAT\n2147483648\n",
+       .out = pipedFailure(firstCycleThrough(ASK_COUNT)), .report = readFailure("6100", "CON", "integer overflow"),
+       .files = {dataFile()}},
+      {.corner = "CountWithTwoRadixMarks", .data = sample, .answers = "D.DAT\n16#1#2\n",
+       .out = pipedFailure(firstCycleThrough(ASK_COUNT)),
+       .report = readFailure("6302", "CON", "invalid integer: more than one radix mark"), .files = {dataFile()}},
+      {.corner = "CountInRadix37", .data = sample, .answers = "D.DAT\n37#1\n",
+       .out = pipedFailure(firstCycleThrough(ASK_COUNT)),
+       .report = readFailure("6303", "CON", "invalid integer: radix not in 2 to 36"), .files = {dataFile()}},
+      // The data file's values.
+      {.corner = "FewerObservationsThanGiven", .dataName = "few.dat", .data = badRecord,
        .answers = ask("few.dat", "4", "S.DAT", "5"), .out = pipedFailure(THROUGH_WORKING),
-       .report = "F6501: READ(few.dat)", .files = {dataFile("few.dat")}},
-      {.corner = "InvalidRealInData", .data = "0 1\r\n1 1.5x\r\n2 3\r\n", .answers = ask("D.DAT", "3", "S.DAT", "5"),
-       .out = pipedFailure(THROUGH_WORKING), .report = "F6103: READ(D.DAT)", .files = {dataFile()}},
-      {.corner = "RealOutOfRangeInData", .data = "0 1\r\n1 1E39\r\n2 3\r\n",
-       .answers = ask("D.DAT", "3", "S.DAT", "5"), .out = pipedFailure(THROUGH_WORKING),
-       .report = "F6104: READ(D.DAT)", .files = {dataFile()}},
+       .report = "F6501: READ(few.dat)" + END_OF_FILE, .files = {dataFile("few.dat")}},
+      {.corner = "InvalidRealInData", .data = badData("1 1.5x"), .answers = askThree,
+       .out = pipedFailure(THROUGH_WORKING), .report = readFailure("6103", "D.DAT", "invalid real"),
+       .files = {dataFile()}},
+      {.corner = "RealOutOfRangeInData", .data = badData("1 1E39"), .answers = askThree,
+       .out = pipedFailure(THROUGH_WORKING), .report = readFailure("6104", "D.DAT", "real value out of range"),
+       .files = {dataFile()}},
+      {.corner = "SecondPointBeforeADigit", .data = badData("..5 1"), .answers = askThree,
+       .out = pipedFailure(THROUGH_WORKING),
+       .report = readFailure("6102", "D.DAT", "invalid real: more than one decimal point"), .files = {dataFile()}},
+      {.corner = "RepeatCountInsideARepeatedValue", .data = badData("2*3*4 5"), .answers = askThree,
+       .out = pipedFailure(THROUGH_WORKING),
+       .report = readFailure("6503", "D.DAT", "repeat count inside a repeated value"), .files = {dataFile()}},
+      {.corner = "RepeatCountZero", .data = badData("0*5 1"), .answers = askThree,
+       .out = pipedFailure(THROUGH_WORKING), .report = readFailure("6502", "D.DAT", "repeat count less than 1"),
+       .files = {dataFile()}},
+      {.corner = "QuotedValue", .data = badData("'a' 2"), .answers = askThree, .out = pipedFailure(THROUGH_WORKING),
+       .report = readFailure("6504", "D.DAT", "text or complex value where a number is expected"),
+       .files = {dataFile()}},
+      // Opening and using the files.
+      {.corner = "DataFileIsADirectory", .dataName = "X", .answers = ask("X", "3", "S.DAT", "5"),
+       .out = pipedFailure(THROUGH_WORKING), .report = readFailure("6500", "X", "error while reading"),
+       .files = {directory("X")}},
+      {.corner = "DataFileInAMissingDirectory", .answers = ask("NO/D.DAT", "3", "S.DAT", "5"),
+       .out = pipedFailure(THROUGH_WORKING), .report = "F6416: OPEN(NO/D.DAT)\r\n- file or path not found"},
+      // One descriptor beyond the standard three: the data file takes it, the spectrum finds none.
+      {.corner = "NoFreeSystemFile", .data = sample, .answers = askSample, .out = pipedFailure(THROUGH_WORKING),
+       .report = "F6417: OPEN(S.DAT)\r\n- too many open files", .files = {dataFile()}, .openFileLimit = 4},
+      {.corner = "DataFileIsAPipe", .answers = ask("/dev/stdin", "3", "S.DAT", "5"),
+       .out = pipedFailure(THROUGH_WORKING), .report = "F6412: OPEN(/dev/stdin)\r\n- file request rejected by the system"},
+      {.corner = "SpectrumNamedLikeData", .data = sample, .answers = ask("D.DAT", "200", "D.DAT", "500"),
+       .out = pipedFailure(THROUGH_WORKING),
+       .report = "F6413: OPEN(D.DAT)\r\n- file already connected to another unit", .files = {dataFile()}},
+      {.corner = "SpectrumOnAFullDevice", .data = sample, .answers = ask("D.DAT", "200", "/dev/full", "500"),
+       .out = pipedFailure(THROUGH_WORKING), .report = "F6422: WRITE(/dev/full)\r\n- no space left on device",
+       .files = {dataFile()}},
+      {.corner = "SpectrumIsTheCurrentDirectory", .data = sample, .answers = ask("D.DAT", "200", ".", "500"),
+       .out = pipedFailure(THROUGH_WORKING), .report = "F6421: WRITE(.)\r\n- write access refused",
+       .files = {dataFile()}},
+      // The arithmetic.
       {.corner = "NoObservations", .data = sample, .answers = ask("D.DAT", "0", "S.DAT", "500"),
        .out = pipedFailure(THROUGH_WORKING), .report = "M6101: MATH\r\n- floating-point error: invalid",
        .status = 129, .files = {dataFile()}},
@@ -158,17 +227,6 @@ TEST(RunEnding, EachFaultHasItsReportAndStatus) {
        .out = pipedFailure(THROUGH_WORKING + report("    .000", "5000.000") + FOLD_QUESTION + Lines{ASK_PHASE}),
        .report = "M6101: MATH\r\n- floating-point error: invalid", .status = 129,
        .files = {dataFile(), spectrumFile(10), emptyFile("P.DAT")}},
-      {.corner = "SpectrumNamedLikeData", .data = sample, .answers = ask("D.DAT", "200", "D.DAT", "500"),
-       .out = pipedFailure(THROUGH_WORKING), .report = "F6413: OPEN(D.DAT)", .files = {dataFile()}},
-      {.corner = "SpectrumNamedLikeDataInOtherCase", .data = sample,
-       .answers = ask("D.DAT", "200", "d.dat", "500"),
-       .out = pipedFailure(THROUGH_WORKING), .report = "F6413: OPEN(d.dat)", .files = {dataFile()}},
-      {.corner = "SpectrumNamedLikeDataWithinBlanks", .data = sample,
-       .answers = ask("D.DAT", "200", "  D.DAT", "500"), .out = pipedFailure(THROUGH_WORKING),
-       .report = "F6413: OPEN(D.DAT)", .files = {dataFile()}},
-      {.corner = "PhaseNamedLikeData", .data = sample, .answers = askSample + "S\nd.DAT\n",
-       .out = pipedFailure(SAMPLE_UP_TO_FOLDING + Lines{ASK_PHASE}), .report = "F6413: OPEN(d.DAT)",
-       .files = {dataFile(), spectrumFile(500)}},
       {.corner = "PhaseNamedLikeSpectrumReplacesIt", .data = sample, .answers = askSample + "S\nS.DAT\nN\n",
        .out = pipedStop(SAMPLE_UP_TO_FOLDING + folded("S.DAT") + CLOSING), .status = 0,
        .files = {dataFile(), phaseFile(200, "S.DAT")}},
@@ -191,7 +249,7 @@ TEST(FileName, BlankNamesArgumentsAndDevices) {
        .status = 0, .files = {dataFile("A.DAT"), spectrumFile(4)}},
       {.corner = "InputEndsAtTheBlankNamePrompt", .dataName = "A.DAT", .data = FLAT_DATA, .args = {"A.DAT"},
        .answers = ask("", "5", "S.DAT", "4"),
-       .out = joined(THROUGH_WORKING) + CRLF + blankNamePrompt(1) + CRLF, .report = "F6501: READ(CON)",
+       .out = joined(THROUGH_WORKING) + CRLF + blankNamePrompt(1) + CRLF, .report = "F6501: READ(CON)" + END_OF_FILE,
        .files = {dataFile("A.DAT")}},
       {.corner = "BlankSpectrumNameAskedAtBothOpens", .data = FLAT_DATA,
        .answers = ask("D.DAT", "5", "", "4") + "S.DAT\n S.DAT \nN\nN\n",
@@ -200,11 +258,11 @@ TEST(FileName, BlankNamesArgumentsAndDevices) {
        .status = 0, .files = {dataFile(), spectrumFile(4)}},
       {.corner = "MissingDataFileIsLeftEmpty", .dataName = "MISSING.DAT",
        .answers = ask("MISSING.DAT", "5", "S.DAT", "4"), .out = pipedFailure(THROUGH_WORKING),
-       .report = "F6501: READ(MISSING.DAT)", .files = {emptyFile("MISSING.DAT")}},
+       .report = "F6501: READ(MISSING.DAT)" + END_OF_FILE, .files = {emptyFile("MISSING.DAT")}},
       // The scan's first record comes from the terminal, here the piped input.
       {.corner = "ConsoleAsDataFileCannotBeRewound", .dataName = "CON",
        .answers = ask("CON", "5", "S.DAT", "4") + "1 2\n", .out = pipedFailure(THROUGH_WORKING),
-       .report = "F6403: REWIND(CON)", .files = {}},
+       .report = "F6403: REWIND(CON)\r\n- a device cannot be rewound", .files = {}},
       {.corner = "NullDeviceAsPhaseFile", .data = FLAT_DATA, .answers = flatRun + "S\nNUL.DAT\nN\n",
        .out = pipedStop(THROUGH_WORKING + FLAT_REPORT + FOLD_QUESTION + folded("NUL.DAT") + CLOSING),
        .status = 0, .files = {dataFile(), spectrumFile(4)}},

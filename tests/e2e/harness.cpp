@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -209,6 +210,12 @@ Step Step::within(milliseconds limit) const {
   return copy;
 }
 
+Step Step::withSignal(int signalNumber) const {
+  Step copy = *this;
+  copy.signal = signalNumber;
+  return copy;
+}
+
 Step waitFor(std::string text, std::string reply) {
   Step step;
   step.wait = Step::Wait::Text;
@@ -322,11 +329,14 @@ struct Launch {
   std::vector<std::string> argStrings, envStrings;
   std::vector<char*> argv, envp;
   std::string workDir;
+  long fileSizeLimit;
+  long openFileLimit;
 
   Launch(const Launch&) = delete;
   Launch& operator=(const Launch&) = delete;
   explicit Launch(const Command& command)
-      : program(resolveProgram(command.program)), workDir(command.workDir) {
+      : program(resolveProgram(command.program)), workDir(command.workDir), fileSizeLimit(command.fileSizeLimit),
+        openFileLimit(command.openFileLimit) {
     argStrings.push_back(command.program);
     argStrings.insert(argStrings.end(), command.args.begin(), command.args.end());
     for (char** entry = environ; *entry != nullptr; ++entry) envStrings.emplace_back(*entry);
@@ -375,7 +385,20 @@ struct ChildError {
     }
   }
   if (!launch.workDir.empty() && ::chdir(launch.workDir.c_str()) != 0) childFails(reportFd, 1);
-  ::signal(SIGPIPE, SIG_DFL);
+  // Descriptors the test process inherited stay out of the program, so it
+  // starts with the standard three alone (the open-file limit counts on it).
+  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  if (launch.fileSizeLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (launch.openFileLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(launch.openFileLimit), static_cast<rlim_t>(launch.openFileLimit)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  // The program starts with the default actions, also when the tests run as
+  // a background job, which starts with SIGINT and SIGQUIT ignored.
+  for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -457,6 +480,11 @@ class Session {
       if (ended() || Clock::now() >= deadline) return false;
       serveOnce(deadline);
     }
+  }
+
+  /// Sends `signalNumber` to the child itself.
+  void signal(int signalNumber) {
+    if (!reaped_) ::kill(pid_, signalNumber);
   }
 
   /// Kills the child's whole process group and collects what is left to read.
@@ -615,6 +643,7 @@ bool playSteps(Session& session, const std::vector<Step>& steps, Clock::time_poi
       return false;
     }
     session.queueInput(step.send);
+    if (step.signal != 0) session.signal(step.signal);
   }
   return true;
 }
@@ -642,17 +671,28 @@ RunResult runPiped(const Command& command, const Stdin& input, const std::string
   }
   if (childIn.get() >= 0) streams.in = childIn.get();
 
-  if (stdoutFile.empty()) {
+  Pipe err;
+  if (command.stdoutStream == Stream::Closed) {
+    streams.out = CLOSE_STREAM;
+  } else if (command.stdoutStream == Stream::ReaderGone) {
+    Pipe out = makePipe();
+    childOut = std::move(out.write);
+  } else if (stdoutFile.empty()) {
     Pipe out = makePipe();
     childOut = std::move(out.write);
     ends.output = std::move(out.read);
   } else {
     childOut = openForChild(underDir(command.workDir, stdoutFile), O_WRONLY | O_CREAT | O_TRUNC);
   }
-  streams.out = childOut.get();
-  Pipe err = makePipe();
-  streams.err = err.write.get();
-  ends.errors = std::move(err.read);
+  if (childOut.get() >= 0) streams.out = childOut.get();
+  if (command.stderrStream == Stream::Closed) {
+    streams.err = CLOSE_STREAM;
+  } else {
+    err = makePipe();
+    streams.err = err.write.get();
+    if (command.stderrStream == Stream::Pipe) ends.errors = std::move(err.read);
+    err.read.reset();
+  }
   Pipe report = makePipe();
 
   pid_t pid = ::fork();

@@ -90,12 +90,23 @@ class ScratchDir {
 
 /// What to run and where. The environment is the test process's own, with `env`
 /// entries ("NAME=value") added or replacing the inherited ones.
+/// How runPiped sets up standard output or standard error of the child.
+enum class Stream {
+  Pipe,        ///< a pipe the harness reads (or the stdoutFile)
+  Closed,      ///< the descriptor is not open at all: "2>&-"
+  ReaderGone,  ///< a pipe whose reading end is already closed: every write meets EPIPE
+};
+
 struct Command {
   std::string program{};           ///< a path (relative: from the test's cwd) or a name on PATH
   std::vector<std::string> args{}; ///< argv[1] onwards; argv[0] is `program`
   std::string workDir{};           ///< the child's working directory; empty = the test's own
   std::vector<std::string> env{};  ///< e.g. {"LC_ALL=C"}
   milliseconds timeout{20000};     ///< whole-run limit; then the process group is killed
+  Stream stdoutStream = Stream::Pipe;  ///< runPiped only
+  Stream stderrStream = Stream::Pipe;  ///< runPiped only
+  long fileSizeLimit = -1;         ///< RLIMIT_FSIZE of the child in bytes; -1 leaves it as it is
+  long openFileLimit = -1;         ///< RLIMIT_NOFILE of the child; -1 leaves it as it is
 };
 
 /// The built program, run in `workDir` with LC_ALL=C and the given arguments.
@@ -159,9 +170,12 @@ struct Step {
   milliseconds quiet{0};  ///< Quiet: no output for this long (counted from the step's start)
   std::string send;
   milliseconds timeout{10000};
+  int signal = 0;         ///< sent to the program once the wait is met, after `send`; 0: none
 
   /// A copy with another wait limit: waitFor("PROMPT", "x\n").within(milliseconds(200)).
   Step within(milliseconds limit) const;
+  /// A copy that also signals the program: waitFor("DADES?", "").withSignal(SIGINT).
+  Step withSignal(int signalNumber) const;
 };
 
 /// Wait until the output contains `text`, then send `reply`: waitFor("DADES?", "200\n").

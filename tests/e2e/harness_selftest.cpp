@@ -187,6 +187,36 @@ TEST(HarnessPiped, DeathBySignalIsToldApart) {
   EXPECT_TRUE(contains(verdict.message(), "killed by signal 15")) << verdict.message();
 }
 
+// The child's streams and limits as a Command asks: closed descriptors, a
+// pipe whose reader is gone, a file size limit, and only 0..2 inherited.
+TEST(HarnessPiped, StreamSetupsAndLimits) {
+  struct Case { const char* script; e2e::Stream out, err; long fileSizeLimit; const char* shown; };
+  const Case cases[] = {
+      {"printf y 2>/dev/null || echo closed >&2", e2e::Stream::Closed, e2e::Stream::Pipe, -1, "closed\n"},
+      {"trap '' PIPE; printf y 2>/dev/null || echo gone >&2", e2e::Stream::ReaderGone, e2e::Stream::Pipe, -1, "gone\n"},
+      {"trap '' XFSZ; printf 12345678 2>/dev/null >F || echo limited >&2", e2e::Stream::Pipe, e2e::Stream::Pipe, 4,
+       "limited\n"},
+      // ls lists its own descriptors: the standard three and the one it reads the list with.
+      {"exec ls /proc/self/fd >&2", e2e::Stream::Pipe, e2e::Stream::Pipe, -1, "0\n1\n2\n3\n"},
+  };
+  for (const Case& c : cases) {
+    e2e::ScratchDir dir;
+    e2e::Command command = shell(c.script);
+    command.workDir = dir.path();
+    command.stdoutStream = c.out;
+    command.stderrStream = c.err;
+    command.fileSizeLimit = c.fileSizeLimit;
+    e2e::RunResult run = e2e::runPiped(command);
+    EXPECT_EQ(run.err, c.shown) << c.script;
+  }
+}
+
+TEST(HarnessPty, SignalAfterAWait) {
+  e2e::RunResult run = e2e::runInPty(shell("printf ready; sleep 5"), {e2e::waitFor("ready", "").withSignal(SIGINT)});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, SIGINT) << run.ending();
+}
+
 TEST(HarnessPiped, ProgramThatCannotStartThrows) {
   e2e::Command missing;
   missing.program = "/nonexistent/dftperiod";

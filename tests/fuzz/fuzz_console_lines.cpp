@@ -38,7 +38,6 @@ int fieldLength(unsigned step) { return step % 3 == 0 ? 1 : step % 3 == 1 ? 12 :
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dft;
-  fuzz::prepareProcess();
   if (size == 0) return 0;
   // The first byte chooses the order of the reads (a set bit: a count); the
   // rest is the input.

@@ -1,6 +1,7 @@
 // Fuzzing support: a failure report ends the input normally (only crashes,
 // sanitizer findings and broken invariants count), and inputs reach the
-// readers through real files.
+// readers through real files. Run endings are caught by catchRunEnd, as in
+// the unit tests (tests/unit/run_end.h).
 #pragma once
 
 #include <fcntl.h>
@@ -12,26 +13,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "recordio/run_exit.h"
 #include "recordio/run_failure.h"
 
 namespace dft::fuzz {
 
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] inline void throwRunEnded(int status) { throw RunEnded{status}; }
-
-/// Once per process: failures throw instead of ending the process. Their
-/// reports still go to standard error: run the targets with -close_fd_mask=3,
-/// which keeps libFuzzer's own output and the sanitizers' reports apart.
-inline void prepareProcess() {
-  static bool prepared = [] {
-    setProcessEndForTesting(throwRunEnded);
-    return true;
-  }();
-  (void)prepared;
-}
+/// Once per process, before the first input. Nothing needs preparing any
+/// more: every ending is caught where untilRunEnds runs a statement.
+inline void prepareProcess() {}
 
 /// A file of the given bytes in a private directory, kept for the process
 /// and removed when it exits.
@@ -57,13 +46,12 @@ inline const std::string& inputFile(const std::uint8_t* data, std::size_t size) 
   return path;
 }
 
-/// Runs a statement; a run ending is the normal end of the input.
+/// Runs a statement; a run ending is the normal end of the input. Its report
+/// is kept, not written, and the exit sequence's closes run as usual.
 template <typename Statement>
 void untilRunEnds(Statement statement) {
-  try {
-    statement();
-  } catch (const RunEnded&) {
-  }
+  installExitSequence();
+  catchRunEnd(statement);
 }
 
 }  // namespace dft::fuzz

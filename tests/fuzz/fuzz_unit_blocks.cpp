@@ -31,7 +31,6 @@ std::string readToEnd(dft::RecordSource& source) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dft;
-  fuzz::prepareProcess();
   if (size < 2) return 0;
   // Stretch small inputs over block boundaries: the first byte picks a padding
   // of blanks, the second how far the second pass reads before it rewinds.

@@ -18,7 +18,8 @@ using testing::runCatchingEnd;
 // output is a file read back afterwards (both "not terminals").
 class PipedConsole {
  public:
-  explicit PipedConsole(const std::string& input) {
+  /// `sharedTerminal`: arranged as when input and output are one terminal.
+  explicit PipedConsole(const std::string& input, bool sharedTerminal = false) {
     char inName[] = "/tmp/dft-console-in-XXXXXX";
     char outName[] = "/tmp/dft-console-out-XXXXXX";
     inFd_ = ::mkstemp(inName);
@@ -27,7 +28,7 @@ class PipedConsole {
     ::unlink(outName);
     EXPECT_EQ(::write(inFd_, input.data(), input.size()), static_cast<ssize_t>(input.size()));
     ::lseek(inFd_, 0, SEEK_SET);
-    console_ = new Console(inFd_, outFd_, false, false, false);
+    console_ = new Console(inFd_, outFd_, sharedTerminal, sharedTerminal, false);
   }
   ~PipedConsole() {
     delete console_;
@@ -143,7 +144,7 @@ TEST(ConsoleReads, LinesBeforeACtrlZLineAreStillRead) {
   PipedConsole console("ESTEL.DAT\r\n\x1a\r\n");
   EXPECT_EQ(console->readText(12), "ESTEL.DAT   ");
   Ending ending = runCatchingEnd([&] { console->readText(12); });
-  EXPECT_NE(ending.report.find("F6501: READ(CON)"), std::string::npos);
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n");
 }
 
 TEST(ConsoleReads, MalformedCountIsAnInvalidInteger) {
@@ -151,6 +152,27 @@ TEST(ConsoleReads, MalformedCountIsAnInvalidInteger) {
   std::int32_t count = 0;
   Ending ending = runCatchingEnd([&] { console->readInteger(count); });
   EXPECT_EQ(ending.report, "\r\nrun-time error F6101: READ(CON)\r\n- invalid integer\r\n");
+}
+
+// On a shared terminal the read ends the prompt's line (CR LF); a line that
+// supplies no value has been ended by the user's Enter, so an ending after it
+// adds no line end, while one during the read adds one.
+TEST(ConsoleEnd, SharedTerminalLineAfterACountThatFails) {
+  struct Case { const char* input; const char* output; };
+  const Case cases[] = {
+      {"", "NUMERO DE DADES?\r\n\r\n"},
+      {"\n", "NUMERO DE DADES?\r\n"},
+      {"  \n\n", "NUMERO DE DADES?\r\n"},
+  };
+  for (const Case& c : cases) {
+    PipedConsole console(c.input, true);
+    console->writeText("NUMERO DE DADES?");
+    std::int32_t count = 0;
+    Ending ending = runCatchingEnd([&] { console->readInteger(count); });
+    EXPECT_EQ(ending.report, "\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n");
+    console->finishConsole();
+    EXPECT_EQ(console.output(), c.output) << ::testing::PrintToString(c.input);
+  }
 }
 
 TEST(ConsoleEnd, SeparateChannelsLeaveTheLineOpenUntilTheEnd) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "recordio/run_exit.h"
 #include "recordio/run_failure.h"
 
 namespace dft::testing {
@@ -18,8 +19,10 @@ struct Ending {
   std::string report;  ///< the failure report, as it would reach standard error
 };
 
-/// Runs `statement`; a run ending is caught and described.
+/// Runs `statement`; a run ending is caught and described, after the exit
+/// sequence has closed the units and the terminal as in the program.
 inline Ending runCatchingEnd(const std::function<void()>& statement) {
+  installExitSequence();
   Ending ending;
   if (std::optional<CaughtRunEnd> caught = catchRunEnd(statement)) {
     ending = {true, caught->status, caught->report};

@@ -40,15 +40,6 @@ TEST(RunFailure, ReportFramesAndStatuses) {
   }
 }
 
-TEST(RunFailure, UnderflowAndPartialLossAreNeverReported) {
-  Ending ending = runCatchingEnd([] {
-    failFunction("sin", FunctionErrorKind::PartialLoss);
-    failFunction("sin", FunctionErrorKind::Underflow);
-  });
-  EXPECT_FALSE(ending.ended);
-  EXPECT_EQ(ending.report, "");
-}
-
 TEST(RunFailure, EveryFailureNumberHasItsOwnReason) {
   const FailureNumber numbers[] = {
       FailureNumber::EndOfFile,      FailureNumber::ReadError,       FailureNumber::LineTooLong,
@@ -80,7 +71,7 @@ TEST_F(ExitSequenceTest, ClosesEveryUnitWithItsBufferedRecords) {
   EXPECT_EQ(ending.status, EXIT_FP_OVERFLOW);
   EXPECT_EQ(readFile("S.DAT"), " kept\r\n");
   EXPECT_EQ(readFile("EMPTY.DAT"), "");
-  EXPECT_EQ(unitName(SPECTRUM_UNIT), "");
+  EXPECT_EQ(unitRecordSource(SPECTRUM_UNIT), nullptr);  // disconnected
 }
 
 TEST_F(ExitSequenceTest, AFailedCloseIsReportedAndTheSequenceGoesOn) {

@@ -6,10 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "recordio/block_buffer.h"
+#include "recordio/device_names.h"
+#include "recordio/end_padding.h"
 #include "recordio/file_system.h"
+#include "recordio/system_failure.h"
 #include "run_end.h"
 #include "scratch_dir.h"
 
@@ -17,6 +22,7 @@ namespace dft {
 namespace {
 
 using testing::Ending;
+using testing::InstalledFileSystem;
 using testing::runCatchingEnd;
 
 class TextUnitTest : public testing::ScratchDirTest {
@@ -35,6 +41,47 @@ class TextUnitTest : public testing::ScratchDirTest {
   }
 
 };
+
+TEST_F(TextUnitTest, HeaderExamples) {
+  EXPECT_EQ(unitFileName(1, "  A.DAT  "), "A.DAT");
+  EXPECT_EQ(trimBlanks("  A B "), "A B");
+  EXPECT_TRUE(equalsIgnoringCase("nul", "NUL"));
+  std::string name = "nul.dat";
+  EXPECT_EQ(deviceOf(name), DeviceKind::Null);
+  EXPECT_EQ(name, "nul");
+  name = "DADES.DAT";
+  EXPECT_EQ(deviceOf(name), DeviceKind::None);
+  EXPECT_EQ(name, "DADES.DAT");
+  EXPECT_STREQ(devicePath(DeviceKind::Null), "/dev/null");
+  EXPECT_EQ(devicePath(DeviceKind::Console), nullptr);
+  EXPECT_EQ(unpaddedLength(reinterpret_cast<const unsigned char*>("1 2\n\x1a\0"), 6), 4u);
+  EXPECT_EQ(unpaddedLength(std::string_view("A\x1a")), 1u);
+  EXPECT_TRUE(isEndPadding(0x1A) && isEndPadding(0) && !isEndPadding(' '));
+  EXPECT_EQ(openFailure(ENOENT), FailureNumber::FileNotFound);
+  EXPECT_EQ(openFailure(EACCES), FailureNumber::AccessRefused);
+  EXPECT_EQ(openFailure(EMFILE), FailureNumber::NoFreeFile);
+  EXPECT_EQ(writeFailure(EPIPE), std::nullopt);
+  {
+    BlockBuffer buffer(::open("S.DAT", O_RDWR | O_CREAT, 0666), "S.DAT", true);
+    buffer.write(" 1");
+    EXPECT_EQ(buffer.close(), std::nullopt);
+  }
+  EXPECT_EQ(readFile("S.DAT"), " 1\r\n");
+}
+
+// Every way the system can refuse a write, in the one mapping the console and
+// the units share: a full device, refused access, or a reader gone (none).
+TEST(SystemFailure, WriteRefusalsByErrno) {
+  struct Case { int error; std::optional<FailureNumber> failure; };
+  const Case cases[] = {
+      {ENOSPC, FailureNumber::DiskFull},     {EFBIG, FailureNumber::DiskFull},
+      {EDQUOT, FailureNumber::DiskFull},     {EIO, FailureNumber::DiskFull},
+      {EACCES, FailureNumber::WriteRefused}, {EPERM, FailureNumber::WriteRefused},
+      {EROFS, FailureNumber::WriteRefused},  {EBADF, FailureNumber::WriteRefused},
+      {EPIPE, std::nullopt},                 {EAGAIN, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(writeFailure(c.error), c.failure) << std::strerror(c.error);
+}
 
 TEST_F(TextUnitTest, MissingFileIsCreatedEmptyAndTheFirstReadMeetsItsEnd) {
   Ending ending = runCatchingEnd([] {
@@ -70,14 +117,14 @@ TEST_F(TextUnitTest, CrOnlyRecordsEndAtTheFirstCr) {
   openUnit(DATA_UNIT, "D.DAT");
   EXPECT_EQ(readPairs(DATA_UNIT, 1), (std::vector<float>{1, 2}));
   Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
-  EXPECT_NE(ending.report.find("F6501: READ(D.DAT)"), std::string::npos);
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6501: READ(D.DAT)\r\n- end of file encountered\r\n");
 }
 
 TEST_F(TextUnitTest, CtrlZFollowedByTextIsAnOrdinaryCharacter) {
   writeFile("D.DAT", "1 2\x1a\r\n3 4\r\n");
   openUnit(DATA_UNIT, "D.DAT");
   Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
-  EXPECT_NE(ending.report.find("F6103: READ(D.DAT)"), std::string::npos) << ending.report;
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6103: READ(D.DAT)\r\n- invalid real\r\n");
 }
 
 TEST_F(TextUnitTest, RunOfNulAcrossBlockBoundaryFollowedByTextIsText) {
@@ -87,7 +134,7 @@ TEST_F(TextUnitTest, RunOfNulAcrossBlockBoundaryFollowedByTextIsText) {
   openUnit(DATA_UNIT, "D.DAT");
   Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
   // "1" followed by NULs is one invalid value: the NULs were read as text.
-  EXPECT_NE(ending.report.find("F6103"), std::string::npos) << ending.report;
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6103: READ(D.DAT)\r\n- invalid real\r\n");
 }
 
 TEST_F(TextUnitTest, RecordSpanningBlocksAndRewind) {
@@ -212,23 +259,27 @@ TEST_F(TextUnitTest, BlankNameTakesTheNextArgument) {
   setCommandArguments(2, arguments);
   openUnit(DATA_UNIT, std::string(12, ' '));
   EXPECT_EQ(readPairs(DATA_UNIT, 1), (std::vector<float>{7, 8}));
-  EXPECT_EQ(unitName(DATA_UNIT), "A.DAT");
+  Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6501: READ(A.DAT)\r\n- end of file encountered\r\n");
 }
 
 TEST_F(TextUnitTest, TooManyUnits) {
   for (int unit = 1; unit <= MAX_UNITS; ++unit) openUnit(unit, "F" + std::to_string(unit));
   Ending ending = runCatchingEnd([] { openUnit(99, "ONE.MORE"); });
-  EXPECT_NE(ending.report.find("F6418: OPEN(ONE.MORE)"), std::string::npos);
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6418: OPEN(ONE.MORE)\r\n- too many units connected\r\n");
 }
 
 TEST_F(TextUnitTest, OpenFailuresByCause) {
   // A FIFO is refused at once: nobody writes to it, so a read would wait for ever.
   ASSERT_EQ(::mkfifo("PIPE.DAT", 0666), 0);
-  struct Case { const char* name; const char* code; };
-  const Case cases[] = {{"no/such/dir.dat", "F6416"}, {"PIPE.DAT", "F6412"}};
+  struct Case { const char* name; const char* report; };
+  const Case cases[] = {
+      {"no/such/dir.dat", "\r\nrun-time error F6416: OPEN(no/such/dir.dat)\r\n- file or path not found\r\n"},
+      {"PIPE.DAT", "\r\nrun-time error F6412: OPEN(PIPE.DAT)\r\n- file request rejected by the system\r\n"},
+  };
   for (const Case& c : cases) {
     Ending ending = runCatchingEnd([&] { openUnit(DATA_UNIT, c.name); });
-    EXPECT_NE(ending.report.find(std::string(c.code) + ": OPEN(" + c.name + ")"), std::string::npos) << ending.report;
+    EXPECT_EQ(ending.report, c.report);
   }
 }
 
@@ -283,11 +334,12 @@ TEST_F(TextUnitTest, LongNulRunInsideTheTextIsLookedPastOnce) {
   const std::string bytes = "1 2 " + std::string(1 << 20, '\0') + "\r\n3 4\r\n";
   writeFile("D.DAT", bytes);
   CountingReads counting(fileSystem());
-  setFileSystemForTesting(&counting);
-  openUnit(DATA_UNIT, "D.DAT");
-  EXPECT_EQ(readPairs(DATA_UNIT, 2), (std::vector<float>{1, 2, 3, 4}));
-  closeUnit(DATA_UNIT);
-  setFileSystemForTesting(nullptr);
+  {
+    InstalledFileSystem installed(counting);
+    openUnit(DATA_UNIT, "D.DAT");
+    EXPECT_EQ(readPairs(DATA_UNIT, 2), (std::vector<float>{1, 2, 3, 4}));
+    closeUnit(DATA_UNIT);
+  }
   EXPECT_LT(counting.bytesRead, 3 * static_cast<long>(bytes.size()));
 }
 
@@ -318,9 +370,8 @@ TEST_F(TextUnitTest, MissingDeviceIsNotCreated) {
   const Case cases[] = {{"PRN", "PRN"}, {"lpt1.out", "lpt1"}, {"COM1", "COM1"}, {"AUX.DAT", "AUX"}};
   for (const Case& c : cases) {
     NoFiles noFiles;
-    setFileSystemForTesting(&noFiles);
+    InstalledFileSystem installed(noFiles);
     Ending ending = runCatchingEnd([&] { openUnit(SPECTRUM_UNIT, c.name); });
-    setFileSystemForTesting(nullptr);
     EXPECT_EQ(ending.report, "\r\nrun-time error F6416: OPEN(" + std::string(c.shown) + ")\r\n- file or path not found\r\n")
         << c.name;
     EXPECT_TRUE(noFiles.creatingOpens.empty()) << c.name << " opened as " << noFiles.creatingOpens.front();
@@ -357,25 +408,91 @@ class EndlessNulDevice final : public FileSystem {
 
 TEST_F(TextUnitTest, EndlessNulDeviceGivesAValueTooLong) {
   EndlessNulDevice device;
-  setFileSystemForTesting(&device);
+  InstalledFileSystem installed(device);
   Ending ending = runCatchingEnd([] {
     openUnit(DATA_UNIT, "/dev/zero");
     readPairs(DATA_UNIT, 1);
   });
-  setFileSystemForTesting(nullptr);
   EXPECT_EQ(ending.report, "\r\nrun-time error F6103: READ(/dev/zero)\r\n- invalid real\r\n");
 }
 
 TEST_F(TextUnitTest, ReadErrorIsReported) {
   writeFile("D.DAT", "1 2\n");
   FailingReads failing(fileSystem());
-  setFileSystemForTesting(&failing);
+  InstalledFileSystem installed(failing);
   Ending ending = runCatchingEnd([] {
     openUnit(DATA_UNIT, "D.DAT");
     readPairs(DATA_UNIT, 1);
   });
-  setFileSystemForTesting(nullptr);
-  EXPECT_NE(ending.report.find("F6500: READ(D.DAT)"), std::string::npos);
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6500: READ(D.DAT)\r\n- error while reading\r\n");
+}
+
+// The real files, but a file takes only `room` bytes more; past that a write
+// stops part-way with EFBIG, as under a file size limit.
+class LimitedRoom final : public ForwardingFileSystem {
+ public:
+  LimitedRoom(FileSystem& real, long room) : ForwardingFileSystem(real), room_(room) {}
+  FileResult writeBlock(int h, const unsigned char* b, std::size_t s) override {
+    const long taken = std::min(room_, static_cast<long>(s));
+    FileResult result = ForwardingFileSystem::writeBlock(h, b, static_cast<std::size_t>(taken));
+    room_ -= result.count;
+    if (result.error == 0 && result.count < static_cast<long>(s)) result.error = EFBIG;
+    return result;
+  }
+
+ private:
+  long room_;
+};
+
+// Wherever the write-out stops, the file keeps the whole records that reached
+// it and nothing of the record the write cut.
+TEST_F(TextUnitTest, AFailedWriteLeavesOnlyWholeRecords) {
+  enum class Then { Nothing, Rewind, Close };
+  struct Case { const char* name; long room; int records; std::size_t length; Then then; const char* report; std::size_t kept; };
+  const Case cases[] = {
+      {"a full block, inside record 25", 1500, 40, 60, Then::Nothing, "F6422: WRITE(S.DAT)", 24 * 62},
+      {"the last block, at the close", 100, 3, 60, Then::Close, "F6422: CLOSE(S.DAT)", 62},
+      {"the last block, at a rewind", 100, 3, 60, Then::Rewind, "F6422: REWIND(S.DAT)", 62},
+      {"a record longer than the block", 2000, 1, 3000, Then::Nothing, "F6422: WRITE(S.DAT)", 0},
+      {"a full block that ends one record exactly", 1024 + 10, 34, 62, Then::Nothing, "F6422: WRITE(S.DAT)", 16 * 64},
+  };
+  for (const Case& c : cases) {
+    writeFile("S.DAT", std::string(8000, 'o'));  // an older, longer file
+    LimitedRoom limited(fileSystem(), c.room);
+    InstalledFileSystem installed(limited);
+    Ending ending = runCatchingEnd([&] {
+      openUnit(SPECTRUM_UNIT, "S.DAT");
+      for (int i = 0; i < c.records; ++i) writeUnitRecord(SPECTRUM_UNIT, std::string(c.length, 'r'));
+      if (c.then == Then::Rewind) rewindUnit(SPECTRUM_UNIT);
+      if (c.then == Then::Close) closeUnit(SPECTRUM_UNIT);
+    });
+    EXPECT_EQ(ending.report, "\r\nrun-time error " + std::string(c.report) + "\r\n- no space left on device\r\n") << c.name;
+    const std::string record = std::string(c.length, 'r') + "\r\n";
+    std::string whole;
+    while (whole.size() < c.kept) whole += record;
+    EXPECT_EQ(readFile("S.DAT"), whole) << c.name;
+  }
+}
+
+TEST_F(TextUnitTest, ReadOrWriteOfAUnitNotConnectedIsAFailure) {
+  float value = 0;
+  const FreeTarget target[] = {FreeTarget::real(value)};
+  struct Case { std::function<void()> statement; const char* report; };
+  const Case cases[] = {
+      {[] { writeUnitRecord(7, " x"); }, "\r\nrun-time error F6412: WRITE(7)\r\n- file request rejected by the system\r\n"},
+      {[&] { readUnit(PHASE_UNIT, target); }, "\r\nrun-time error F6412: READ(3)\r\n- file request rejected by the system\r\n"},
+  };
+  for (const Case& c : cases) {
+    Ending ending = runCatchingEnd(c.statement);
+    EXPECT_EQ(ending.status, EXIT_STATEMENT_FAILURE);
+    EXPECT_EQ(ending.report, c.report);
+  }
+  // Rewinding or closing one is no statement failure.
+  Ending ending = runCatchingEnd([] {
+    rewindUnit(7);
+    closeUnit(7);
+  });
+  EXPECT_FALSE(ending.ended);
 }
 
 }  // namespace

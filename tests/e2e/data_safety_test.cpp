@@ -1,0 +1,240 @@
+// The real program where data is at risk: closed standard descriptors, a reader
+// that goes away, output the system takes only in part, and termination
+// signals. Whatever happens, the data file stays as it was and every file
+// written holds whole records only.
+#include <signal.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "dialogue_script.h"
+
+namespace {
+
+using namespace dialogue;
+
+constexpr std::size_t SPECTRUM_LENGTH = 64;
+constexpr std::size_t PHASE_LENGTH = 32;
+
+/// `count` observations of a period of 3.1 days, one CR LF record each.
+std::string periodicSamples(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    char record[64];
+    const double time = i * 0.37;
+    std::snprintf(record, sizeof record, "%9.4f %9.4f\r\n", time, 10 + std::sin(time * 2 * M_PI / 3.1));
+    text += record;
+  }
+  return text;
+}
+
+const std::string DATA = periodicSamples(40);
+
+/// The bytes of a file the run should have left, or "(missing)" so the check fails.
+std::string fileAfter(const e2e::ScratchDir& dir, const std::string& name) {
+  return dir.exists(name) ? dir.readFile(name) : "(missing)";
+}
+const std::string FOLDING_RUN = ask("D.DAT", "40", "S.DAT", "50") + "S\nP.DAT\nN\n";
+
+// ---- Standard descriptors ----------------------------------------------------------
+
+struct ClosedCase {
+  const char* corner;
+  e2e::Stream out, err;
+  e2e::Stdin input;
+  int status;
+  std::string report;  // standard error, whole; checked when it is a pipe
+};
+
+// A closed descriptor reads and writes as /dev/null, so the data file opened
+// next never becomes standard output (where the dialogue would overwrite it)
+// or standard error (where a report would).
+TEST(ClosedDescriptor, NoUnitLandsOnAStandardDescriptor) {
+  const ClosedCase cases[] = {
+      {"StandardOutputClosed", e2e::Stream::Closed, e2e::Stream::Pipe, FOLDING_RUN, 0, ""},
+      {"StandardErrorClosedAtAFailure", e2e::Stream::Pipe, e2e::Stream::Closed, ask("D.DAT", "41", "S.DAT", "50"), 1,
+       ""},
+      {"StandardInputClosedIsAnEmptyInput", e2e::Stream::Pipe, e2e::Stream::Pipe, e2e::Stdin::closed(), 1,
+       "\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n"},
+  };
+  for (const ClosedCase& c : cases) {
+    SCOPED_TRACE(c.corner);
+    e2e::ScratchDir dir;
+    dir.writeFile("D.DAT", DATA);
+    e2e::Command command = e2e::programIn(dir.path());
+    command.stdoutStream = c.out;
+    command.stderrStream = c.err;
+    e2e::RunResult run = e2e::runPiped(command, c.input);
+    EXPECT_TRUE(e2e::exitedWith(run, c.status));
+    EXPECT_BYTES_EQ(c.report, run.err);
+    EXPECT_BYTES_EQ(DATA, dir.readFile("D.DAT"));
+    if (c.status == 0) {
+      EXPECT_TRUE(hasRecords(fileAfter(dir, "S.DAT"), 50, SPECTRUM_LENGTH));
+      EXPECT_TRUE(hasRecords(fileAfter(dir, "P.DAT"), 40, PHASE_LENGTH));
+    }
+  }
+}
+
+// ---- A reader that goes away -------------------------------------------------------
+
+struct BrokenPipeCase {
+  const char* corner;
+  std::string answers;
+  int status;
+  std::string report;
+};
+
+// Every write to standard output meets EPIPE: it is not reported, and the run
+// goes on to its own end.
+TEST(BrokenPipe, TheRunGoesOnAndEndsWithItsOwnStatus) {
+  const BrokenPipeCase cases[] = {
+      {"TheStop", FOLDING_RUN, 0, ""},
+      {"AFailure", ask("D.DAT", "40", "S.DAT", "0"), 131,
+       "\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by 0\r\n"},
+  };
+  for (const BrokenPipeCase& c : cases) {
+    SCOPED_TRACE(c.corner);
+    e2e::ScratchDir dir;
+    dir.writeFile("D.DAT", DATA);
+    e2e::Command command = e2e::programIn(dir.path());
+    command.stdoutStream = e2e::Stream::ReaderGone;
+    e2e::RunResult run = e2e::runPiped(command, c.answers);
+    EXPECT_TRUE(e2e::exitedWith(run, c.status));
+    EXPECT_BYTES_EQ(c.report, run.err);
+    if (c.status == 0) {
+      EXPECT_TRUE(hasRecords(fileAfter(dir, "S.DAT"), 50, SPECTRUM_LENGTH));
+      EXPECT_TRUE(hasRecords(fileAfter(dir, "P.DAT"), 40, PHASE_LENGTH));
+    }
+  }
+}
+
+// ---- Output the system takes only in part ------------------------------------------
+
+// A file size limit makes a write stop part-way with EFBIG: a full device. The
+// spectrum's second block reaches the 2000-byte limit inside record 31, so the
+// file is cut back to the 30 records before it.
+TEST(FileSizeLimit, SpectrumIsCutBackToItsLastWholeRecord) {
+  e2e::ScratchDir dir;
+  dir.writeFile("D.DAT", DATA);
+  dir.writeFile("S.DAT", std::string(5000, 'o'));  // an older, longer spectrum
+  e2e::Command command = e2e::programIn(dir.path());
+  command.fileSizeLimit = 2000;
+  e2e::RunResult run = e2e::runPiped(command, ask("D.DAT", "40", "S.DAT", "500") + "N\nN\n");
+  EXPECT_TRUE(e2e::exitedWith(run, 1));
+  EXPECT_BYTES_EQ("\r\nrun-time error F6422: WRITE(S.DAT)\r\n- no space left on device\r\n", run.err);
+  EXPECT_TRUE(hasRecords(fileAfter(dir, "S.DAT"), 30, SPECTRUM_LENGTH));
+  EXPECT_BYTES_EQ(DATA, dir.readFile("D.DAT"));
+}
+
+TEST(FileSizeLimit, StandardOutputPastTheLimitIsAFullDevice) {
+  e2e::ScratchDir dir;
+  dir.writeFile("D.DAT", DATA);
+  e2e::Command command = e2e::programIn(dir.path());
+  command.fileSizeLimit = 100;
+  e2e::RunResult run = e2e::runPiped(command, FOLDING_RUN, "OUT.TXT");
+  EXPECT_TRUE(e2e::exitedWith(run, 1));
+  EXPECT_BYTES_EQ("\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n", run.err);
+  EXPECT_EQ(fileAfter(dir, "OUT.TXT").size(), 100u);
+  EXPECT_BYTES_EQ(DATA, dir.readFile("D.DAT"));
+}
+
+// ---- Termination signals -----------------------------------------------------------
+
+/// 2000 observations and 100000 trial frequencies: a sweep of many seconds.
+const std::string LONG_SWEEP = ask("D.DAT", "2000", "S.DAT", "100000");
+
+// Signalled while the sweep writes the spectrum, the run writes out the records
+// it holds, leaves the spectrum with whole records only, ends the open
+// "TREBALLANT..." line and ends as killed by the signal.
+TEST(Signal, DuringTheSweepLeavesWholeRecords) {
+  const std::string data = periodicSamples(2000);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signalNumber));
+    e2e::ScratchDir dir;
+    dir.writeFile("D.DAT", data);
+    e2e::RunResult run = e2e::runInPty(e2e::programIn(dir.path()),
+                                       {e2e::sendNow(LONG_SWEEP), e2e::waitFor(WORKING, ""),
+                                        e2e::waitQuiet(e2e::milliseconds(300), "").withSignal(signalNumber)},
+                                       e2e::Terminal{false, false, false});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, signalNumber) << run.ending();
+    EXPECT_BYTES_EQ(joined(TITLES + QUESTIONS) + CRLF, run.out);
+    EXPECT_BYTES_EQ("", run.err);
+    const std::string spectrum = fileAfter(dir, "S.DAT");
+    const int records = static_cast<int>(spectrum.size() / (SPECTRUM_LENGTH + 2));
+    EXPECT_TRUE(hasRecords(spectrum, records, SPECTRUM_LENGTH));
+    EXPECT_GT(records, 0);
+    EXPECT_LT(records, 100000);
+    EXPECT_BYTES_EQ(data, dir.readFile("D.DAT"));
+  }
+}
+
+struct PromptSignalCase {
+  const char* corner;
+  std::vector<e2e::Step> steps;
+  int signal;
+  std::string shown;  // the terminal's bytes at the end
+};
+
+// A read blocked on the terminal wakes for the signal. The read had ended the
+// prompt's line, which counts as open until the read ends, so the exit
+// sequence ends it once more, as after any ending at a prompt.
+TEST(Signal, AtAPromptWakesTheRead) {
+  const PromptSignalCase cases[] = {
+      {"SigintAtTheCount", {type(ASK_DATA, "D.DAT"), e2e::waitFor(ASK_COUNT + CRLF, "").withSignal(SIGINT)},
+       SIGINT, joined(firstCycleThrough(ASK_COUNT)) + CRLF + CRLF},
+      {"SighupAtTheBlankNamePrompt",
+       {type(ASK_DATA, ""), type(ASK_COUNT, "40"), type(ASK_SPECTRUM, "S.DAT"), type(ASK_FREQUENCIES, "5"),
+        e2e::waitFor("UNIT 1? ", "").withSignal(SIGHUP)},
+       SIGHUP, joined(TITLES + QUESTIONS) + CRLF + blankNamePrompt(1) + CRLF},
+  };
+  for (const PromptSignalCase& c : cases) {
+    SCOPED_TRACE(c.corner);
+    e2e::ScratchDir dir;
+    dir.writeFile("D.DAT", DATA);
+    e2e::RunResult run = e2e::runInPty(e2e::programIn(dir.path()), c.steps);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, c.signal) << run.ending();
+    EXPECT_BYTES_EQ(c.shown, run.out);
+    EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"D.DAT"});
+  }
+}
+
+// A signal the program was started with ignored (nohup, a background job)
+// stays ignored: the read goes on and the run ends its own way.
+TEST(Signal, IgnoredAtStartStaysIgnored) {
+  e2e::ScratchDir dir;
+  e2e::Command command = e2e::programIn(dir.path());
+  command.args = {"-c", "trap '' INT; exec \"$0\"", command.program};
+  command.program = "/bin/sh";
+  e2e::RunResult run = e2e::runInPty(command, {e2e::waitFor(ASK_DATA + CRLF, "").withSignal(SIGINT),
+                                               e2e::waitQuiet(e2e::milliseconds(200), "\x04")});
+  EXPECT_TRUE(e2e::exitedWith(run, 1));
+  EXPECT_BYTES_EQ(joined(firstCycleThrough(ASK_DATA)) + CRLF + CRLF, run.out);
+}
+
+// ---- Usage -------------------------------------------------------------------------
+
+TEST(Usage, HelpOrVersionAloneIsTheOnlyOption) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    e2e::ScratchDir dir;
+    e2e::RunResult run = e2e::runPiped(e2e::programIn(dir.path(), {option}), "");
+    EXPECT_TRUE(e2e::exitedWith(run, 0));
+    EXPECT_EQ(run.out.rfind("Usage: dftperiod [FILE...]\n", 0), 0u) << run.out;
+    for (const char* told : {"spectrum file", "phase file", "Exit status: 0", "129, 131, 132", "dftplot"}) {
+      EXPECT_NE(run.out.find(told), std::string::npos) << told;
+    }
+    EXPECT_BYTES_EQ("", run.err);
+    EXPECT_TRUE(dir.fileNames().empty());
+  }
+  // With another argument beside it, --help is a file name like any other.
+  e2e::ScratchDir dir;
+  e2e::RunResult run = e2e::runPiped(e2e::programIn(dir.path(), {"--help", "--version"}), ask("", "5", "S.DAT", "4"));
+  EXPECT_TRUE(e2e::exitedWith(run, 1));
+  EXPECT_BYTES_EQ("\r\nrun-time error F6501: READ(--help)\r\n- end of file encountered\r\n", run.err);
+  EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"--help"});
+}
+
+}  // namespace
