@@ -1,6 +1,8 @@
-// dftplot run as a program: each subcommand on real files, the format of the
+// dftkit run as a program: each subcommand on real files, the format of the
 // pictures it writes, and its refusals on standard error.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,8 +19,8 @@ namespace fs = std::filesystem;
 using e2e::exitedWith;
 using e2e::RunResult;
 
-RunResult dftplot(const e2e::ScratchDir& directory, std::vector<std::string> arguments) {
-  return e2e::runPiped(e2e::Command{DFTPLOT_PROGRAM, std::move(arguments), directory.path(), {"LC_ALL=C"}});
+RunResult dftkit(const e2e::ScratchDir& directory, std::vector<std::string> arguments) {
+  return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, std::move(arguments), directory.path(), {"LC_ALL=C"}});
 }
 
 // A spectrum of 400 frequencies from 0.01 to 0.808 cycles per day with a peak
@@ -49,14 +51,14 @@ std::string constructedPhases() {
   return text;
 }
 
-class DftplotTest : public ::testing::Test {
+class DftkitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch_.writeFile("E.DAT", constructedSpectrum());
     scratch_.writeFile("F.DAT", constructedPhases());
   }
 
-  RunResult run(std::vector<std::string> arguments) const { return dftplot(scratch_, std::move(arguments)); }
+  RunResult run(std::vector<std::string> arguments) const { return dftkit(scratch_, std::move(arguments)); }
 
   e2e::ScratchDir scratch_;
 };
@@ -85,7 +87,7 @@ void expectPicture(const e2e::ScratchDir& scratch, const std::string& name, cons
   EXPECT_LE(bytes.size(), format.largest) << path;
 }
 
-TEST_F(DftplotTest, SpectrumPictureInEveryFormat) {
+TEST_F(DftkitTest, SpectrumPictureInEveryFormat) {
   for (const PictureFormat& format : FORMATS) {
     const std::string name = std::string("spectrum") + format.extension;
     const RunResult outcome = run({"spectrum", "E.DAT", "-o", name});
@@ -95,7 +97,7 @@ TEST_F(DftplotTest, SpectrumPictureInEveryFormat) {
   }
 }
 
-TEST_F(DftplotTest, PhasePictureInEveryFormat) {
+TEST_F(DftkitTest, PhasePictureInEveryFormat) {
   for (const PictureFormat& format : FORMATS) {
     const std::string name = std::string("phase") + format.extension;
     const RunResult outcome = run({"phase", "F.DAT", "--period", "11.21", "--invert-y", "-o", name});
@@ -105,14 +107,14 @@ TEST_F(DftplotTest, PhasePictureInEveryFormat) {
   }
 }
 
-TEST_F(DftplotTest, DefaultPictureNameIsBesideTheInput) {
+TEST_F(DftkitTest, DefaultPictureNameIsBesideTheInput) {
   fs::create_directory(scratch_.pathOf("run"));
   scratch_.writeFile("run/E.DAT", constructedSpectrum());
   EXPECT_TRUE(exitedWith(run({"spectrum", "run/E.DAT"}), 0));
   expectPicture(scratch_, "run/E.png", FORMATS[0]);
 }
 
-TEST_F(DftplotTest, PeakTableListsTheStrongestFirst) {
+TEST_F(DftkitTest, PeakTableListsTheStrongestFirst) {
   const RunResult outcome = run({"peaks", "E.DAT", "--top", "2"});
   EXPECT_TRUE(exitedWith(outcome, 0));
   EXPECT_EQ(outcome.err, "");
@@ -130,9 +132,10 @@ TEST_F(DftplotTest, PeakTableListsTheStrongestFirst) {
   EXPECT_FALSE(std::getline(lines, rest)) << rest;
 }
 
-TEST_F(DftplotTest, Refusals) {
+TEST_F(DftkitTest, Refusals) {
   scratch_.makeSymlink("/dev/full", "full.svg");
   scratch_.makeSymlink("/dev/full", "full.png");
+  scratch_.writeFile("NEG.DAT", "0.01 100 0.1 0.01\r\n0.02 50 -0.2 0.01\r\n");
   scratch_.writeFile("BAD.DAT", "0.01 100 0.1 0.01\r\n0.02 50 0.2 0.01\r\n0.03 33.3 0..2 0.01\r\n");
   struct Case {
     std::vector<std::string> arguments;
@@ -140,16 +143,17 @@ TEST_F(DftplotTest, Refusals) {
     const char* message;
   };
   const Case cases[] = {
-      {{}, 2, "dftplot: a subcommand is needed: spectrum, phase or peaks\nTry 'dftplot --help'.\n"},
-      {{"draw", "E.DAT"}, 2, "dftplot: unknown subcommand 'draw'"},
-      {{"spectrum", "E.DAT", "-o", "e.gif"}, 2, "Try 'dftplot spectrum --help'.\n"},
-      {{"phase", "F.DAT", "--period"}, 2, "dftplot: --period needs a value\n"},
-      {{"peaks", "--top", "many", "E.DAT"}, 2, "--top needs a whole number"},
-      {{"spectrum", "NONE.DAT"}, 1, "dftplot: cannot open NONE.DAT: No such file or directory\n"},
-      {{"peaks", "BAD.DAT"}, 1, "dftplot: BAD.DAT, record 3: invalid real in \"0.03 33.3 0..2 0.01\"\n"},
-      {{"phase", "F.DAT", "-o", "no/such/dir/p.svg"}, 1, "dftplot: cannot write no/such/dir/p.svg: "},
-      {{"spectrum", "E.DAT", "-o", "full.svg"}, 1, "dftplot: cannot write full.svg: error while writing"},
-      {{"phase", "F.DAT", "-o", "full.png"}, 1, "dftplot: cannot write full.png: error while writing"},
+      {{}, 2, "dftkit: a subcommand is needed: spectrum, phase, peaks or prewhiten\nTry 'dftkit --help'.\n"},
+      {{"draw", "E.DAT"}, 2, "dftkit: unknown subcommand 'draw'"},
+      {{"spectrum", "E.DAT", "-o", "e.gif"}, 2, "Try 'dftkit spectrum --help'.\n"},
+      {{"phase", "F.DAT", "--period"}, 2, "dftkit: --period needs a value\n"},
+      {{"peaks", "--top", "many", "E.DAT"}, 2, "dftkit: --top: needs a whole number of at least 1, not 'many'\nTry 'dftkit peaks --help'.\n"},
+      {{"spectrum", "NONE.DAT"}, 1, "dftkit: cannot open NONE.DAT: No such file or directory\n"},
+      {{"peaks", "BAD.DAT"}, 1, "dftkit: BAD.DAT, record 3: invalid real in \"0.03 33.3 0..2 0.01\"\n"},
+      {{"spectrum", "NEG.DAT"}, 1, "dftkit: NEG.DAT, record 2: a negative power (-2.000000E-01) no spectrum holds\n"},
+      {{"phase", "F.DAT", "-o", "no/such/dir/p.svg"}, 1, "dftkit: cannot write no/such/dir/p.svg: "},
+      {{"spectrum", "E.DAT", "-o", "full.svg"}, 1, "dftkit: cannot write full.svg: error while writing"},
+      {{"phase", "F.DAT", "-o", "full.png"}, 1, "dftkit: cannot write full.png: error while writing"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -161,11 +165,60 @@ TEST_F(DftplotTest, Refusals) {
   }
 }
 
-TEST_F(DftplotTest, HelpOnEverySubcommand) {
-  for (const char* subcommand : {"spectrum", "phase", "peaks"}) {
+// A table that cannot reach standard output is a failure, not a success.
+TEST_F(DftkitTest, TableThatCannotBeWrittenFails) {
+  const RunResult full = e2e::runPiped(
+      e2e::Command{DFTKIT_PROGRAM, {"peaks", "E.DAT"}, scratch_.path(), {"LC_ALL=C"}}, e2e::Stdin::devNull(),
+      "/dev/full");
+  EXPECT_TRUE(exitedWith(full, 1));
+  EXPECT_EQ(full.err, "dftkit: cannot write the table to standard output: No space left on device\n");
+
+  const RunResult closed = e2e::runPiped(e2e::Command{
+      "/bin/sh", {"-c", "exec \"$0\" peaks E.DAT >&-", DFTKIT_PROGRAM}, scratch_.path(), {"LC_ALL=C"}});
+  EXPECT_TRUE(exitedWith(closed, 1));
+  EXPECT_EQ(closed.err, "dftkit: standard output is closed: the table has nowhere to go\n");
+}
+
+// A picture named like its input, by default, by -o or through a link, would
+// destroy the file it shows.
+TEST_F(DftkitTest, PictureNeverReplacesItsInput) {
+  const std::string spectrum = constructedSpectrum();
+  scratch_.writeFile("spec.png", spectrum);
+  scratch_.makeSymlink("spec.png", "link.png");
+  ASSERT_EQ(::link(scratch_.pathOf("spec.png").c_str(), scratch_.pathOf("hard.png").c_str()), 0);
+  const std::vector<std::string> cases[] = {
+      {"spectrum", "spec.png"},
+      {"spectrum", "spec.png", "-o", "spec.png"},
+      {"spectrum", "spec.png", "-o", "./spec.png"},
+      {"spectrum", "spec.png", "-o", "link.png"},
+      {"spectrum", "spec.png", "-o", "hard.png"},
+      {"phase", "link.png", "-o", "spec.png"},
+      {"prewhiten", "spec.png", "--plot", "hard.png"},
+      {"prewhiten", "spec.png", "--residuals", "link.png"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    const RunResult outcome = run(arguments);
+    EXPECT_TRUE(exitedWith(outcome, 2)) << arguments[1] << ' ' << arguments.back();
+    EXPECT_NE(outcome.err.find("own input"), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(scratch_.readFile("spec.png"), spectrum);
+  EXPECT_EQ(scratch_.readFile("E.DAT"), spectrum);
+}
+
+TEST_F(DftkitTest, UnendedLastRecordIsWarnedOf) {
+  std::string spectrum = constructedSpectrum();
+  spectrum.resize(spectrum.size() - 2);
+  scratch_.writeFile("CUT.DAT", spectrum);
+  const RunResult outcome = run({"peaks", "CUT.DAT", "--top", "1"});
+  EXPECT_TRUE(exitedWith(outcome, 0));
+  EXPECT_EQ(outcome.err, "dftkit: warning: CUT.DAT, record 400 has no line end; read as if it had one\n");
+}
+
+TEST_F(DftkitTest, HelpOnEverySubcommand) {
+  for (const char* subcommand : {"spectrum", "phase", "peaks", "prewhiten"}) {
     const RunResult outcome = run({subcommand, "--help"});
     EXPECT_TRUE(exitedWith(outcome, 0));
-    EXPECT_EQ(outcome.out.rfind(std::string("Usage: dftplot ") + subcommand, 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.out.rfind(std::string("Usage: dftkit ") + subcommand, 0), 0u) << outcome.out;
     EXPECT_EQ(outcome.err, "");
   }
   EXPECT_TRUE(exitedWith(run({"--help"}), 0));
@@ -173,7 +226,7 @@ TEST_F(DftplotTest, HelpOnEverySubcommand) {
 
 // The example data set through the dialogue, then every subcommand on the
 // files it wrote.
-TEST_F(DftplotTest, ExampleDataSetThroughTheDialogue) {
+TEST_F(DftkitTest, ExampleDataSetThroughTheDialogue) {
   fs::copy_file(e2e::examplesDir() + "/ESTEL.DAT", scratch_.pathOf("ESTEL.DAT"));
   const RunResult dialogue = e2e::runPiped(e2e::programIn(scratch_.path()),
                                            "ESTEL.DAT\n200\nESPECTRE.DAT\n500\nS\nFASE.DAT\nN\n");
