@@ -45,7 +45,7 @@ const Column COLUMNS[] = {
     {"sigma_A_ls", "%10.2e", [](const FoundFrequency& f) { return f.fitError.amplitude; }},
     {"phase", "%8.4f", [](const FoundFrequency& f) { return f.fit.phase; }},
     {"sigma_ph", "%10.2e", [](const FoundFrequency& f) { return f.analyticError.phase; }},
-    {"sigma_ph_ls", "%11.2e", [](const FoundFrequency& f) { return f.fitError.phase; }},
+    {"sigma_ph_ls", "%10.2e", [](const FoundFrequency& f) { return f.fitError.phase; }},
     {"snr", "%7.1f", [](const FoundFrequency& f) { return f.snr; }},
     {"fap", "%9.1e", [](const FoundFrequency& f) { return f.fap; }},
 };
@@ -80,12 +80,12 @@ std::string alignedTable(std::string_view name, const DataSeries& series, const 
         << ", residual rms " << formatted("%.4g", result.residualRms) << "\n";
   table << "  #";
   for (const Column& column : COLUMNS) {
-    table << rightAligned(column.title, formatted(column.format, 0.0).size());
+    table << ' ' << rightAligned(column.title, formatted(column.format, 0.0).size());
   }
   table << "  mark\n";
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table << rightAligned("f" + std::to_string(i + 1), 3);
-    for (const Column& column : COLUMNS) table << formatted(column.format, column.value(result.found[i]));
+    for (const Column& column : COLUMNS) table << ' ' << formatted(column.format, column.value(result.found[i]));
     if (!result.found[i].mark.empty()) table << "  " << result.found[i].mark;
     table << "\n";
   }

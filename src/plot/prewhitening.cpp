@@ -42,7 +42,7 @@ Sinusoid termAt(const DataSeries& series, const std::vector<double>& residuals, 
 
 // 1. The highest peak of the spectrum, with its S/N there and its FAP.
 Candidate strongestPeak(const std::vector<double>& spectrum, const std::vector<double>& residuals,
-                        const PrewhitenSettings& settings, double span) {
+                        const PrewhitenSettings& settings, double width) {
   const std::size_t at =
       static_cast<std::size_t>(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
   Candidate peak;
@@ -51,7 +51,7 @@ Candidate strongestPeak(const std::vector<double>& spectrum, const std::vector<d
   const double noise = boxNoise(spectrum, settings.grid, peak.frequency, settings.box);
   peak.snr = noise > 0 ? peak.amplitude / noise : 0;
   peak.fap = falseAlarmProbability(peak.amplitude, residuals.size(), variance(residuals),
-                                   independentFrequencies(settings.grid, span));
+                                   width);
   return peak;
 }
 
@@ -103,8 +103,10 @@ std::optional<FrequencyGrid> searchGrid(const DataSeries& series, double fmin, s
   return grid;
 }
 
-double independentFrequencies(const FrequencyGrid& grid, double span) {
-  return std::max(1.0, grid.step * static_cast<double>(grid.count - 1) * span);
+double searchWidth(const FrequencyGrid& grid, const DataSeries& series) {
+  const double timeVariance = variance(series.times) * static_cast<double>(series.times.size() - 1) /
+                              static_cast<double>(series.times.size());
+  return grid.step * static_cast<double>(grid.count - 1) * std::sqrt(4 * M_PI * timeVariance);
 }
 
 Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settings, unsigned threads) {
@@ -116,6 +118,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
   result.epoch = (*first + *last) / 2;
   result.model = SinusoidModel{result.epoch, mean(series.values), {}};
   result.residuals = residualsOf(series, result.model);
+  const double width = searchWidth(settings.grid, series);
   std::vector<FitResult> fits;
   for (;;) {
     std::vector<double> spectrum = amplitudeSpectrum(series.times, result.residuals, settings.grid, threads);
@@ -129,7 +132,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
       result.stop = StopReason::NoRoom;
       break;
     }
-    const Candidate peak = strongestPeak(result.residualSpectrum, result.residuals, settings, result.span);
+    const Candidate peak = strongestPeak(result.residualSpectrum, result.residuals, settings, width);
     if (peak.snr < settings.snr) {
       result.stop = StopReason::SignalToNoise;
       result.next = peak;

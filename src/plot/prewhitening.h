@@ -72,8 +72,8 @@ struct Prewhitening {
 /// Runs the loop on `series`. Amplitude spectra on `threads` threads (0: all).
 Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settings, unsigned threads = 0);
 
-/// The number of independent frequencies of the search, (fmax - fmin) T,
-/// at least 1.
-double independentFrequencies(const FrequencyGrid& grid, double span);
+/// The width of the search for the false-alarm probability: the range in
+/// frequency times the effective span sqrt(4 pi var(t)) of the times.
+double searchWidth(const FrequencyGrid& grid, const DataSeries& series);
 
 }  // namespace dft::plot

@@ -41,14 +41,14 @@ std::vector<double> noiseCurve(std::span<const double> amplitudes, const Frequen
   return curve;
 }
 
-double falseAlarmProbability(double amplitude, std::size_t observations, double variance,
-                             double independentFrequencies) {
+double falseAlarmProbability(double amplitude, std::size_t observations, double variance, double searchWidth) {
   if (!(variance > 0)) return 1;
   const double power = static_cast<double>(observations) * amplitude * amplitude / (4 * variance);
   const double single = std::exp(-power);
-  // 1 - (1 - p)^M without losing a small p to rounding.
-  return std::clamp(-std::expm1(std::max(independentFrequencies, 1.0) * std::log1p(-std::min(single, 1.0))), 0.0,
-                    1.0);
+  // The expected number of upcrossings of the level in the range.
+  const double crossings = searchWidth * std::sqrt(power) * single;
+  // 1 - (1 - single) exp(-crossings), without losing small terms to rounding.
+  return std::clamp(-std::expm1(-crossings) + single * std::exp(-crossings), 0.0, 1.0);
 }
 
 }  // namespace dft::plot

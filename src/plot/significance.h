@@ -18,12 +18,12 @@ double boxNoise(std::span<const double> amplitudes, const FrequencyGrid& grid, d
 /// boxNoise at every grid frequency: the curve the S/N limit is drawn from.
 std::vector<double> noiseCurve(std::span<const double> amplitudes, const FrequencyGrid& grid, double width);
 
-/// The chance that Gaussian noise alone gives, at one of `independentFrequencies`
-/// frequencies, a peak at least as high as `amplitude` in a series of
-/// `observations` values of this `variance`: 1 - (1 - exp(-z))^M with
-/// z = N A^2 / (4 variance), the normalised power following an exponential law.
-/// An amplitude of 0 gives 1; the result lies in [0, 1].
-double falseAlarmProbability(double amplitude, std::size_t observations, double variance,
-                             double independentFrequencies);
+/// The chance that Gaussian noise alone gives, anywhere in the searched range,
+/// a peak at least as high as `amplitude` in a series of `observations` values
+/// of this `variance`. With the normalised power z = N A^2 / (4 variance), whose
+/// law at one frequency is exp(-z), and the range's width W = (fmax - fmin)
+/// sqrt(4 pi var(t)) (`searchWidth`), Baluev's (2008) bound for known noise:
+/// 1 - (1 - exp(-z)) exp(-W sqrt(z) exp(-z)). An amplitude of 0 gives 1.
+double falseAlarmProbability(double amplitude, std::size_t observations, double variance, double searchWidth);
 
 }  // namespace dft::plot
