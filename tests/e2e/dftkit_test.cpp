@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -49,6 +50,43 @@ std::string constructedPhases() {
     text += record;
   }
   return text;
+}
+
+// 200 observations of one sinusoid of period 7.3 days, amplitude 0.5, over
+// about 100 days with uneven steps and a little noise, in the dialogue's layout.
+std::string oneSinusoidData() {
+  std::string text;
+  unsigned state = 12345;
+  const auto uniform = [&] {
+    state = state * 1103515245u + 12345u;
+    return ((state >> 8) & 0xffff) / 65536.0;
+  };
+  double time = 0;
+  for (int j = 0; j < 200; ++j) {
+    time += 0.2 + 0.6 * uniform();
+    const double value = 12 + 0.5 * std::sin(2 * M_PI * time / 7.3) + 0.05 * (uniform() + uniform() - 1);
+    char record[48];
+    std::snprintf(record, sizeof record, "%12.4f%13.4f\r\n", time, value);
+    text += record;
+  }
+  return text;
+}
+
+// The period the dialogue reports for a data file of 200 observations.
+double dialoguePeriod(const e2e::ScratchDir& scratch, const std::string& data) {
+  const RunResult dialogue =
+      e2e::runPiped(e2e::programIn(scratch.path()), data + "\n200\nSPECTRUM.DAT\n500\nN\nN\n");
+  const std::size_t found = dialogue.out.find("EL PERIODE TROBAT ES:");
+  EXPECT_NE(found, std::string::npos) << dialogue.out;
+  return found == std::string::npos ? 0 : std::stod(dialogue.out.substr(found + 22, 12));
+}
+
+// The whitespace-separated fields of a line.
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::istringstream stream(line);
+  std::vector<std::string> fields;
+  for (std::string field; stream >> field;) fields.push_back(field);
+  return fields;
 }
 
 class DftkitTest : public ::testing::Test {
@@ -222,6 +260,86 @@ TEST_F(DftkitTest, HelpOnEverySubcommand) {
     EXPECT_EQ(outcome.err, "");
   }
   EXPECT_TRUE(exitedWith(run({"--help"}), 0));
+}
+
+// The residuals of a one-sinusoid series, read back by the dialogue, hold no
+// period near the one removed.
+TEST_F(DftkitTest, PrewhitenedResidualsThroughTheDialogue) {
+  scratch_.writeFile("D.DAT", oneSinusoidData());
+  EXPECT_NEAR(dialoguePeriod(scratch_, "D.DAT"), 7.3, 0.1);
+  const RunResult outcome = run({"prewhiten", "D.DAT", "--count", "1", "--residuals", "R.DAT"});
+  ASSERT_TRUE(exitedWith(outcome, 0));
+  const std::string residuals = scratch_.readFile("R.DAT");
+  EXPECT_EQ(std::count(residuals.begin(), residuals.end(), '\n'), 200);
+  EXPECT_EQ(std::count(residuals.begin(), residuals.end(), '\r'), 200);
+  const double after = dialoguePeriod(scratch_, "R.DAT");
+  EXPECT_GT(std::abs(after - 7.3), 1.0) << after;
+}
+
+TEST_F(DftkitTest, PrewhitenExampleDataSet) {
+  fs::copy_file(e2e::examplesDir() + "/ESTEL.DAT", scratch_.pathOf("ESTEL.DAT"));
+  const RunResult table = run({"prewhiten", "ESTEL.DAT", "--plot", "P.png", "--residuals", "R.DAT"});
+  ASSERT_TRUE(exitedWith(table, 0));
+  EXPECT_EQ(table.err, "");
+  std::istringstream lines(table.out);
+  std::string heading, search, titles, first;
+  std::getline(lines, heading);
+  std::getline(lines, search);
+  std::getline(lines, titles);
+  std::getline(lines, first);
+  EXPECT_EQ(heading, "ESTEL.DAT: 200 observations over 100 d; phases from t0 = 50.000000");
+  EXPECT_EQ(fieldsOf(titles)[4], "period");
+  const std::vector<std::string> f1 = fieldsOf(first);
+  ASSERT_GE(f1.size(), 15u) << first;
+  EXPECT_EQ(f1[0], "f1");
+  EXPECT_NEAR(std::stod(f1[4]), 11.21, 0.02) << first;  // period
+  EXPECT_LT(std::stod(f1[5]), 0.05);                    // its analytic error, days
+  EXPECT_GT(std::stod(f1[13]), 10);                     // S/N
+  EXPECT_LT(std::stod(f1[14]), 1e-10);                  // FAP
+  expectPicture(scratch_, "P.png", FORMATS[0]);
+  EXPECT_EQ(scratch_.readFile("R.DAT").size(), 200u * 34);
+
+  const RunResult csv = run({"prewhiten", "ESTEL.DAT", "--format", "csv", "--count", "1"});
+  ASSERT_TRUE(exitedWith(csv, 0));
+  EXPECT_EQ(csv.out.rfind("name,frequency,sigma_f,sigma_f_ls,period,", 0), 0u) << csv.out;
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2);
+  EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1, 3), "f1,");
+}
+
+// Bad input: a clear message, status 1 for a file, 2 for the command line,
+// and no file written.
+TEST_F(DftkitTest, PrewhitenRefusesBadInput) {
+  scratch_.writeFile("D.DAT", oneSinusoidData());
+  scratch_.writeFile("BAD.DAT", "1 2\r\n2 x\r\n3 4\r\n4 5\r\n");
+  scratch_.writeFile("FEW.DAT", "1 2\r\n2 3\r\n3 4\r\n");
+  scratch_.writeFile("FLAT.DAT", "5 2\r\n5 3\r\n5 4\r\n5 1\r\n");
+  const std::vector<std::string> before = scratch_.fileNames();
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"BAD.DAT"}, 1, "dftkit: BAD.DAT, record 2: invalid real in \"2 x\"\n"},
+      {{"FEW.DAT"}, 1, "dftkit: FEW.DAT holds 3 observations; a fit needs at least 4\n"},
+      {{"D.DAT", "--observations", "3"}, 1, "dftkit: D.DAT holds 3 observations; a fit needs at least 4\n"},
+      {{"D.DAT", "--observations", "300"}, 1, "D.DAT holds 200 observations, fewer than the 300 asked for"},
+      {{"FLAT.DAT"}, 1, "dftkit: FLAT.DAT: the times span 0 days; a frequency needs a span\n"},
+      {{"NONE.DAT"}, 1, "dftkit: cannot open NONE.DAT: No such file or directory\n"},
+      {{"D.DAT", "--fmin", "2", "--fmax", "1"}, 2, "dftkit: --fmax must lie above --fmin\nTry 'dftkit prewhiten --help'.\n"},
+      {{"D.DAT", "--fmin", "50"}, 2, "dftkit: --fmin lies at or above the highest frequency searched"},
+      {{"D.DAT", "--oversample", "0.5"}, 2, "dftkit: --oversample: needs a number of at least 1, not '0.5'\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"prewhiten"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.insert(arguments.end(), {"--residuals", "R.DAT", "--plot", "P.png"});
+    const RunResult outcome = run(arguments);
+    EXPECT_TRUE(exitedWith(outcome, c.status)) << c.arguments[0] << ' ' << c.arguments.size();
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(scratch_.fileNames(), before);
+  }
 }
 
 // The example data set through the dialogue, then every subcommand on the
