@@ -50,7 +50,7 @@ std::string fileText(const std::string& path);
 
 /// The spectrum file's records: four reals each. Throws InputError, also for a
 /// file without records and for a value no spectrum holds: "E.DAT, record 2:
-/// a spectral window of 1.5 lies outside [0, 1]", or a negative power.
+/// a spectral window of 1.500000 lies outside [0, 1]", or a negative power.
 std::vector<SpectrumLine> readSpectrumFile(const std::string& path, std::ostream& warnings);
 
 /// The phase file's records: two reals each. Throws InputError, also for a file

@@ -165,6 +165,8 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
   }
   result.zeroPoint = result.model.zeroPoint;
   result.residualRms = rms(result.residuals);
+  // With no term the zero point is the mean, and its error that of a mean.
+  if (fits.empty()) result.zeroPointError = result.residualRms / std::sqrt(static_cast<double>(count));
   settleSignificance(result, settings, count);
   return result;
 }
