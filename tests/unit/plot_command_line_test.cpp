@@ -112,6 +112,10 @@ TEST(PlotCommandLineTest, EveryHelpTextNamesItsOptions) {
   EXPECT_NE(usageText(Subcommand::Phase).find("--invert-y"), std::string::npos);
   EXPECT_NE(usageText(Subcommand::Spectrum).find("-o, --output OUT"), std::string::npos);
   EXPECT_NE(usageText(Subcommand::Peaks).find("--top K"), std::string::npos);
+  EXPECT_NE(usageText(std::nullopt).find("prewhiten DATA"), std::string::npos);
+  // prewhiten names the approximation behind its false-alarm probability.
+  EXPECT_NE(usageText(Subcommand::Prewhiten).find("Baluev's (2008) approximation"), std::string::npos);
+  EXPECT_NE(usageText(Subcommand::Prewhiten).find("--residuals FILE"), std::string::npos);
 }
 
 }  // namespace
