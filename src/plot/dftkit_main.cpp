@@ -27,6 +27,9 @@ constexpr int EXIT_DONE = 0;
 constexpr int EXIT_FILE_FAILURE = 1;
 constexpr int EXIT_USAGE = 2;
 
+// A grid beyond this would need gigabytes for its spectra.
+constexpr std::size_t MAX_FREQUENCIES = 10'000'000;
+
 // Drawing's caches go when a picture is done, written or not.
 struct CachesReleasedAtEnd {
   ~CachesReleasedAtEnd() { releaseDrawingCaches(); }
@@ -108,6 +111,11 @@ PrewhitenSettings settingsFor(const PrewhitenOptions& asked, const DataSeries& s
     throw UsageError("--fmin lies at or above the highest frequency searched, N / (2 T) = " +
                          shortNumber(static_cast<double>(series.times.size()) / (2 * series.span()), 6) +
                          " c/d; give a higher --fmax",
+                     Subcommand::Prewhiten);
+  }
+  if (grid->count > MAX_FREQUENCIES) {
+    throw UsageError("the search would take " + std::to_string(grid->count) + " frequencies, more than " +
+                         std::to_string(MAX_FREQUENCIES) + "; lower --fmax or --oversample",
                      Subcommand::Prewhiten);
   }
   return PrewhitenSettings{*grid, asked.count, asked.snr, asked.box, asked.resolution};

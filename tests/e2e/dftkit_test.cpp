@@ -328,6 +328,7 @@ TEST_F(DftkitTest, PrewhitenRefusesBadInput) {
       {{"NONE.DAT"}, 1, "dftkit: cannot open NONE.DAT: No such file or directory\n"},
       {{"D.DAT", "--fmin", "2", "--fmax", "1"}, 2, "dftkit: --fmax must lie above --fmin\nTry 'dftkit prewhiten --help'.\n"},
       {{"D.DAT", "--fmin", "50"}, 2, "dftkit: --fmin lies at or above the highest frequency searched"},
+      {{"D.DAT", "--fmax", "1e6"}, 2, "frequencies, more than 10000000; lower --fmax or --oversample\n"},
       {{"D.DAT", "--oversample", "0.5"}, 2, "dftkit: --oversample: needs a number of at least 1, not '0.5'\n"},
   };
   for (const Case& c : cases) {
