@@ -21,7 +21,8 @@ struct DataSeries {
   double span() const;             ///< last time less first, in days
 };
 
-/// The fewest observations a fit of one sinusoid leaves room for.
+/// The fewest observations prewhiten takes; a fit of K terms needs more than
+/// its 1 + 3 K parameters besides.
 inline constexpr std::size_t FEWEST_OBSERVATIONS = 4;
 
 /// Reads the first `observations` records (all when none) of the data file at

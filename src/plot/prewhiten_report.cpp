@@ -56,7 +56,9 @@ std::string rightAligned(const std::string& text, std::size_t width) {
 
 std::string stopText(const Prewhitening& result, const PrewhitenSettings& settings) {
   switch (result.stop) {
-    case StopReason::Count: return "stopped after " + std::to_string(result.found.size()) + " frequencies, as asked";
+    case StopReason::Count:
+      return "stopped after " + std::to_string(result.found.size()) +
+             (result.found.size() == 1 ? " frequency" : " frequencies") + ", as asked";
     case StopReason::SignalToNoise:
       return "stopped: the next peak, at " + formatted("%.5f", result.next->frequency) + " c/d, has S/N " +
              formatted("%.2f", result.next->snr) + ", below " + formatted("%g", settings.snr) + " (FAP " +

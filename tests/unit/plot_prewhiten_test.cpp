@@ -323,6 +323,36 @@ TEST(DataSeriesTest, RefusesWhatNoFrequencyCanComeFrom) {
   EXPECT_EQ(warnings.str(), "");  // the unended record was never read
 }
 
+// The table's last line says why the loop ended.
+TEST(PrewhitenReportTest, EveryStopIsExplained) {
+  std::mt19937_64 random(8);
+  const DataSeries signal = synthetic(nightlyTimes(random, 150), {{0.2345, 1.0, 0.3}}, 0.5, random);
+  const DataSeries noise = synthetic(nightlyTimes(random, 150), {}, 1.0, random);
+  DataSeries tiny;
+  tiny.times = {0, 1, 2, 3};
+  tiny.storedTimes = {0, 1, 2, 3};
+  tiny.values = {1, 2, 1, 2};
+  struct Case {
+    const char* corner;
+    const DataSeries& series;
+    std::optional<std::size_t> count;
+    const char* lastLine;
+  };
+  const Case cases[] = {
+      {"as many as asked", signal, 1, "stopped after 1 frequency, as asked"},
+      {"the next peak is noise", noise, std::nullopt, "stopped: the next peak, at "},
+      {"no room for a term", tiny, std::nullopt, "stopped: another frequency would leave the fit no degree of freedom"},
+  };
+  for (const Case& c : cases) {
+    PrewhitenSettings settings = defaultSettings(c.series);
+    settings.count = c.count;
+    const std::string table =
+        prewhitenTable("D.DAT", c.series, prewhiten(c.series, settings), settings, TableFormat::Text);
+    const std::size_t lastLine = table.rfind('\n', table.size() - 2) + 1;
+    EXPECT_EQ(table.substr(lastLine).rfind(c.lastLine, 0), 0u) << c.corner << ":\n" << table;
+  }
+}
+
 TEST(PrewhitenReportTest, ResidualsInTheDataLayout) {
   DataSeries series;
   series.storedTimes = {10.5f, 2450000.5f};
