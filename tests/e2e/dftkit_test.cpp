@@ -221,25 +221,25 @@ TEST_F(DftkitTest, TableThatCannotBeWrittenFails) {
 // destroy the file it shows.
 TEST_F(DftkitTest, PictureNeverReplacesItsInput) {
   const std::string spectrum = constructedSpectrum();
-  scratch_.writeFile("spec.png", spectrum);
-  scratch_.makeSymlink("spec.png", "link.png");
-  ASSERT_EQ(::link(scratch_.pathOf("spec.png").c_str(), scratch_.pathOf("hard.png").c_str()), 0);
+  scratch_.writeFile("shown.png", spectrum);
+  scratch_.makeSymlink("shown.png", "link.png");
+  ASSERT_EQ(::link(scratch_.pathOf("shown.png").c_str(), scratch_.pathOf("hard.png").c_str()), 0);
   const std::vector<std::string> cases[] = {
-      {"spectrum", "spec.png"},
-      {"spectrum", "spec.png", "-o", "spec.png"},
-      {"spectrum", "spec.png", "-o", "./spec.png"},
-      {"spectrum", "spec.png", "-o", "link.png"},
-      {"spectrum", "spec.png", "-o", "hard.png"},
-      {"phase", "link.png", "-o", "spec.png"},
-      {"prewhiten", "spec.png", "--plot", "hard.png"},
-      {"prewhiten", "spec.png", "--residuals", "link.png"},
+      {"spectrum", "shown.png"},
+      {"spectrum", "shown.png", "-o", "shown.png"},
+      {"spectrum", "shown.png", "-o", "./shown.png"},
+      {"spectrum", "shown.png", "-o", "link.png"},
+      {"spectrum", "shown.png", "-o", "hard.png"},
+      {"phase", "link.png", "-o", "shown.png"},
+      {"prewhiten", "shown.png", "--plot", "hard.png"},
+      {"prewhiten", "shown.png", "--residuals", "link.png"},
   };
   for (const std::vector<std::string>& arguments : cases) {
     const RunResult outcome = run(arguments);
     EXPECT_TRUE(exitedWith(outcome, 2)) << arguments[1] << ' ' << arguments.back();
     EXPECT_NE(outcome.err.find("own input"), std::string::npos) << outcome.err;
   }
-  EXPECT_EQ(scratch_.readFile("spec.png"), spectrum);
+  EXPECT_EQ(scratch_.readFile("shown.png"), spectrum);
   EXPECT_EQ(scratch_.readFile("E.DAT"), spectrum);
 }
 
