@@ -76,7 +76,7 @@ class UsageError : public std::runtime_error {
 /// subcommand, period 11.21 and an SVG picture f.svg.
 Options parseCommandLine(std::span<const std::string_view> arguments);
 
-/// The --help text of a subcommand, or of dftkit as a whole.
+/// The --help text of a subcommand, or of dftkit as a whole (usage_text.cpp).
 std::string usageText(std::optional<Subcommand> subcommand);
 
 /// The subcommand's name as typed: Subcommand::Peaks -> "peaks".

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "plot/command_line.h"
 #include "plot/run_end_trap.h"
 #include "recordio/field_formatter.h"
 #include "recordio/free_form_reader.h"
@@ -134,7 +135,7 @@ RealRecords readRealRecords(std::string text, std::string_view name, int valuesP
 
 void warnIfUnended(const RealRecords& records, std::string_view name, std::ostream& warnings) {
   if (!records.lastRecordUnended) return;
-  warnings << "dftkit: warning: " << name << ", record " << records.values.size()
+  warnings << PROGRAM_NAME << ": warning: " << name << ", record " << records.values.size()
            << " has no line end; read as if it had one\n";
 }
 
