@@ -18,6 +18,7 @@
 #include "plot/prewhiten_report.h"
 #include "plot/prewhitening.h"
 #include "plot/spectrum_peaks.h"
+#include "plot/whole_file.h"
 
 namespace dft::plot {
 namespace {

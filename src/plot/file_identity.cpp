@@ -18,7 +18,10 @@ bool sameFile(const std::string& first, const std::string& second) {
   }
   if (firstExists || secondExists) return false;
   std::error_code ignored;
-  return std::filesystem::weakly_canonical(first, ignored) == std::filesystem::weakly_canonical(second, ignored);
+  const auto normal = [&](const std::string& path) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+  };
+  return normal(first) == normal(second);
 }
 
 bool guardStandardDescriptors() {

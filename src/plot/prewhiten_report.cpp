@@ -1,17 +1,10 @@
 #include "plot/prewhiten_report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 
-#include "plot/output_error.h"
 
 namespace dft::plot {
 namespace {
@@ -129,38 +122,6 @@ std::string residualsText(const DataSeries& series, const Prewhitening& result) 
     text += series.recordEnd;
   }
   return text;
-}
-
-void writeWholeFile(const std::string& path, const std::string& text) {
-  const auto fail = [&](const char* what) {
-    throw OutputError("cannot write " + path + ": " + what + ": " + std::strerror(errno));
-  };
-  std::string temporary = path + ".XXXXXX";
-  const int descriptor = ::mkstemp(temporary.data());
-  if (descriptor < 0) fail("cannot create a file beside it");
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t step = ::write(descriptor, text.data() + written, text.size() - written);
-    if (step < 0 && errno == EINTR) continue;
-    if (step <= 0) {
-      const int saved = errno;
-      ::close(descriptor);
-      ::unlink(temporary.c_str());
-      errno = saved;
-      fail("write");
-    }
-    written += static_cast<std::size_t>(step);
-  }
-  // The mode a new file would get; mkstemp's is for the owner alone.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(descriptor, 0666 & ~mask);
-  if (::close(descriptor) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temporary.c_str());
-    errno = saved;
-    fail("close");
-  }
 }
 
 }  // namespace dft::plot

@@ -23,9 +23,4 @@ std::string prewhitenTable(std::string_view name, const DataSeries& series, cons
 /// that reads back to the same 32-bit float: "            10.5       -0.015625\r\n".
 std::string residualsText(const DataSeries& series, const Prewhitening& result);
 
-/// Writes `text` to `path` whole: into a temporary file beside it, renamed
-/// over it when complete, so that a failure leaves no part of a file. Throws
-/// OutputError naming the path.
-void writeWholeFile(const std::string& path, const std::string& text);
-
 }  // namespace dft::plot
