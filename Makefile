@@ -47,16 +47,18 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tests/fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The README's pictures and peak table of the sample data set: the dialogue
-# writes the spectrum and phase files in examples/, dftplot draws them into docs/.
+# The README's pictures and tables of the sample data set: the dialogue writes
+# the spectrum and phase files in examples/, dftkit draws them into docs/ and
+# prewhitens the data set itself.
 plots: build
 	mkdir -p docs
 	cd examples && printf 'ESTEL.DAT\n200\nESPECTRE.DAT\n500\nS\nFASE.DAT\nN\n' \
 	  | ../$(BUILD)/dftperiod >/dev/null
-	cd examples && ../$(BUILD)/dftplot spectrum ESPECTRE.DAT -o ../docs/spectrum.png
-	cd examples && period=$$(../$(BUILD)/dftplot peaks ESPECTRE.DAT --top 1 | awk 'NR == 3 { print $$6 }') \
-	  && ../$(BUILD)/dftplot phase FASE.DAT --period "$$period" --invert-y -o ../docs/phase.png
-	cd examples && ../$(BUILD)/dftplot peaks ESPECTRE.DAT >../docs/peaks.txt
+	cd examples && ../$(BUILD)/dftkit spectrum ESPECTRE.DAT -o ../docs/spectrum.png
+	cd examples && period=$$(../$(BUILD)/dftkit peaks ESPECTRE.DAT --top 1 | awk 'NR == 3 { print $$6 }') \
+	  && ../$(BUILD)/dftkit phase FASE.DAT --period "$$period" --invert-y -o ../docs/phase.png
+	cd examples && ../$(BUILD)/dftkit peaks ESPECTRE.DAT >../docs/peaks.txt
+	cd examples && ../$(BUILD)/dftkit prewhiten ESTEL.DAT --plot ../docs/prewhiten.png >../docs/prewhiten.txt
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

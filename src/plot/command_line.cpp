@@ -1,17 +1,25 @@
 #include "plot/command_line.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace dft::plot {
 namespace {
 
+constexpr Subcommand EVERY_SUBCOMMAND[] = {Subcommand::Spectrum, Subcommand::Phase, Subcommand::Peaks,
+                                           Subcommand::Prewhiten};
+
 std::optional<Subcommand> subcommandFromName(std::string_view name) {
-  if (name == "spectrum") return Subcommand::Spectrum;
-  if (name == "phase") return Subcommand::Phase;
-  if (name == "peaks") return Subcommand::Peaks;
+  for (Subcommand subcommand : EVERY_SUBCOMMAND) {
+    if (subcommandName(subcommand) == name) return subcommand;
+  }
   return std::nullopt;
 }
 
@@ -30,99 +38,128 @@ std::optional<std::size_t> extensionPoint(std::string_view path) {
   return point;
 }
 
-double parsePeriod(std::string_view text) {
+// The whole text as a finite number, or none.
+std::optional<double> finiteNumber(const std::string& text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0) {
-    throw UsageError("--period needs a positive number of days, not '" + std::string(text) + "'", Subcommand::Phase);
-  }
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
-std::size_t parseTop(std::string_view text, Subcommand subcommand) {
-  std::size_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 1) {
-    throw UsageError("--top needs a whole number of at least 1, not '" + std::string(text) + "'", subcommand);
-  }
-  return value;
+// Validators say what an option needs in the program's own words; CLI11 puts
+// the option's name in front.
+CLI::Validator numberAbove(double bound, bool orEqual, const std::string& what) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        const std::optional<double> value = finiteNumber(text);
+        if (value && (*value > bound || (orEqual && *value == bound))) return "";
+        return "needs " + what + ", not '" + text + "'";
+      },
+      "");
 }
 
-// Walks the arguments of one subcommand; an option's value follows it as the
-// next argument or after '=' in the same one.
-class ArgumentWalk {
- public:
-  ArgumentWalk(std::span<const std::string_view> arguments, Subcommand subcommand)
-      : arguments_(arguments), subcommand_(subcommand) {}
-
-  bool done() const { return next_ >= arguments_.size(); }
-
-  // The next argument, split at '=' when it is a long option with a value.
-  std::string_view take() {
-    std::string_view argument = arguments_[next_++];
-    hasInlineValue_ = false;
-    if (argument.starts_with("--")) {
-      const std::size_t equals = argument.find('=');
-      if (equals != std::string_view::npos) {
-        hasInlineValue_ = true;
-        inlineValue_ = argument.substr(equals + 1);
-        argument = argument.substr(0, equals);
-      }
-    }
-    return argument;
-  }
-
-  std::string_view valueOf(std::string_view option) {
-    if (hasInlineValue_) return inlineValue_;
-    if (done()) throw UsageError(std::string(option) + " needs a value", subcommand_);
-    return arguments_[next_++];
-  }
-
-  void refuseValue(std::string_view option) const {
-    if (hasInlineValue_) throw UsageError(std::string(option) + " takes no value", subcommand_);
-  }
-
- private:
-  std::span<const std::string_view> arguments_;
-  Subcommand subcommand_;
-  std::size_t next_ = 0;
-  bool hasInlineValue_ = false;
-  std::string_view inlineValue_;
-};
-
-bool takesPicture(Subcommand subcommand) { return subcommand != Subcommand::Peaks; }
-
-void takeOption(Options& options, ArgumentWalk& walk, std::string_view option) {
-  const Subcommand subcommand = *options.subcommand;
-  if (option == "-h" || option == "--help") {
-    walk.refuseValue(option);
-    options.help = true;
-  } else if ((option == "-o" || option == "--output") && takesPicture(subcommand)) {
-    options.output = walk.valueOf(option);
-  } else if (option == "--top") {
-    options.top = parseTop(walk.valueOf(option), subcommand);
-  } else if (option == "--period" && subcommand == Subcommand::Phase) {
-    options.period = parsePeriod(walk.valueOf(option));
-  } else if (option == "--invert-y" && subcommand == Subcommand::Phase) {
-    walk.refuseValue(option);
-    options.invertY = true;
-  } else {
-    throw UsageError("unknown option '" + std::string(option) + "' for " + std::string(subcommandName(subcommand)),
-                     subcommand);
-  }
+CLI::Validator wholeAtLeast(std::size_t least) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        std::size_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size() && value >= least) return "";
+        return "needs a whole number of at least " + std::to_string(least) + ", not '" + text + "'";
+      },
+      "");
 }
 
-// 3. The picture's name and format, once everything is read.
+// CLI11 takes its own help flag away: the texts are the program's own.
+CLI::App* addSubcommand(CLI::App& app, Subcommand subcommand, Options& options) {
+  CLI::App* command = app.add_subcommand(std::string(subcommandName(subcommand)));
+  command->set_help_flag();
+  command->add_flag("-h,--help", options.help);
+  command->add_option("FILE", options.input);
+  return command;
+}
+
+void addPictureOptions(CLI::App& command, Options& options) {
+  command.add_option("-o,--output", options.output);
+}
+
+void addTopOption(CLI::App& command, Options& options) {
+  command.add_option("--top", options.top)->check(wholeAtLeast(1));
+}
+
+void addPhaseOptions(CLI::App& command, Options& options) {
+  command.add_option("--period", options.period)->check(numberAbove(0, false, "a positive number of days"));
+  command.add_flag("--invert-y", options.invertY);
+}
+
+void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
+  command.add_option("--observations", options.observations)->check(wholeAtLeast(1));
+  command.add_option("--fmin", options.fmin)->check(numberAbove(0, true, "a frequency of at least 0"));
+  command.add_option("--fmax", options.fmax)->check(numberAbove(0, false, "a positive frequency"));
+  command.add_option("--oversample", options.oversample)->check(numberAbove(1, true, "a number of at least 1"));
+  command.add_option("--count", options.count)->check(wholeAtLeast(1));
+  command.add_option("--snr", options.snr)->check(numberAbove(0, false, "a positive number"));
+  command.add_option("--box", options.box)->check(numberAbove(0, false, "a positive width in cycles per day"));
+  command.add_option("--resolution", options.resolution)->check(numberAbove(0, false, "a positive number"));
+  command.add_option("--format", options.table)
+      ->transform(CLI::CheckedTransformer(std::map<std::string, TableFormat>{{"table", TableFormat::Text},
+                                                                             {"csv", TableFormat::Csv}}));
+  command.add_option("--residuals", options.residuals);
+  command.add_option("--plot", options.plot);
+}
+
+bool takesPicture(Subcommand subcommand) {
+  return subcommand == Subcommand::Spectrum || subcommand == Subcommand::Phase;
+}
+
+ImageFormat pictureFormat(const std::string& path, Subcommand subcommand) {
+  const std::optional<ImageFormat> format = formatFromPath(path);
+  if (!format) {
+    throw UsageError("cannot tell the picture format of '" + path + "': name it .svg, .png or .pdf", subcommand);
+  }
+  return *format;
+}
+
+// The pictures' names and formats, once everything is read.
 void settleOutput(Options& options) {
   const Subcommand subcommand = *options.subcommand;
+  if (subcommand == Subcommand::Prewhiten && !options.prewhiten.plot.empty()) {
+    options.prewhiten.plotFormat = pictureFormat(options.prewhiten.plot, subcommand);
+  }
   if (!takesPicture(subcommand)) return;
   if (options.output.empty()) options.output = defaultOutputPath(options.input);
-  const std::optional<ImageFormat> format = formatFromPath(options.output);
-  if (!format) {
-    throw UsageError("cannot tell the picture format of '" + options.output + "': name it .svg, .png or .pdf",
+  options.format = pictureFormat(options.output, subcommand);
+}
+
+void checkRanges(const Options& options) {
+  const PrewhitenOptions& prewhiten = options.prewhiten;
+  if (prewhiten.fmax && *prewhiten.fmax <= prewhiten.fmin) {
+    throw UsageError("--fmax must lie above --fmin", Subcommand::Prewhiten);
+  }
+}
+
+// CLI11 wants the arguments last first.
+std::vector<std::string> reversedArguments(std::span<const std::string_view> arguments) {
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  return reversed;
+}
+
+// CLI11 says "--period: 1 required FLOAT missing"; the program says "--period needs a value".
+std::string missingValueText(const std::string& message) {
+  const std::size_t colon = message.find(": ");
+  if (colon == std::string::npos || message.find("missing") == std::string::npos) return message;
+  return message.substr(0, colon) + " needs a value";
+}
+
+// What no option of the subcommand took: an unknown option, or a second file.
+void refuseExtras(const std::vector<std::string>& extras, Subcommand subcommand) {
+  if (extras.empty()) return;
+  const std::string& first = extras.front();
+  if (first.size() > 1 && first[0] == '-') {
+    throw UsageError("unknown option '" + first.substr(0, first.find('=')) + "' for " +
+                         std::string(subcommandName(subcommand)),
                      subcommand);
   }
-  options.format = *format;
+  throw UsageError("only one input file is taken; '" + first + "' is one too many", subcommand);
 }
 
 }  // namespace
@@ -132,6 +169,7 @@ std::string_view subcommandName(Subcommand subcommand) {
     case Subcommand::Spectrum: return "spectrum";
     case Subcommand::Phase: return "phase";
     case Subcommand::Peaks: return "peaks";
+    case Subcommand::Prewhiten: return "prewhiten";
   }
   return "";
 }
@@ -153,85 +191,61 @@ std::string defaultOutputPath(std::string_view input) {
 
 Options parseCommandLine(std::span<const std::string_view> arguments) {
   Options options;
-  // 1. The subcommand, or help for dftplot as a whole.
-  if (arguments.empty()) throw UsageError("a subcommand is needed: spectrum, phase or peaks", std::nullopt);
+  // 1. The subcommand, or help for dftkit as a whole, told before CLI11 sees
+  //    the rest so that a mistyped one gets a message naming the choices.
+  if (arguments.empty()) {
+    throw UsageError("a subcommand is needed: spectrum, phase, peaks or prewhiten", std::nullopt);
+  }
   if (arguments[0] == "-h" || arguments[0] == "--help") {
     options.help = true;
     return options;
   }
   options.subcommand = subcommandFromName(arguments[0]);
   if (!options.subcommand) {
-    throw UsageError("unknown subcommand '" + std::string(arguments[0]) + "': use spectrum, phase or peaks",
+    throw UsageError("unknown subcommand '" + std::string(arguments[0]) +
+                         "': use spectrum, phase, peaks or prewhiten",
                      std::nullopt);
   }
-  // 2. Options anywhere, one input file; "--" ends the options.
   const Subcommand subcommand = *options.subcommand;
-  ArgumentWalk walk(arguments.subspan(1), subcommand);
-  bool optionsEnded = false;
-  bool haveInput = false;
-  while (!walk.done()) {
-    const std::string_view argument = walk.take();
-    if (!optionsEnded && argument == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-      takeOption(options, walk, argument);
-    } else if (haveInput) {
-      throw UsageError("only one input file is taken; '" + std::string(argument) + "' is one too many", subcommand);
-    } else {
-      options.input = argument;
-      haveInput = true;
+
+  // 2. The subcommand's options, anywhere after it; "--" ends the options.
+  CLI::App app{"", std::string(PROGRAM_NAME)};
+  app.set_help_flag();
+  CLI::App* command = addSubcommand(app, subcommand, options);
+  if (takesPicture(subcommand)) addPictureOptions(*command, options);
+  if (subcommand != Subcommand::Prewhiten) addTopOption(*command, options);
+  if (subcommand == Subcommand::Phase) addPhaseOptions(*command, options);
+  if (subcommand == Subcommand::Prewhiten) addPrewhitenOptions(*command, options.prewhiten);
+  command->allow_extras();
+  // What follows "--" is a file name whatever it looks like; CLI11 would keep
+  // it among the extras once they are allowed, so it is taken here.
+  const auto optionsEnd = std::find(arguments.begin(), arguments.end(), std::string_view("--"));
+  const std::span<const std::string_view> beforeEnd(arguments.begin(), optionsEnd);
+  try {
+    app.parse(reversedArguments(beforeEnd));
+  } catch (const CLI::ArgumentMismatch& error) {
+    throw UsageError(missingValueText(error.what()), subcommand);
+  } catch (const CLI::ParseError& error) {
+    throw UsageError(error.what(), subcommand);
+  }
+  std::vector<std::string> extras = command->remaining();
+  if (optionsEnd != arguments.end()) {
+    for (auto name = optionsEnd + 1; name != arguments.end(); ++name) {
+      if (options.input.empty()) {
+        options.input = *name;
+      } else {
+        extras.emplace_back(*name);
+      }
     }
   }
+  refuseExtras(extras, subcommand);
+
+  // 3. What CLI11 cannot check alone.
   if (options.help) return options;
-  if (!haveInput || options.input.empty()) throw UsageError("the input file is missing", subcommand);
+  if (options.input.empty()) throw UsageError("the input file is missing", subcommand);
+  checkRanges(options);
   settleOutput(options);
   return options;
-}
-
-std::string usageText(std::optional<Subcommand> subcommand) {
-  if (!subcommand) {
-    return "Usage: dftplot SUBCOMMAND FILE [OPTIONS]\n"
-           "Pictures and peaks of the files the dftperiod dialogue writes.\n"
-           "\n"
-           "  spectrum FILE [-o OUT] [--top K]   power and spectral window against frequency\n"
-           "  phase FILE [-o OUT] [--period P] [--invert-y]\n"
-           "                                     value against phase over two cycles\n"
-           "  peaks FILE [--top K]               table of the K strongest peaks and their aliases\n"
-           "\n"
-           "OUT ends in .svg, .png or .pdf; without -o the picture is FILE's name with .png.\n"
-           "'dftplot SUBCOMMAND --help' tells more.\n";
-  }
-  switch (*subcommand) {
-    case Subcommand::Spectrum:
-      return "Usage: dftplot spectrum FILE [-o OUT] [--top K]\n"
-             "Draws the power of a spectrum file against frequency (cycles per day), with the\n"
-             "spectral window in a second panel below on the same axis, and marks the K\n"
-             "strongest peaks (default 5) with their periods in days.\n"
-             "\n"
-             "  -o, --output OUT   the picture: .svg, .png or .pdf (default: FILE's name with .png)\n"
-             "  --top K            how many peaks to mark\n"
-             "  -h, --help         this text\n";
-    case Subcommand::Phase:
-      return "Usage: dftplot phase FILE [-o OUT] [--period P] [--invert-y]\n"
-             "Draws the values of a phase file against phase over two cycles, phase 0 to 2,\n"
-             "each observation twice.\n"
-             "\n"
-             "  -o, --output OUT   the picture: .svg, .png or .pdf (default: FILE's name with .png)\n"
-             "  --period P         the folding period in days, shown in the title\n"
-             "  --invert-y         values grow downwards, as magnitudes do\n"
-             "  -h, --help         this text\n";
-    case Subcommand::Peaks:
-      return "Usage: dftplot peaks FILE [--top K]\n"
-             "Lists the K strongest local maxima of the power of a spectrum file (default 5):\n"
-             "frequency, period, power, window, and the period and its error rounded as the\n"
-             "dialogue reports them. A peak whose distance in frequency to a stronger one lies\n"
-             "within one grid step of a strong maximum of the spectral window is marked as a\n"
-             "possible alias of it.\n"
-             "\n"
-             "  --top K            how many peaks to list\n"
-             "  -h, --help         this text\n";
-  }
-  return "";
 }
 
 }  // namespace dft::plot

@@ -1,4 +1,4 @@
-// dftplot's command line: a subcommand, an input file and its options.
+// dftkit's command line: a subcommand, an input file and its options.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,16 @@
 
 namespace dft::plot {
 
-enum class Subcommand { Spectrum, Phase, Peaks };
+/// The program's name, as messages begin with it.
+inline constexpr std::string_view PROGRAM_NAME = "dftkit";
+
+enum class Subcommand { Spectrum, Phase, Peaks, Prewhiten };
 
 /// The picture formats, chosen by the output name's extension.
 enum class ImageFormat { Svg, Png, Pdf };
+
+/// How prewhiten writes its table: aligned columns, or comma-separated values.
+enum class TableFormat { Text, Csv };
 
 /// The extension's format, in either case: "a/b.SVG" -> Svg; none for ".jpg"
 /// or a name without extension.
@@ -25,9 +31,25 @@ std::string defaultOutputPath(std::string_view input);
 
 inline constexpr std::size_t DEFAULT_TOP = 5;
 
+/// What prewhiten is asked for; a frequency in cycles per day.
+struct PrewhitenOptions {
+  std::optional<std::size_t> observations;  ///< none: every record of the file
+  double fmin = 0;
+  std::optional<double> fmax;  ///< none: half the mean sampling rate, N / (2 T)
+  double oversample = 10;      ///< grid steps per resolution 1 / T
+  std::optional<std::size_t> count;  ///< none: until the signal-to-noise limit
+  double snr = 4;
+  double box = 2;         ///< width of the noise box, cycles per day
+  double resolution = 1;  ///< harmonic and combination tolerance, in units of 1 / T
+  TableFormat table = TableFormat::Text;
+  std::string residuals;  ///< empty: none written
+  std::string plot;       ///< empty: none drawn
+  ImageFormat plotFormat = ImageFormat::Png;
+};
+
 /// Everything one run needs.
 struct Options {
-  std::optional<Subcommand> subcommand;  ///< none for a plain "dftplot --help"
+  std::optional<Subcommand> subcommand;  ///< none for a plain "dftkit --help"
   bool help = false;
   std::string input;
   std::string output;  ///< the picture (spectrum, phase)
@@ -35,9 +57,10 @@ struct Options {
   std::optional<double> period;  ///< days, for the phase picture's title
   bool invertY = false;
   std::size_t top = DEFAULT_TOP;  ///< peaks listed or marked
+  PrewhitenOptions prewhiten;
 };
 
-/// A command line dftplot cannot run; the text says what is wrong.
+/// A command line dftkit cannot run; the text says what is wrong.
 class UsageError : public std::runtime_error {
  public:
   UsageError(const std::string& what, std::optional<Subcommand> subcommand)
@@ -53,7 +76,7 @@ class UsageError : public std::runtime_error {
 /// subcommand, period 11.21 and an SVG picture f.svg.
 Options parseCommandLine(std::span<const std::string_view> arguments);
 
-/// The --help text of a subcommand, or of dftplot as a whole.
+/// The --help text of a subcommand, or of dftkit as a whole (usage_text.cpp).
 std::string usageText(std::optional<Subcommand> subcommand);
 
 /// The subcommand's name as typed: Subcommand::Peaks -> "peaks".

@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "analysis/series.h"
+#include "plot/canvas.h"
 #include "plot/command_line.h"
 #include "plot/plot_input.h"
 #include "plot/spectrum_peaks.h"
 
 namespace dft::plot {
-
-/// A picture that could not be written: "cannot write out.svg: error while writing to output stream".
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 /// The spectrum picture: power against frequency above, the spectral window
 /// below on the same frequency axis, each listed peak marked with its label.

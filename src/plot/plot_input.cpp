@@ -8,8 +8,10 @@
 #include <optional>
 #include <sstream>
 
+#include "plot/command_line.h"
 #include "plot/run_end_trap.h"
 #include "recordio/end_padding.h"
+#include "recordio/field_formatter.h"
 #include "recordio/free_form_reader.h"
 
 namespace dft::plot {
@@ -64,9 +66,15 @@ class TextSource : public RecordSource {
 
 // As a text unit reads a file: a run of Ctrl-Z and NUL bytes at the very end is
 // no part of the text, and a last record without LF reads as if it had one.
-std::string asRecords(std::string text) {
+// `unended` tells whether that last record holds more than blanks.
+std::string asRecords(std::string text, bool& unended) {
   text.resize(unpaddedLength(text));
-  if (!text.empty() && text.back() != '\n') text += '\n';
+  unended = false;
+  if (!text.empty() && text.back() != '\n') {
+    const std::size_t lineStart = text.find_last_of('\n') + 1;  // npos + 1 == 0
+    unended = text.find_first_not_of(" \t\r", lineStart) != std::string::npos;
+    text += '\n';
+  }
   return text;
 }
 
@@ -86,8 +94,10 @@ std::string placeText(std::string_view name, std::size_t record, std::size_t lin
 
 }  // namespace
 
-std::vector<std::vector<float>> readRealRecords(std::string text, std::string_view name, int valuesPerRecord) {
-  TextSource source(asRecords(std::move(text)), name);
+RealRecords readRealRecords(std::string text, std::string_view name, int valuesPerRecord,
+                            std::optional<std::size_t> maxRecords) {
+  bool unended = false;
+  TextSource source(asRecords(std::move(text), unended), name);
   std::vector<float> values(static_cast<std::size_t>(valuesPerRecord), 0.0f);
   std::vector<FreeTarget> targets;
   for (float& value : values) targets.push_back(FreeTarget::real(value));
@@ -99,7 +109,7 @@ std::vector<std::vector<float>> readRealRecords(std::string text, std::string_vi
   bool textEnded = false;
   const std::optional<std::string> failure = runTrappingEnd([&] {
     try {
-      while (!source.exhausted()) {
+      while (!source.exhausted() && (!maxRecords || records.size() < *maxRecords)) {
         start = source.position();
         readFreeForm(source, targets);
         records.push_back(values);
@@ -120,7 +130,14 @@ std::vector<std::vector<float>> readRealRecords(std::string text, std::string_vi
     throw InputError(placeText(name, record, source.lineAt(at)) + ": " + *failure + " in \"" +
                      trimmed(source.lineText(at)) + "\"");
   }
-  return records;
+  // The unended record is the last one read only when the reading went to the end.
+  return RealRecords{std::move(records), unended && source.exhausted()};
+}
+
+void warnIfUnended(const RealRecords& records, std::string_view name, std::ostream& warnings) {
+  if (!records.lastRecordUnended) return;
+  warnings << PROGRAM_NAME << ": warning: " << name << ", record " << records.values.size()
+           << " has no line end; read as if it had one\n";
 }
 
 std::string fileText(const std::string& path) {
@@ -131,20 +148,37 @@ std::string fileText(const std::string& path) {
   return text;
 }
 
-std::vector<SpectrumLine> readSpectrumFile(const std::string& path) {
+// A power is a squared magnitude and the window a share of the highest
+// possible sum: a value outside those ranges is no spectrum of this program's.
+void checkSpectrumLine(const SpectrumLine& line, std::string_view name, std::size_t record) {
+  const auto refuse = [&](const std::string& what) {
+    throw InputError(std::string(name) + ", record " + std::to_string(record) + ": " + what);
+  };
+  if (line.power < 0) refuse("a negative power (" + freeRealText(line.power) + ") no spectrum holds");
+  if (!(line.window >= 0 && line.window <= 1)) {
+    refuse("a spectral window of " + freeRealText(line.window) + " lies outside [0, 1]");
+  }
+}
+
+std::vector<SpectrumLine> readSpectrumFile(const std::string& path, std::ostream& warnings) {
+  const RealRecords records = readRealRecords(fileText(path), path, 4);
   std::vector<SpectrumLine> lines;
-  for (const std::vector<float>& record : readRealRecords(fileText(path), path, 4)) {
+  for (const std::vector<float>& record : records.values) {
     lines.push_back(SpectrumLine{record[0], record[1], record[2], record[3]});
+    checkSpectrumLine(lines.back(), path, lines.size());
   }
   if (lines.empty()) throw InputError(path + " holds no spectrum records");
+  warnIfUnended(records, path, warnings);
   return lines;
 }
 
-std::vector<PhaseLine> readPhaseFile(const std::string& path) {
+std::vector<PhaseLine> readPhaseFile(const std::string& path, std::ostream& warnings) {
+  const RealRecords records = readRealRecords(fileText(path), path, 2);
   std::vector<PhaseLine> lines;
-  for (const std::vector<float>& record : readRealRecords(fileText(path), path, 2)) {
+  for (const std::vector<float>& record : records.values) {
     lines.push_back(PhaseLine{record[0], record[1]});
   }
+  warnIfUnended(records, path, warnings);
   if (lines.empty()) throw InputError(path + " holds no phase records");
   return lines;
 }

@@ -15,6 +15,7 @@ std::string reportReason(const std::string& report) {
 std::optional<std::string> runTrappingEnd(const std::function<void()>& action) {
   std::optional<CaughtRunEnd> caught = catchRunEnd(action);
   if (!caught) return std::nullopt;
+  if (caught->failure) return std::string(failureReason(*caught->failure));
   return reportReason(caught->report);
 }
 

@@ -9,9 +9,10 @@
 
 namespace dft::plot {
 
-/// Runs `action`. When it ends the run, its report's reason line is returned
-/// ("invalid real", "log10: SING error") and the process goes on; nothing
-/// reaches standard error. Returns none when `action` completes.
+/// Runs `action`. When it ends the run, the reason is returned ("invalid real"
+/// from a statement failure's number, "log10: SING error" from the report of
+/// any other ending) and the process goes on; nothing reaches standard error.
+/// Returns none when `action` completes.
 std::optional<std::string> runTrappingEnd(const std::function<void()>& action);
 
 /// The reason line of a failure report: the text after "- " up to the line end.

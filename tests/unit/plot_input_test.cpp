@@ -1,10 +1,11 @@
-// dftplot reads the spectrum and phase files by the dialogue's own free-form
+// dftkit reads the spectrum and phase files by the dialogue's own free-form
 // rules, and tells a malformed file by name, record and reason.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,30 @@ TEST(PlotInputTest, RecordsAsTheDialogueReadsThem) {
       {"blank lines at the end", "1 2 3 4\r\n\r\n   \r\n", {{1, 2, 3, 4}}},
       {"nothing at all", "", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(readRealRecords(c.text, "E.DAT", 4), c.records) << c.corner;
-  EXPECT_EQ(readRealRecords("1 2\r\n3,,\r\n", "F.DAT", 2), (Records{{1, 2}, {3, 2}}));
+  for (const Case& c : cases) EXPECT_EQ(readRealRecords(c.text, "E.DAT", 4).values, c.records) << c.corner;
+  EXPECT_EQ(readRealRecords("1 2\r\n3,,\r\n", "F.DAT", 2).values, (Records{{1, 2}, {3, 2}}));
+  // The first records only: what follows them is not looked at.
+  EXPECT_EQ(readRealRecords("1 2\r\n3 4\r\nx y\r\n", "D.DAT", 2, 2).values, (Records{{1, 2}, {3, 4}}));
+}
+
+TEST(PlotInputTest, LastRecordWithoutLineEndIsNamed) {
+  struct Case {
+    const char* corner;
+    std::string text;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"unended record", "1 2 3 4\r\n5 6 7 8", "dftkit: warning: E.DAT, record 2 has no line end; read as if it had one\n"},
+      {"unended, then Ctrl-Z", "1 2 3 4\x1a", "dftkit: warning: E.DAT, record 1 has no line end; read as if it had one\n"},
+      {"a CR alone is no line end", "1 2 3 4\r", "dftkit: warning: E.DAT, record 1 has no line end; read as if it had one\n"},
+      {"ended", "1 2 3 4\r\n", ""},
+      {"trailing blanks only", "1 2 3 4\r\n  \t", ""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream warnings;
+    warnIfUnended(readRealRecords(c.text, "E.DAT", 4), "E.DAT", warnings);
+    EXPECT_EQ(warnings.str(), c.warning) << c.corner;
+  }
 }
 
 TEST(PlotInputTest, MalformedFilesAreToldByRecordAndReason) {
@@ -67,11 +90,11 @@ TEST(PlotInputTest, MalformedFilesAreToldByRecordAndReason) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.corner << ": the dialogue's report leaked";
   }
   // A trapped failure leaves the reader ready for the next file.
-  EXPECT_EQ(readRealRecords("1 2\r\n", "F.DAT", 2), (Records{{1, 2}}));
+  EXPECT_EQ(readRealRecords("1 2\r\n", "F.DAT", 2).values, (Records{{1, 2}}));
 }
 
 TEST(PlotInputTest, FilesByName) {
-  char name[] = "/tmp/dftplot-input-XXXXXX";
+  char name[] = "/tmp/dftkit-input-XXXXXX";
   const int descriptor = ::mkstemp(name);
   ASSERT_GE(descriptor, 0);
   ::close(descriptor);
@@ -80,23 +103,47 @@ TEST(PlotInputTest, FilesByName) {
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
   };
+  std::ostringstream warnings;
   write("0.1 10 0.5 0.01\r\n0.2 5 0.25 0.02\r\n");
-  const std::vector<SpectrumLine> spectrum = readSpectrumFile(name);
+  const std::vector<SpectrumLine> spectrum = readSpectrumFile(name, warnings);
   ASSERT_EQ(spectrum.size(), 2u);
   EXPECT_EQ(spectrum[1].period, 5.0f);
   EXPECT_EQ(spectrum[1].window, 0.02f);
   // Two values a record: the rest of each record is skipped.
-  const std::vector<PhaseLine> phases = readPhaseFile(name);
+  const std::vector<PhaseLine> phases = readPhaseFile(name, warnings);
   ASSERT_EQ(phases.size(), 2u);
   EXPECT_EQ(phases[1].phase, 0.2f);
   EXPECT_EQ(phases[1].value, 5.0f);
 
+  EXPECT_EQ(warnings.str(), "");
+
+  // Values no spectrum holds are refused by record.
+  const struct {
+    const char* text;
+    const char* message;
+  } impossible[] = {
+      {"0.1 10 0.5 0.01\r\n0.2 5 -0.25 0.02\r\n", ", record 2: a negative power (-2.500000E-01) no spectrum holds"},
+      {"0.1 10 0.5 1.5\r\n", ", record 1: a spectral window of 1.500000 lies outside [0, 1]"},
+      {"0.1 10 0.5 -1E-3\r\n", ", record 1: a spectral window of -1.000000E-03 lies outside [0, 1]"},
+  };
+  for (const auto& c : impossible) {
+    write(c.text);
+    try {
+      readSpectrumFile(name, warnings);
+      ADD_FAILURE() << c.text << " was taken";
+    } catch (const InputError& error) {
+      EXPECT_EQ(std::string(error.what()), name + std::string(c.message));
+    }
+  }
+  write("0.1 10 0 0\r\n0.2 5 0.25 1\r\n");
+  EXPECT_EQ(readSpectrumFile(name, warnings).size(), 2u);
+
   write("\r\n");
-  EXPECT_THROW(readSpectrumFile(name), InputError);
-  EXPECT_THROW(readPhaseFile(name), InputError);
+  EXPECT_THROW(readSpectrumFile(name, warnings), InputError);
+  EXPECT_THROW(readPhaseFile(name, warnings), InputError);
   std::remove(name);
   try {
-    readSpectrumFile(name);
+    readSpectrumFile(name, warnings);
     ADD_FAILURE() << "a missing file was read";
   } catch (const InputError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot open " + std::string(name) + ": No such file or directory");

@@ -1,0 +1,139 @@
+// make bench, the prewhitening part: the whole loop on N = 10,000 observations
+// over 100 days, fmax 50 c/d, oversampling 10 (50,001 frequencies) and 10
+// frequencies found; then one amplitude spectrum on every core and on one,
+// beside astropy's LombScargle on the same grid when python3-astropy is
+// installed. Every figure is nanoseconds per (observation, frequency) pair.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "plot/amplitude_spectrum.h"
+#include "plot/prewhitening.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t OBSERVATIONS = 10'000;
+constexpr double DAYS = 100;
+constexpr double HIGHEST_FREQUENCY = 50;
+constexpr double OVERSAMPLING = 10;
+constexpr std::size_t FREQUENCIES_FOUND = 10;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Ten sinusoids of falling amplitude at unrelated frequencies, with noise.
+dft::plot::DataSeries benchSeries() {
+  std::mt19937_64 random(1);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::normal_distribution<double> noise(0, 0.05);
+  dft::plot::DataSeries series;
+  for (std::size_t j = 0; j < OBSERVATIONS; ++j) series.times.push_back(DAYS * j / (OBSERVATIONS - 1) + 0.003 * unit(random));
+  for (double time : series.times) {
+    double value = 0;
+    for (std::size_t i = 0; i < FREQUENCIES_FOUND; ++i) {
+      value += (1.0 - 0.08 * i) * std::sin(2 * M_PI * ((0.37 + 4.71 * i) * time + 0.1 * i));
+    }
+    series.values.push_back(value + noise(random));
+    series.storedTimes.push_back(static_cast<float>(time));
+  }
+  return series;
+}
+
+double nsPerPair(double seconds, std::size_t spectra, std::size_t frequencies) {
+  return seconds * 1e9 / (static_cast<double>(spectra) * OBSERVATIONS * static_cast<double>(frequencies));
+}
+
+// astropy's exact LombScargle ("cython") and its fast approximate one on the
+// same series and grid, timed inside Python. Returns false when astropy is absent.
+// Debian's own interpreter first, where python3-astropy installs; then the one on PATH.
+std::string pythonWithAstropy() {
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    const std::string probe = std::string(python) + " -c 'import astropy.timeseries' >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return python;
+  }
+  return "";
+}
+
+bool runAstropy(const dft::plot::DataSeries& series, const dft::plot::FrequencyGrid& grid, double allCores,
+                double oneCore) {
+  const std::string python = pythonWithAstropy();
+  if (python.empty()) {
+    std::printf("astropy: not installed (apt-get install python3-astropy python3-numpy); skipped\n");
+    return false;
+  }
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("prewhiten_bench_" + std::to_string(::getpid()) + ".txt");
+  {
+    std::ofstream out(data);
+    out.precision(17);
+    for (std::size_t j = 0; j < series.times.size(); ++j) out << series.times[j] << ' ' << series.values[j] << '\n';
+  }
+  char script[2048];
+  std::snprintf(script, sizeof script,
+                "%s - <<'EOF'\n"
+                "import time, warnings, numpy as np\n"
+                "warnings.simplefilter('ignore')\n"
+                "from astropy.timeseries import LombScargle\n"
+                "t, y = np.loadtxt('%s', unpack=True)\n"
+                "f = %.17g + %.17g * np.arange(%zu)\n"
+                "ls = LombScargle(t, y)\n"
+                "for method in ('cython', 'fast'):\n"
+                "    start = time.perf_counter()\n"
+                "    ls.power(f, method=method, assume_regular_frequency=True)\n"
+                "    seconds = time.perf_counter() - start\n"
+                "    per_pair = seconds * 1e9 / (len(t) * len(f))\n"
+                "    exact = 'exact' if method == 'cython' else 'approximate'\n"
+                "    print('astropy LombScargle %%-6s (%%s): %%7.3f ns per pair, %%6.2f s; ours %%.1f times faster on all cores, %%.1f on one'\n"
+                "          %% (method, exact, per_pair, seconds, per_pair / %.17g, per_pair / %.17g))\n"
+                "EOF",
+                python.c_str(), data.c_str(), grid.first, grid.step, grid.count, allCores, oneCore);
+  const int status = std::system(script);
+  std::filesystem::remove(data);
+  return status == 0;
+}
+
+}  // namespace
+
+int main() {
+  const dft::plot::DataSeries series = benchSeries();
+  dft::plot::PrewhitenSettings settings;
+  settings.grid = *dft::plot::searchGrid(series, 0, HIGHEST_FREQUENCY, OVERSAMPLING);
+  settings.count = FREQUENCIES_FOUND;
+  settings.snr = 0;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+
+  // 1. The whole loop: one spectrum per frequency found and one of the final residuals.
+  Clock::time_point start = Clock::now();
+  const dft::plot::Prewhitening result = dft::plot::prewhiten(series, settings);
+  const double loopSeconds = secondsSince(start);
+  std::printf("prewhitening: N = %zu over %.0f d, %zu frequencies to %.0f c/d, %zu found in %.2f s "
+              "(%zu spectra, %.3f ns per pair overall, %u threads)\n",
+              OBSERVATIONS, series.span(), settings.grid.count, HIGHEST_FREQUENCY, result.found.size(), loopSeconds,
+              result.found.size() + 1, nsPerPair(loopSeconds, result.found.size() + 1, settings.grid.count), cores);
+
+  // 2. One spectrum alone, on every core and on one.
+  start = Clock::now();
+  dft::plot::amplitudeSpectrum(series.times, series.values, settings.grid);
+  const double allCores = nsPerPair(secondsSince(start), 1, settings.grid.count);
+  start = Clock::now();
+  dft::plot::amplitudeSpectrum(series.times, series.values, settings.grid, 1);
+  const double oneCore = nsPerPair(secondsSince(start), 1, settings.grid.count);
+  std::printf("amplitude spectrum: %.3f ns per pair on %u threads, %.3f ns per pair on one\n", allCores, cores,
+              oneCore);
+
+  // 3. astropy on the same grid.
+  std::fflush(stdout);
+  runAstropy(series, settings.grid, allCores, oneCore);
+  return 0;
+}

@@ -1,0 +1,93 @@
+// Drawing with Cairo: one picture file, its panels, axes and texts, shared by
+// every picture the program draws.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+#include "plot/axis_ticks.h"
+#include "plot/command_line.h"
+#include "plot/output_error.h"
+
+namespace dft::plot {
+
+/// The picture's size in points (SVG, PDF) or pixels (PNG), unless asked otherwise.
+inline constexpr double PICTURE_WIDTH = 900;
+inline constexpr double PICTURE_HEIGHT = 600;
+inline constexpr double MARGIN_LEFT = 86;
+inline constexpr double MARGIN_RIGHT = 24;
+inline constexpr double TITLE_SIZE = 17;
+inline constexpr double LABEL_SIZE = 13;
+inline constexpr double TICK_SIZE = 11.5;
+inline constexpr double TICK_LENGTH = 5;
+inline constexpr const char* FONT = "DejaVu Sans";
+
+struct Colour {
+  double red, green, blue;
+};
+inline constexpr Colour INK{0.10, 0.10, 0.12};
+inline constexpr Colour GRID{0.88, 0.88, 0.90};
+inline constexpr Colour POWER_LINE{0.05, 0.28, 0.63};
+inline constexpr Colour WINDOW_LINE{0.20, 0.50, 0.25};
+inline constexpr Colour PEAK_MARK{0.80, 0.15, 0.10};
+inline constexpr Colour ALIAS_MARK{0.55, 0.55, 0.58};
+inline constexpr Colour POINT_FILL{0.05, 0.28, 0.63};
+
+/// The drawing surface for one output file, in the format its name chose;
+/// every failure throws OutputError naming the file.
+class Canvas {
+ public:
+  Canvas(const std::string& path, ImageFormat format, double width = PICTURE_WIDTH, double height = PICTURE_HEIGHT);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  cairo_t* context() const { return context_; }
+
+  /// Writes the file: PNG from the pixels, SVG and PDF as the surface ends.
+  void finish();
+
+ private:
+  void check(cairo_status_t status) const;
+
+  std::string path_;
+  ImageFormat format_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* context_ = nullptr;
+};
+
+void setColour(cairo_t* cr, Colour colour);
+
+enum class Anchor { Left, Centre, Right };
+
+/// Writes `text` with its baseline at y, placed at x by `anchor`; returns its width.
+double writeText(cairo_t* cr, const std::string& text, double x, double y, double size, Anchor anchor,
+                 bool bold = false);
+
+/// Writes `text` turned a quarter left, centred on (x, y): a vertical axis title.
+void writeUpwards(cairo_t* cr, const std::string& text, double x, double y, double size);
+
+/// One rectangle of data: device coordinates from data values.
+struct Panel {
+  double left, top, width, height;
+  AxisTicks x, y;
+  bool yGrowsDown = false;
+
+  double deviceX(double value) const { return left + (value - x.low) / (x.high - x.low) * width; }
+  double deviceY(double value) const {
+    const double share = (value - y.low) / (y.high - y.low);
+    return yGrowsDown ? top + share * height : top + height - share * height;
+  }
+  double bottom() const { return top + height; }
+  double right() const { return left + width; }
+};
+
+/// Grid lines, frame, ticks, tick labels and the axis titles of one panel;
+/// the frequency labels and title only when `xLabels`.
+void drawAxes(cairo_t* cr, const Panel& panel, const std::string& xTitle, const std::string& yTitle, bool xLabels);
+
+/// A dashed vertical line across the panel at `x` (data value).
+void drawDashedVertical(cairo_t* cr, const Panel& panel, double x, Colour colour);
+
+}  // namespace dft::plot

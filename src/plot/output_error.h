@@ -1,0 +1,14 @@
+// The failure of a file or table dftkit writes.
+#pragma once
+
+#include <stdexcept>
+
+namespace dft::plot {
+
+/// Output that could not be written: "cannot write out.svg: error while writing to output stream".
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace dft::plot
