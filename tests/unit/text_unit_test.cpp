@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recordio/file_system.h"
+#include "recordio/unit_reader.h"
 #include "run_end.h"
 #include "scratch_dir.h"
 
