@@ -19,10 +19,12 @@ constexpr bool isExactDecimal(std::uint64_t digits, int exponent) {
 /// The double nearest to digits x 10^exponent, for an exact decimal:
 /// exactDecimal(125, -1) == 12.5, exactDecimal(15, 2) == 1500.
 [[gnu::always_inline]] inline double exactDecimal(std::uint64_t digits, int exponent) {
-  constexpr double POWERS_OF_TEN[MAX_EXACT_POWER + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const double mantissa = static_cast<double>(digits);
+  // Static: one table in the program, not one built on the stack per call.
+  static constexpr double POWERS_OF_TEN[MAX_EXACT_POWER + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  // Signed, which converts in one instruction; digits <= 2^53 fits.
+  const double mantissa = static_cast<double>(static_cast<std::int64_t>(digits));
   return exponent < 0 ? mantissa / POWERS_OF_TEN[-exponent] : mantissa * POWERS_OF_TEN[exponent];
 }
 

@@ -33,8 +33,32 @@ namespace inline_record {
   return lf == nullptr ? nullptr : static_cast<const unsigned char*>(lf) + 1;
 }
 
+/// The position after the LF that ends a record whose text ended at a CR
+/// just before `cursor`: most often the LF is right there.
+[[gnu::always_inline]] inline const unsigned char* afterCr(const unsigned char* cursor, const unsigned char* end) {
+  if (cursor != end && *cursor == '\n') return cursor + 1;
+  return afterLf(cursor, end);
+}
+
+/// The position after the blanks at `cursor`, at most `end`.
+[[gnu::always_inline]] inline const unsigned char* skipSpaces(const unsigned char* cursor, const unsigned char* end) {
+  // Eight at a time while the window holds them, unrolled so that only the
+  // eighth byte needs a test of the window's end.
+  while (end - cursor >= 8) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      if (cursor[i] != ' ') return cursor + i;
+    }
+    cursor += 8;
+  }
+  while (cursor != end && *cursor == ' ') ++cursor;
+  return cursor;
+}
+
+/// The position after the blanks and TABs at `cursor`, at most `end`; TABs are rare.
 [[gnu::always_inline]] inline const unsigned char* skipBlanks(const unsigned char* cursor, const unsigned char* end) {
-  while (cursor != end && (*cursor == ' ' || *cursor == '\t')) ++cursor;
+  cursor = skipSpaces(cursor, end);
+  while (cursor != end && *cursor == '\t') cursor = skipSpaces(cursor + 1, end);
   return cursor;
 }
 
@@ -65,7 +89,7 @@ namespace inline_record {
     if (ending == ' ' || ending == '\t' || ending == ',') continue;
     if (ending == '/') break;
     if (ending != '\r' && ending != '\n') return false;
-    if (ending == '\r' && (cursor = inline_record::afterLf(cursor, end)) == nullptr) return false;
+    if (ending == '\r' && (cursor = inline_record::afterCr(cursor, end)) == nullptr) return false;
     recordFinished = true;
   }
 

@@ -4,6 +4,7 @@
 // frequency.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "recordio/exact_decimal.h"
@@ -34,19 +35,42 @@ inline constexpr int MAX_EXPONENT_DIGITS = 4;  ///< more only happen with leadin
 [[gnu::always_inline]] inline int takeDigits(const unsigned char*& cursor, const unsigned char* end,
                                            std::uint64_t& digits) {
   const unsigned char* start = cursor;
+  // Eight at a time while the window holds them, unrolled so that only the
+  // eighth byte needs a test of the window's end.
+  while (end - cursor >= 8) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      const unsigned digit = static_cast<unsigned>(cursor[i]) - '0';
+      if (digit > 9) {
+        cursor += i;
+        return static_cast<int>(cursor - start);
+      }
+      digits = digits * 10 + digit;
+    }
+    cursor += 8;
+  }
   for (; cursor != end && isDigit(*cursor); ++cursor) digits = digits * 10 + (*cursor - '0');
   return static_cast<int>(cursor - start);
 }
 
+/// The bytes that start an exponent, "EeDd+-": one table lookup tells the
+/// common case, a separator after the mantissa.
+inline constexpr std::array<bool, 256> EXPONENT_MARKS = [] {
+  std::array<bool, 256> marks{};
+  for (unsigned char mark : {'E', 'e', 'D', 'd', '+', '-'}) marks[mark] = true;
+  return marks;
+}();
+
 /// The exponent at `cursor`, a letter E/D (either case) with an optional sign
 /// or a bare sign, then 1 to 4 digits: adds its value to `exponent` and
 /// returns the position after it. Returns `cursor` when no exponent starts
-/// there, nullptr when one starts but has no digit, too many or reaches `end`.
+/// there, nullptr when one starts but has no digit, too many or reaches
+/// `end`, or when the power of ten leaves the exact range of 10^-22..10^22.
 [[gnu::always_inline]] inline const unsigned char* takeExponent(const unsigned char* cursor, const unsigned char* end,
                                                               int& exponent) {
   const unsigned char mark = *cursor;
-  const bool letter = (mark & ~0x20) == 'E' || (mark & ~0x20) == 'D';
-  if (!letter && mark != '+' && mark != '-') return cursor;
+  if (!EXPONENT_MARKS[mark]) return cursor;
+  const bool letter = mark != '+' && mark != '-';
   bool negative = mark == '-';
   if (++cursor == end) return nullptr;
   if (letter && (*cursor == '+' || *cursor == '-')) {
@@ -57,6 +81,7 @@ inline constexpr int MAX_EXPONENT_DIGITS = 4;  ///< more only happen with leadin
   const int powerDigits = takeDigits(cursor, end, power);
   if (powerDigits == 0 || powerDigits > MAX_EXPONENT_DIGITS || cursor == end) return nullptr;
   exponent += negative ? -static_cast<int>(power) : static_cast<int>(power);
+  if (exponent < -MAX_EXACT_POWER || exponent > MAX_EXACT_POWER) return nullptr;
   return cursor;
 }
 
@@ -76,11 +101,13 @@ inline constexpr int MAX_EXPONENT_DIGITS = 4;  ///< more only happen with leadin
     digitCount += fractionDigits;
     exponent = -fractionDigits;
   }
-  if (cursor == end || digitCount == 0 || digitCount > short_real::MAX_DIGITS) return nullptr;
+  // 1 to 19 digits, told by one unsigned compare.
+  if (cursor == end || static_cast<unsigned>(digitCount - 1) >= short_real::MAX_DIGITS) return nullptr;
 
-  // 2. The exponent, if one follows.
+  // 2. The exponent, if one follows; takeExponent keeps the power of ten in
+  //    the exact range. Without one it is -fractionDigits, at least -19.
   cursor = short_real::takeExponent(cursor, end, exponent);
-  if (cursor == nullptr || !isExactDecimal(digits, exponent)) return nullptr;
+  if (cursor == nullptr || digits > MAX_EXACT_DIGITS) return nullptr;
 
   // 3. The nearest double, then the intended rounding to the stored 32 bits.
   //    A zero mantissa keeps its sign: "-0" is negative zero.
