@@ -198,9 +198,17 @@ class WindowCursor {
     return refill();
   }
 
-  /// Whether a text byte is ready in the window, for `takeReady`.
-  bool textIsReady() const { return cursor_ != end_ && BYTE_CLASSES[*cursor_] == ByteClass::Text; }
-  unsigned char takeReady() { return *cursor_++; }
+  /// Copies the text bytes that are ready in the window, at most `room`, to
+  /// `text` and returns how many: a run of a value's text at once.
+  int takeTextRun(char* text, int room) {
+    // The position in a local: the byte stores could otherwise alias it.
+    const unsigned char* cursor = cursor_;
+    const unsigned char* const stop = cursor + std::min<std::ptrdiff_t>(room, end_ - cursor);
+    while (cursor != stop && BYTE_CLASSES[*cursor] == ByteClass::Text) *text++ = static_cast<char>(*cursor++);
+    const int taken = static_cast<int>(cursor - cursor_);
+    cursor_ = cursor;
+    return taken;
+  }
 
   /// Consumes bytes through the next LF: a record's text ends at its first
   /// CR, and what lies between that CR and the LF is never seen.
@@ -272,10 +280,11 @@ class ValueScanner {
     return Next::GoOn;
   }
 
-  /// A byte of the value's text, and the rest of a run of them straight from the window.
+  /// A byte of the value's text, and the rest of a run of them straight from
+  /// the window; a run longer than the room left fails at its next byte.
   Next onText(unsigned char byte) {
     append(byte);
-    while (bytes_.textIsReady()) append(bytes_.takeReady());
+    state_.length += bytes_.takeTextRun(state_.valueText + state_.length, MAX_VALUE_TEXT - state_.length);
     return Next::GoOn;
   }
 

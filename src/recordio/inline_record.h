@@ -18,11 +18,11 @@ inline constexpr std::size_t MAX_INLINE_TARGETS = 4;
 
 /// Reads the commonest records as readFreeForm reads them and returns true:
 /// 1 to MAX_INLINE_TARGETS real targets, each value a short real
-/// (scanShortReal) after blanks or TABs and ended by a blank, TAB, comma,
-/// slash or record end, the last one's record (the slash's) ending in the
-/// window. Otherwise returns false having stored and consumed nothing.
-/// "  12.5 3.7\r\n" into two reals gives 12.5, 3.7 and true; "1.5 2*\r\n",
-/// "12.5 , 3.7\r\n" and "12.5 3.7" (no record end yet) give false.
+/// (scanShortReal) after blanks or TABs and ended by blanks, a comma, both,
+/// a slash or the record end, the last one's record (the slash's) ending in
+/// the window. Otherwise returns false having stored and consumed nothing.
+/// "  12.5 , 3.7\r\n" into two reals gives 12.5, 3.7 and true; "1.5 2*\r\n",
+/// "12.5 ,, 3.7\r\n" and "12.5 3.7" (no record end yet) give false.
 [[gnu::always_inline]] inline bool readRecordInline(RecordSource& source, std::span<const FreeTarget> targets);
 
 namespace inline_record {
@@ -73,9 +73,14 @@ namespace inline_record {
   float values[MAX_INLINE_TARGETS];
   std::size_t valueCount = 0;
   bool recordFinished = false;  // the last value ended its record, whose end is consumed
+  unsigned char ending = ',';   // what ended the last value; a read starts as after a comma
   while (valueCount < targets.size()) {
     if (!std::holds_alternative<float*>(targets[valueCount].variable)) return false;
     cursor = inline_record::skipBlanks(cursor, end);
+    // A comma after blanks only completes their separator.
+    if (cursor != end && *cursor == ',' && (ending == ' ' || ending == '\t')) [[unlikely]] {
+      cursor = inline_record::skipBlanks(cursor + 1, end);
+    }
     if (cursor == end) return false;
     cursor = scanShortReal(cursor, end, values[valueCount]);
     if (cursor == nullptr) return false;
@@ -84,7 +89,7 @@ namespace inline_record {
     // this record), a slash (the read ends here, the other targets keep
     // their values) or the record end, consumed through its LF (the next
     // value starts the next record). Anything else is for readFreeForm.
-    const unsigned char ending = *cursor++;
+    ending = *cursor++;
     recordFinished = false;
     if (ending == ' ' || ending == '\t' || ending == ',') continue;
     if (ending == '/') break;

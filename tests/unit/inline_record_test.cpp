@@ -38,10 +38,13 @@ struct InlineCase {
 
 const InlineCase INLINE_CASES[] = {
     // The header's examples.
-    {"TwoBlanksApart", "  12.5 3.7\r\nnext", 2, true, {12.5f, 3.7f}, 12},
+    {"CommaAfterBlank", "  12.5 , 3.7\r\nnext", 2, true, {12.5f, 3.7f}, 14},
     {"RepeatCountWithoutValue", "1.5 2*\r\n", 2, false, {}, 0},
-    {"CommaAfterBlank", "12.5 , 3.7\r\n", 2, false, {}, 0},
+    {"NullAfterBlankComma", "12.5 ,, 3.7\r\n", 2, false, {}, 0},
     {"NoRecordEndYet", "12.5 3.7", 2, false, {}, 0},
+    {"BlanksApart", "  12.5 3.7\r\nnext", 2, true, {12.5f, 3.7f}, 12},
+    {"TabCommaTab", "12.5\t,\t3.7\r\n", 2, true, {12.5f, 3.7f}, 12},
+    {"BlankCommaAtRecordEnd", "12.5 ,\r\n3.7\r\n", 2, false, {}, 0},
     // Every separator the inline read takes.
     {"Comma", "12.5,3.7\r\n", 2, true, {12.5f, 3.7f}, 10},
     {"CommaThenBlanks", "12.5,  3.7\n", 2, true, {12.5f, 3.7f}, 11},
