@@ -2,7 +2,7 @@
 
 #include "analysis/extended_arith.h"
 #include "recordio/field_formatter.h"
-#include "recordio/text_unit.h"
+#include "recordio/unit_reader.h"
 
 namespace dft {
 SpectrumLine spectrumLine(float frequency, const FourierSums& sums, std::int32_t observationCount) {

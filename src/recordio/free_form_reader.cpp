@@ -1,5 +1,4 @@
 #include "recordio/free_form_reader.h"
-#include "recordio/window_reals.h"
 
 #include <algorithm>
 #include <array>
@@ -8,13 +7,15 @@
 #include <cstring>
 #include <system_error>
 
+#include "recordio/exact_decimal.h"
+
 namespace dft {
 namespace {
 
 /// The one place where a reading failure becomes a report: a read statement
-/// on `unitName` fails with `kind`'s number and the run ends.
-[[noreturn]] void failRead(FailureNumber kind, std::string_view unitName) {
-  failStatement(StatementKind::Read, kind, unitName);
+/// on `sourceName` fails with `kind`'s number and the run ends.
+[[noreturn]] void failRead(FailureNumber kind, std::string_view sourceName) {
+  failStatement(StatementKind::Read, kind, sourceName);
 }
 
 bool isDigit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10; }
@@ -37,11 +38,8 @@ constexpr std::uint64_t RADIX_LIMIT = 0xFFFFFFFFu;               // passed = ove
 // ---------------------------------------------------------------------------
 // Reals
 
-constexpr int MAX_REAL_DIGITS = 18;     // significant mantissa digits used
-constexpr int MAX_EXPONENT = 16383;     // where exponent digits stop counting
-using window_reals::EXACT_DOUBLE_INTEGER;
-using window_reals::EXACT_POWERS_OF_TEN;
-using window_reals::MAX_EXACT_POWER;
+constexpr int MAX_REAL_DIGITS = 18;  // significant mantissa digits used
+constexpr int MAX_EXPONENT = 16383;  // where exponent digits stop counting
 
 /// A real's text as an exact decimal, digits x 10^exponent, with at most
 /// MAX_REAL_DIGITS significant digits in `digits`.
@@ -121,11 +119,7 @@ std::optional<double> nearestDouble(std::uint64_t digits, int digitCount, int ex
   if (position < -50) return 0.0;
 
   // 2. Both factors exact in a double: one correctly rounded operation.
-  if (digits <= EXACT_DOUBLE_INTEGER && exponent >= -MAX_EXACT_POWER && exponent <= MAX_EXACT_POWER) {
-    double mantissa = static_cast<double>(digits);
-    return exponent < 0 ? mantissa / EXACT_POWERS_OF_TEN[-exponent]
-                        : mantissa * EXACT_POWERS_OF_TEN[exponent];
-  }
+  if (isExactDecimal(digits, exponent)) return exactDecimal(digits, exponent);
 
   // 3. Otherwise the library's correctly rounded conversion of "<digits>e<exponent>".
   char text[48];  // at most 18 digits, "e", sign and 5 digits
@@ -186,111 +180,211 @@ struct ReadState {
   int length = 0;
   Separator lastSeparator = Separator::Comma;
   std::int32_t repeatLeft = 0;
-  bool recordFinished = false;
+  bool recordFinished = false;  ///< the value ended its record, whose end is consumed
   ScanMode mode = ScanMode::Plain;
 };
 
-constexpr int MAX_FAST_DIGITS = 19;  // a uint64 holds any 19 decimal digits
-constexpr int MAX_FAST_EXPONENT_DIGITS = 4;
+/// The source's position held in locals while a value is scanned, so that a
+/// byte of the window costs a compare; the source sees the position again
+/// when its window is used up and when the scan is done (`release`).
+class WindowCursor {
+ public:
+  explicit WindowCursor(RecordSource& source)
+      : source_(source), cursor_(source.cursor()), end_(source.windowEnd()) {}
 
-/// Moves `cursor` past the blanks and TABs at it, at most to `end`.
-[[gnu::always_inline]] inline void skipBlanks(const unsigned char*& cursor, const unsigned char* end) {
-  window_reals::skipSpaces(cursor, end);
-  while (cursor != end && BYTE_CLASSES[*cursor] == ByteClass::Blank) ++cursor;
-}
-
-/// A plain decimal with the exponents of the reader's grammar, "1.5E-3",
-/// "2.5d4", "1.5+3", within the window [cursor, end). Returns where the
-/// number ends (inside the window; the caller judges the byte there) and
-/// sets `value`; returns nullptr when the number runs to the window's end or
-/// needs more than the exact conversion (more than 19 digits or 2^53 in
-/// them, a power of ten beyond 10^22). When the byte at the end is a
-/// separator, the text is a real by parseReal's grammar and `value` is what
-/// convertReal gives: the digits are all significant ones (no more than 16),
-/// so the decimal is the one parseReal builds, and the conversion is
-/// nearestDouble's exact step.
-[[gnu::always_inline]] inline const unsigned char* scanFastReal(const unsigned char* cursor,
-                                                              const unsigned char* end, float& value) {
-  // 1. Sign and mantissa.
-  window_reals::Mantissa mantissa;
-  cursor = window_reals::scanMantissa(cursor, end, mantissa);
-  if (cursor == nullptr || static_cast<unsigned>(mantissa.digitCount - 1) >= MAX_FAST_DIGITS) return nullptr;
-
-  // 2. Exponent: a letter E/D with an optional sign, or a bare sign; then
-  //    1-4 digits. Any other byte ends the number here.
-  int exponent = -mantissa.fractionDigits;
-  const unsigned char mark = *cursor;
-  const bool letter = mark == 'E' || mark == 'e' || mark == 'D' || mark == 'd';
-  if (letter || mark == '+' || mark == '-') {
-    bool negative = mark == '-';
-    if (++cursor == end) return nullptr;
-    if (letter && (*cursor == '+' || *cursor == '-')) {
-      negative = *cursor == '-';
-      if (++cursor == end) return nullptr;
-    }
-    int power = 0;
-    int powerDigits = 0;
-    for (; cursor != end && isDigit(*cursor); ++cursor) {
-      if (++powerDigits > MAX_FAST_EXPONENT_DIGITS) return nullptr;
-      power = power * 10 + (*cursor - '0');
-    }
-    if (cursor == end || powerDigits == 0) return nullptr;
-    exponent += negative ? -power : power;
+  /// The next byte; at the end of the source's text the run ends.
+  unsigned char take() {
+    if (cursor_ != end_) [[likely]] return *cursor_++;
+    return refill();
   }
 
-  // 3. Both factors exact in a double.
-  if (mantissa.digits > EXACT_DOUBLE_INTEGER || exponent < -MAX_EXACT_POWER || exponent > MAX_EXACT_POWER)
-    return nullptr;
-  value = window_reals::exactValue(mantissa, exponent);
-  return cursor;
-}
-
-/// The common case of a real target, taken whole from the window [cursor,
-/// end): blanks before it, a plain decimal (scanFastReal) and the blank,
-/// comma, slash or record end after it. Stores the value in `target`, sets
-/// lastSeparator and recordFinished, moves `cursor` past the separator and
-/// returns true; returns false, having changed nothing, when the general scan
-/// must read the value instead.
-[[gnu::always_inline]] inline bool takeFastReal(const unsigned char*& cursor, const unsigned char* end,
-                                              ReadState& state, float& target) {
-  const unsigned char* start = cursor;
-  skipBlanks(start, end);
-  if (start == end) return false;
-  float value;
-  const unsigned char* stop = scanFastReal(start, end, value);
-  if (stop == nullptr) return false;
-
-  // What ended the value, consumed as the general scan would.
-  const unsigned char* after = stop + 1;
-  Separator separator = Separator::Blank;
-  bool recordFinished = false;
-  switch (BYTE_CLASSES[*stop]) {
-    case ByteClass::Blank: break;
-    case ByteClass::Comma: separator = Separator::Comma; break;
-    case ByteClass::Slash: separator = Separator::Slash; break;
-    // A record end; CR only with its LF right after it in the window.
-    case ByteClass::Cr:
-      if (after == end || *after != '\n') return false;
-      ++after;
-      [[fallthrough]];
-    case ByteClass::Lf: recordFinished = true; break;
-    // More of the value's text ("1.5x", "1..5"), "*", parentheses or an
-    // apostrophe: the general scan decides what the value is.
-    default: return false;
+  /// Copies the text bytes that are ready in the window, at most `room`, to
+  /// `text` and returns how many: a run of a value's text at once.
+  int takeTextRun(char* text, int room) {
+    // The position in a local: the byte stores could otherwise alias it.
+    const unsigned char* cursor = cursor_;
+    const unsigned char* const stop = cursor + std::min<std::ptrdiff_t>(room, end_ - cursor);
+    while (cursor != stop && BYTE_CLASSES[*cursor] == ByteClass::Text) *text++ = static_cast<char>(*cursor++);
+    const int taken = static_cast<int>(cursor - cursor_);
+    cursor_ = cursor;
+    return taken;
   }
-  target = value;
-  state.lastSeparator = separator;
-  state.recordFinished = recordFinished;
-  cursor = after;
-  return true;
-}
 
-/// The slow half of taking a byte: the window is used up, so the source
-/// refills it (or ends the run at the end of its text).
-[[gnu::noinline]] unsigned char refillByte(RecordSource& source, const unsigned char* cursor) {
-  source.setCursor(cursor);
-  return source.nextByte();
-}
+  /// Consumes bytes through the next LF: a record's text ends at its first
+  /// CR, and what lies between that CR and the LF is never seen.
+  void skipThroughLf() {
+    while (take() != '\n') {
+    }
+  }
+
+  void release() { source_.setCursor(cursor_); }
+  RecordSource& source() const { return source_; }
+
+ private:
+  [[gnu::noinline]] unsigned char refill() {
+    source_.setCursor(cursor_);
+    const unsigned char byte = source_.nextByte();
+    cursor_ = source_.cursor();
+    end_ = source_.windowEnd();
+    return byte;
+  }
+
+  RecordSource& source_;
+  const unsigned char* cursor_;
+  const unsigned char* end_;
+};
+
+/// Scans one fresh value into the read's state: its text and mode, and what
+/// ended it (lastSeparator, recordFinished; repeatLeft after "r*"). Each class
+/// of byte has its handler, which says whether the value goes on or ended.
+class ValueScanner {
+ public:
+  ValueScanner(RecordSource& source, ReadState& state, bool realTarget)
+      : bytes_(source), state_(state), realTarget_(realTarget) {}
+
+  void scan() {
+    state_.length = 0;
+    state_.mode = ScanMode::Plain;
+    state_.recordFinished = false;
+    while (takeByte(bytes_.take()) == Next::GoOn) {
+    }
+    bytes_.release();
+  }
+
+ private:
+  enum class Next { GoOn, ValueEnded };
+
+  Next takeByte(unsigned char byte) {
+    switch (BYTE_CLASSES[byte]) {
+      case ByteClass::Text: return onText(byte);
+      case ByteClass::Cr: bytes_.skipThroughLf(); return onRecordEnd();
+      case ByteClass::Lf: return onRecordEnd();
+      case ByteClass::Blank: return blankIsSkipped() ? Next::GoOn : endValue(Separator::Blank);
+      // "(" opens a parenthesised value, an apostrophe a quoted text, only
+      // at the value's start; elsewhere they are text like ")" outside parentheses.
+      case ByteClass::Open:
+        if (state_.length != 0) return onText(byte);
+        state_.mode = ScanMode::Parenthesised;
+        return Next::GoOn;
+      case ByteClass::Apostrophe:
+        if (state_.length != 0) return onText(byte);
+        scanQuoted();
+        return Next::ValueEnded;
+      case ByteClass::Close:
+        if (state_.mode != ScanMode::Parenthesised) return onText(byte);
+        return endValue(Separator::Blank);
+      case ByteClass::Star: return onRepeatCount();
+      case ByteClass::Comma: return onComma(byte);
+      case ByteClass::Slash: return endValue(Separator::Slash);
+    }
+    return Next::GoOn;
+  }
+
+  /// A byte of the value's text, and the rest of a run of them straight from
+  /// the window; a run longer than the room left fails at its next byte.
+  Next onText(unsigned char byte) {
+    append(byte);
+    state_.length += bytes_.takeTextRun(state_.valueText + state_.length, MAX_VALUE_TEXT - state_.length);
+    return Next::GoOn;
+  }
+
+  /// A record end, already consumed through its LF, acts as a blank. When it
+  /// ends a value, also the empty one after "r*", the read must not skip the
+  /// following record as well.
+  Next onRecordEnd() {
+    if (blankIsSkipped()) return Next::GoOn;
+    state_.recordFinished = true;
+    return endValue(Separator::Blank);
+  }
+
+  /// "r*": the text so far is a repeat count r, and the value itself follows
+  /// for this target and the r - 1 after it.
+  Next onRepeatCount() {
+    if (state_.repeatLeft > 0) fail(FailureNumber::RepeatInRepeat);
+    const Converted<std::int32_t> count = convertInteger(std::string_view(state_.valueText, state_.length));
+    if (count.failure) fail(*count.failure);
+    if (count.value < 1) fail(FailureNumber::RepeatBelowOne);
+    state_.repeatLeft = count.value - 1;
+    state_.length = 0;
+    state_.mode = ScanMode::Plain;
+    return Next::GoOn;
+  }
+
+  /// A comma right after a blank separator only completes it; inside
+  /// parentheses it is text; otherwise it ends the value, an empty one too.
+  Next onComma(unsigned char byte) {
+    if (state_.length == 0 && state_.lastSeparator == Separator::Blank && state_.repeatLeft == 0) {
+      state_.lastSeparator = Separator::Comma;
+      return Next::GoOn;
+    }
+    if (state_.mode == ScanMode::Parenthesised) return onText(byte);
+    return endValue(Separator::Comma);
+  }
+
+  /// Inside apostrophes every byte is text, and the text goes on across
+  /// record ends, which are not part of it. Two apostrophes in a row stand
+  /// for one; a single one ends the value, and the byte after it separates
+  /// it from the next.
+  void scanQuoted() {
+    state_.mode = ScanMode::Quoted;
+    while (true) {
+      const unsigned char byte = bytes_.take();
+      if (byte == '\'') {
+        const unsigned char after = bytes_.take();
+        if (after != '\'') return endQuoted(after);
+        append(after);
+      } else if (byte == '\r') {
+        bytes_.skipThroughLf();
+      } else if (byte != '\n') {
+        append(byte);
+      }
+    }
+  }
+
+  /// The byte after a closing apostrophe as the separator. A record end
+  /// counts as a blank, so a comma that starts the next record only completes it.
+  void endQuoted(unsigned char after) {
+    switch (BYTE_CLASSES[after]) {
+      case ByteClass::Blank: state_.lastSeparator = Separator::Blank; return;
+      case ByteClass::Comma: state_.lastSeparator = Separator::Comma; return;
+      case ByteClass::Slash: state_.lastSeparator = Separator::Slash; return;
+      case ByteClass::Cr: bytes_.skipThroughLf(); [[fallthrough]];
+      case ByteClass::Lf:
+        state_.lastSeparator = Separator::Blank;
+        state_.recordFinished = true;
+        return;
+      default: state_.lastSeparator = Separator::Other; return;
+    }
+  }
+
+  /// A blank, or what acts as one, is skipped before the value (unless it
+  /// ends the empty value after "r*" with r above 1) and inside parentheses.
+  bool blankIsSkipped() const {
+    return (state_.length == 0 && state_.repeatLeft == 0) || state_.mode == ScanMode::Parenthesised;
+  }
+
+  Next endValue(Separator separator) {
+    state_.lastSeparator = separator;
+    return Next::ValueEnded;
+  }
+
+  /// Adds a byte to the value's text; one byte past MAX_VALUE_TEXT is refused
+  /// as the invalid number the target would have met, or as text where only
+  /// text can follow.
+  void append(unsigned char byte) {
+    if (state_.length == MAX_VALUE_TEXT) {
+      if (state_.mode != ScanMode::Plain) fail(FailureNumber::TextForNumber);
+      fail(realTarget_ ? FailureNumber::InvalidReal : FailureNumber::InvalidInteger);
+    }
+    state_.valueText[state_.length++] = static_cast<char>(byte);
+  }
+
+  [[noreturn]] void fail(FailureNumber kind) const { failRead(kind, bytes_.source().sourceName()); }
+
+  WindowCursor bytes_;
+  ReadState& state_;
+  bool realTarget_;
+};
 
 /// Consumes the rest of the current record through its LF.
 void finishRecord(RecordSource& source) {
@@ -308,221 +402,41 @@ void finishRecord(RecordSource& source) {
   }
 }
 
-/// How a value that outgrows MAX_VALUE_TEXT is refused: as the invalid number
-/// the target would have met, or as text where only text can follow.
-FailureNumber tooLongFailure(ScanMode mode, FreeTarget::Kind kind) {
-  if (mode != ScanMode::Plain) return FailureNumber::TextForNumber;
-  return kind == FreeTarget::Kind::Real ? FailureNumber::InvalidReal : FailureNumber::InvalidInteger;
+/// Converts the value text by the kind of `variable` and stores it there.
+void storeValue(float* variable, std::string_view text, const RecordSource& source) {
+  const Converted<float> converted = convertReal(text);
+  if (converted.failure) failRead(*converted.failure, source.sourceName());
+  *variable = converted.value;
 }
-
-/// Scans the next value into `state` (valueText, mode) and consumes what
-/// ended it, setting lastSeparator, repeatLeft and recordFinished.
-void scanValue(RecordSource& source, ReadState& state, FreeTarget::Kind kind) {
-  // 1. A repeated value is the last text again.
-  if (state.repeatLeft > 0) {
-    --state.repeatLeft;
-    return;
-  }
-
-  // The position lives in locals; the source sees it again on refills and at the end.
-  const unsigned char* cursor = source.cursor();
-  const unsigned char* end = source.windowEnd();
-  auto take = [&]() -> unsigned char {
-    if (cursor != end) [[likely]] return *cursor++;
-    unsigned char byte = refillByte(source, cursor);
-    cursor = source.cursor();
-    end = source.windowEnd();
-    return byte;
-  };
-  auto skipThroughLf = [&]() {
-    while (take() != '\n') {
-    }
-  };
-
-  // 2. A fresh value.
-  int length = 0;
-  ScanMode mode = ScanMode::Plain;
-  state.recordFinished = false;
-  auto append = [&](unsigned char byte) {
-    if (length == MAX_VALUE_TEXT) failRead(tooLongFailure(mode, kind), source.sourceName());
-    state.valueText[length++] = static_cast<char>(byte);
-  };
-  // A blank (or what acts as one) is skipped before the value and inside
-  // parentheses; elsewhere it ends the value.
-  auto blankIsSkipped = [&] {
-    return (length == 0 && state.repeatLeft == 0) || mode == ScanMode::Parenthesised;
-  };
-
-  while (true) {
-    const unsigned char byte = take();
-
-    // 2.2 Inside apostrophes: a doubled apostrophe is one, a single one ends
-    //     the value and the byte after it is the separator.
-    if (mode == ScanMode::Quoted) {
-      if (byte == '\'') {
-        const unsigned char after = take();
-        if (after == '\'') {
-          append(after);
-          continue;
-        }
-        switch (BYTE_CLASSES[after]) {
-          case ByteClass::Blank: state.lastSeparator = Separator::Blank; break;
-          case ByteClass::Comma: state.lastSeparator = Separator::Comma; break;
-          case ByteClass::Slash: state.lastSeparator = Separator::Slash; break;
-          case ByteClass::Cr:
-            // The record's text ends here; what lies between CR and LF is never seen.
-            skipThroughLf();
-            [[fallthrough]];
-          case ByteClass::Lf:
-            // The record end would only be skipped by whatever reads next:
-            // the record counts as finished.
-            state.lastSeparator = Separator::Other;
-            state.recordFinished = true;
-            break;
-          default: state.lastSeparator = Separator::Other; break;
-        }
-        break;
-      }
-      // A quoted text goes on across record ends, which are not part of it.
-      if (byte == '\r') {
-        skipThroughLf();
-      } else if (byte != '\n') {
-        append(byte);
-      }
-      continue;
-    }
-
-    switch (BYTE_CLASSES[byte]) {
-      case ByteClass::Text:
-        append(byte);
-        // The rest of a plain run of text straight from the window.
-        while (cursor != end && BYTE_CLASSES[*cursor] == ByteClass::Text) append(*cursor++);
-        continue;
-
-      // 2.1 A record end: consumed through its LF, then it acts as a blank.
-      case ByteClass::Cr:
-        skipThroughLf();
-        [[fallthrough]];
-      case ByteClass::Lf:
-        if (blankIsSkipped()) continue;
-        state.lastSeparator = Separator::Blank;
-        // The record end that ends a value has been consumed, also when the
-        // value is empty (r* at the end of a record): the read must not skip
-        // the following record as well.
-        state.recordFinished = true;
-        break;
-
-      // 2.3 Blank or TAB.
-      case ByteClass::Blank:
-        if (blankIsSkipped()) continue;
-        state.lastSeparator = Separator::Blank;
-        break;
-
-      // 2.4 Parentheses.
-      case ByteClass::Open:
-        if (length == 0) {
-          mode = ScanMode::Parenthesised;
-        } else {
-          append(byte);
-        }
-        continue;
-      case ByteClass::Close:
-        if (mode != ScanMode::Parenthesised) {
-          append(byte);
-          continue;
-        }
-        state.lastSeparator = Separator::Blank;
-        break;
-
-      // 2.5 An apostrophe opens a quoted text only at the value's start.
-      case ByteClass::Apostrophe:
-        if (length == 0) {
-          mode = ScanMode::Quoted;
-        } else {
-          append(byte);
-        }
-        continue;
-
-      // 2.6 "r*": the text so far is a repeat count; the value itself follows.
-      case ByteClass::Star: {
-        if (state.repeatLeft > 0) failRead(FailureNumber::RepeatInRepeat, source.sourceName());
-        Converted<std::int32_t> count = convertInteger(std::string_view(state.valueText, length));
-        if (count.failure) failRead(*count.failure, source.sourceName());
-        if (count.value < 1) failRead(FailureNumber::RepeatBelowOne, source.sourceName());
-        state.repeatLeft = count.value - 1;
-        length = 0;
-        mode = ScanMode::Plain;
-        state.recordFinished = false;
-        continue;
-      }
-
-      // 2.7 A comma right after a blank separator only completes it.
-      case ByteClass::Comma:
-        if (length == 0 && state.lastSeparator == Separator::Blank && state.repeatLeft == 0) {
-          state.lastSeparator = Separator::Comma;
-          continue;
-        }
-        if (mode == ScanMode::Parenthesised) {
-          append(byte);
-          continue;
-        }
-        state.lastSeparator = Separator::Comma;
-        break;
-
-      // 2.8 Slash.
-      case ByteClass::Slash:
-        state.lastSeparator = Separator::Slash;
-        break;
-    }
-    break;
-  }
-
-  source.setCursor(cursor);
-  state.length = length;
-  state.mode = mode;
-}
-
-/// Converts the scanned value by the target's kind and stores it.
-void storeValue(const FreeTarget& target, const ReadState& state, const RecordSource& source) {
-  const std::string_view text(state.valueText, state.length);
-  if (target.kind == FreeTarget::Kind::Real) {
-    Converted<float> converted = convertReal(text);
-    if (converted.failure) failRead(*converted.failure, source.sourceName());
-    *static_cast<float*>(target.variable) = converted.value;
-  } else {
-    Converted<std::int32_t> converted = convertInteger(text);
-    if (converted.failure) failRead(*converted.failure, source.sourceName());
-    *static_cast<std::int32_t*>(target.variable) = converted.value;
-  }
+void storeValue(std::int32_t* variable, std::string_view text, const RecordSource& source) {
+  const Converted<std::int32_t> converted = convertInteger(text);
+  if (converted.failure) failRead(*converted.failure, source.sourceName());
+  *variable = converted.value;
 }
 
 }  // namespace
 
 void readFreeForm(RecordSource& source, std::span<const FreeTarget> targets) {
-  // 1. Fresh state: no value yet, as if after a comma.
+  // Fresh state: no value yet, as if after a comma.
   ReadState state;
-
-  // 2. The targets in order.
   for (const FreeTarget& target : targets) {
-    // 2.1 A slash ends the read; this target and the rest keep their values.
+    // A slash ends the read; this target and the rest keep their values.
     if (state.lastSeparator == Separator::Slash && state.repeatLeft == 0) break;
-    // 2.2 The common case: a real that lies whole in the window.
-    if (target.kind == FreeTarget::Kind::Real && state.repeatLeft == 0) {
-      const unsigned char* cursor = source.cursor();
-      if (takeFastReal(cursor, source.windowEnd(), state, *static_cast<float*>(target.variable))) {
-        source.setCursor(cursor);
-        continue;
-      }
+    // A repeated value is the last text again; otherwise scan a fresh one.
+    if (state.repeatLeft > 0) {
+      --state.repeatLeft;
+    } else {
+      ValueScanner(source, state, std::holds_alternative<float*>(target.variable)).scan();
     }
-    // 2.3 Otherwise by the general rules; a null value leaves the target as it was.
-    scanValue(source, state, target.kind);
+    // A null value leaves the target as it was; a text or complex value is
+    // none a number takes.
     if (state.length == 0) continue;
     if (state.mode != ScanMode::Plain) failRead(FailureNumber::TextForNumber, source.sourceName());
-    storeValue(target, state, source);
+    const std::string_view text(state.valueText, static_cast<std::size_t>(state.length));
+    std::visit([&](auto* variable) { storeValue(variable, text, source); }, target.variable);
   }
-
-  // 3. Whatever else the last record used holds is skipped, unless its end
-  //    has already been consumed.
+  // Whatever else the last record used holds is skipped, unless its end has
+  // already been consumed.
   if (!state.recordFinished) finishRecord(source);
 }
 
@@ -564,16 +478,6 @@ Converted<std::int32_t> convertInteger(std::string_view text) {
 }
 
 Converted<float> convertReal(std::string_view text) {
-  // A plain decimal of 1 to 15 digits, the common text, converts exactly at
-  // once: its decimal is the one parseReal would build (scanMantissa
-  // reaching the end means the mantissa is the whole text).
-  const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-  window_reals::Mantissa mantissa;
-  if (!text.empty() && window_reals::scanMantissa(begin, begin + text.size(), mantissa) == nullptr &&
-      static_cast<unsigned>(mantissa.digitCount - 1) < window_reals::MAX_SHORT_DIGITS) {
-    return {window_reals::exactValue(mantissa, -mantissa.fractionDigits), std::nullopt};
-  }
-
   if (text.size() > static_cast<std::size_t>(MAX_REAL_TEXT)) return {0, FailureNumber::InvalidReal};
   Decimal decimal;
   if (auto failure = parseReal(text, decimal)) return {0, failure};
@@ -588,18 +492,6 @@ Converted<float> convertReal(std::string_view text) {
   if (!nearest || *nearest > static_cast<double>(FLT_MAX)) return {0, FailureNumber::RealOutOfRange};
   const float value = static_cast<float>(*nearest);  // stored quantity: 32 bits
   return {decimal.negative ? -value : value, std::nullopt};
-}
-
-float textToReal(std::string_view text, std::string_view unitName) {
-  Converted<float> converted = convertReal(text);
-  if (converted.failure) failRead(*converted.failure, unitName);
-  return converted.value;
-}
-
-std::int32_t textToInteger(std::string_view text, std::string_view unitName) {
-  Converted<std::int32_t> converted = convertInteger(text);
-  if (converted.failure) failRead(*converted.failure, unitName);
-  return converted.value;
 }
 
 }  // namespace dft

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <variant>
 
 #include "recordio/record_source.h"
 #include "recordio/run_failure.h"
@@ -18,10 +19,9 @@ inline constexpr int MAX_REAL_TEXT = 100;
 /// One target of a read: a 32-bit float or a signed 32-bit integer to fill.
 /// A target that receives no value keeps what it held.
 struct FreeTarget {
-  enum class Kind { Real, Integer } kind;
-  void* variable;
-  static FreeTarget real(float& target) { return {Kind::Real, &target}; }
-  static FreeTarget integer(std::int32_t& target) { return {Kind::Integer, &target}; }
+  std::variant<float*, std::int32_t*> variable;
+  static FreeTarget real(float& target) { return {&target}; }
+  static FreeTarget integer(std::int32_t& target) { return {&target}; }
 };
 
 /// Fills `targets` in order from `source` and leaves it at the start of the
@@ -44,10 +44,5 @@ Converted<float> convertReal(std::string_view text);
 /// The integer a value text names: "+200" -> 200, "16#C8" -> 200, "#C8" -> 200,
 /// "16#FFFFFFFF" -> -1, "2147483648" -> IntegerOverflow, "2E2" -> InvalidInteger.
 Converted<std::int32_t> convertInteger(std::string_view text);
-
-/// convertReal / convertInteger that report a failure through
-/// failStatement(Read, number, unitName) instead of returning it.
-float textToReal(std::string_view text, std::string_view unitName);
-std::int32_t textToInteger(std::string_view text, std::string_view unitName);
 
 }  // namespace dft

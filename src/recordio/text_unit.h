@@ -10,7 +10,6 @@
 #include "recordio/free_form_reader.h"
 #include "recordio/unit_constants.h"
 #include "recordio/unit_naming.h"
-#include "recordio/window_reals.h"
 
 namespace dft {
 
@@ -44,25 +43,6 @@ void readUnit(int unitNumber, std::span<const FreeTarget> targets);
 /// The byte source of a connected file unit (nullptr for a device or a unit
 /// not connected), for reading its text byte by byte.
 RecordSource* unitRecordSource(int unitNumber);
-
-/// The read statements of one unit for a loop that reads it many times: the
-/// unit is found once, and a file unit's text goes straight to the reader,
-/// its common records inline (readRealsInWindow). reader.read(targets) is
-/// readUnit(unitNumber, targets), failures included, while the unit stays
-/// connected as it was when the reader was made.
-class UnitReader {
- public:
-  explicit UnitReader(int unitNumber) : unitNumber_(unitNumber), source_(unitRecordSource(unitNumber)) {}
-
-  [[gnu::always_inline]] void read(std::span<const FreeTarget> targets) const {
-    if (source_ == nullptr) return readUnit(unitNumber_, targets);
-    if (!readRealsInWindow(*source_, targets)) readFreeForm(*source_, targets);
-  }
-
- private:
-  int unitNumber_;
-  RecordSource* source_;  ///< nullptr: a device, read as readUnit reads it
-};
 
 /// The exit sequence's close of every connected unit, in table order: a
 /// failed write-out is reported with ": CLOSE(" (reportStatement) and the

@@ -1,7 +1,8 @@
-// textToReal and textToInteger against an independent reading of their
+// convertReal and convertInteger against an independent reading of their
 // grammar: what the grammar refuses fails with the right failure, what it
 // accepts converts exactly as the C library converts the same decimal once
-// it is cut to 18 significant digits and its exponent field is capped.
+// it is cut to 18 significant digits and its exponent field is capped. The
+// short-real scanner, where it takes the whole text, must agree with convertReal.
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "recordio/free_form_reader.h"
+#include "recordio/short_real.h"
 
 namespace {
 
@@ -164,11 +166,26 @@ void checkInteger(std::string_view text) {
   if (!reference.failure && converted.value != reference.value) std::abort();
 }
 
+// The scanner reads from a window and needs the byte after the number: the
+// text and a blank. Where it takes the whole text, convertReal must give the
+// same bits without a failure.
+void checkShortReal(std::string_view text) {
+  std::string window(text);
+  window += ' ';
+  const auto* begin = reinterpret_cast<const unsigned char*>(window.data());
+  float scanned = 0;
+  const unsigned char* stop = dft::scanShortReal(begin, begin + window.size(), scanned);
+  if (stop == nullptr || stop != begin + text.size()) return;
+  const dft::Converted<float> converted = dft::convertReal(text);
+  if (converted.failure || std::memcmp(&converted.value, &scanned, sizeof scanned) != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   checkReal(text);
   checkInteger(text);
+  if (!text.empty()) checkShortReal(text);
   return 0;
 }

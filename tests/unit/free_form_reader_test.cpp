@@ -1,5 +1,4 @@
 #include "recordio/free_form_reader.h"
-#include "recordio/window_reals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "run_end.h"
+
 namespace dft {
 namespace {
-
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] void throwRunEnded(int status) { throw RunEnded{status}; }
 
 std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
 
@@ -85,30 +80,23 @@ class EndlessDigits : public RecordSource {
 /// Window patterns every scanning case runs under.
 const std::vector<std::vector<std::size_t>> WINDOW_PATTERNS = {{1}, {2}, {3, 1}, {1, 2, 3, 4, 5, 6, 7}, {1024}};
 
-class FreeFormReaderTest : public testing::Test {
- protected:
-  void SetUp() override { setProcessEndForTesting(throwRunEnded); }
-  void TearDown() override { setProcessEndForTesting(nullptr); }
+/// The failure number of the read failure `ending` reports, or 0 when the run
+/// did not end; the report must be a read on `unitName`.
+int failureNumberOf(const testing::Ending& ending, std::string_view unitName = "DADES.DAT") {
+  if (!ending.ended) return 0;
+  EXPECT_EQ(ending.status, EXIT_STATEMENT_FAILURE);
+  const std::string frame = "\r\nrun-time error F";
+  EXPECT_EQ(ending.report.compare(0, frame.size(), frame), 0) << ending.report;
+  EXPECT_NE(ending.report.find(": READ(" + std::string(unitName) + ")\r\n- "), std::string::npos) << ending.report;
+  return std::atoi(ending.report.c_str() + frame.size());
+}
 
-  /// The failure number of the report `action` ends the run with, or 0 when it
-  /// returns; the report itself must be a read on `unitName`.
-  static int failureOf(const std::function<void()>& action, std::string_view unitName = "DADES.DAT") {
-    testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-      action();
-    } catch (const RunEnded& ended) {
-      status = ended.status;
-    }
-    const std::string report = testing::internal::GetCapturedStderr();
-    if (status < 0) return 0;
-    EXPECT_EQ(status, EXIT_STATEMENT_FAILURE);
-    const std::string frame = "\r\nrun-time error F";
-    EXPECT_EQ(report.compare(0, frame.size(), frame), 0) << report;
-    EXPECT_NE(report.find(": READ(" + std::string(unitName) + ")\r\n- "), std::string::npos) << report;
-    return std::atoi(report.c_str() + frame.size());
-  }
-};
+/// The failure number `action` ends the run with, or 0 when it returns.
+int failureOf(const std::function<void()>& action, std::string_view unitName = "DADES.DAT") {
+  return failureNumberOf(testing::runCatchingEnd(action), unitName);
+}
+
+using FreeFormReaderTest = ::testing::Test;
 
 int number(FailureNumber failure) { return static_cast<int>(failure); }
 
@@ -175,6 +163,14 @@ const SampleCase SAMPLE_CASES[] = {
     {"EmptyQuotesAtRecordEnd", "''\r\n3.7\r\n", {{-1.0f, 3.7f}}},
     {"EmptyQuotesEndTheRecord", "1 ''\r\n3 4\r\n", {{1, -2.0f}, {3, 4}}},
     {"EmptyQuotesOverRecordEnd", "'\r\n' 3.7\r\n", {{-1.0f, 3.7f}}},
+    // A record end after a closing apostrophe counts as a blank: the comma
+    // that starts the next record only completes it.
+    {"QuotesAtRecordEndThenComma", "0.5 10\r\n''\r\n,3.7\r\n4 30\r\n", {{0.5f, 10}, {0.5f, 3.7f}, {4, 30}}},
+    {"QuotesAtLfThenComma", "''\n,3.7\n", {{-1.0f, 3.7f}}},
+    {"QuotesAtCrThenComma", "''\rjunk\n,3.7\r\n", {{-1.0f, 3.7f}}},
+    {"QuotesBlankThenComma", "'' ,3.7\r\n", {{-1.0f, 3.7f}}},
+    {"ParenthesesAtRecordEndThenComma", "()\r\n,3.7\r\n", {{-1.0f, 3.7f}}},
+    {"ParenthesesBlankThenComma", "() ,3.7\r\n", {{-1.0f, 3.7f}}},
     {"ByteAfterQuoteIsSeparator", "''x3.7\r\n", {{-1.0f, 3.7f}}},
     {"SlashAfterQuote", "''/3.7\r\n1 2\r\n", {{-1.0f, -2.0f}, {1, 2}}},
     {"EmptyParentheses", "() 3.7\r\n", {{-1.0f, 3.7f}}},
@@ -185,7 +181,7 @@ const SampleCase SAMPLE_CASES[] = {
 TEST_F(FreeFormReaderTest, DataRecordsUnderEveryWindowPattern) {
   for (const SampleCase& c : SAMPLE_CASES) {
     for (const auto& windows : WINDOW_PATTERNS) {
-      SCOPED_TRACE(testing::Message() << c.name << " windows of " << windows.front());
+      SCOPED_TRACE(::testing::Message() << c.name << " windows of " << windows.front());
       WindowedSource source(c.text, windows);
       const std::vector<Sample> samples = readSamples(source, static_cast<int>(c.samples.size()));
       for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -262,7 +258,7 @@ const AnswerCase ANSWER_CASES[] = {
 TEST_F(FreeFormReaderTest, TerminalIntegerAnswers) {
   for (const AnswerCase& c : ANSWER_CASES) {
     for (const auto& windows : WINDOW_PATTERNS) {
-      SCOPED_TRACE(testing::Message() << c.name << " windows of " << windows.front());
+      SCOPED_TRACE(::testing::Message() << c.name << " windows of " << windows.front());
       const std::string lines = c.lines;
       WindowedSource source(lines, windows, "CON");
       std::int32_t count = 77;
@@ -277,15 +273,17 @@ TEST_F(FreeFormReaderTest, TerminalIntegerAnswers) {
 // ---------------------------------------------------------------------------
 // Failures met while scanning, with the number each is reported under.
 
+/// Which kind of target a case reads into.
+enum class TargetKind { Real, Integer };
+constexpr auto REAL = TargetKind::Real;
+constexpr auto INTEGER = TargetKind::Integer;
+
 struct ScanFailureCase {
   const char* name;
   const char* text;
-  FreeTarget::Kind kind;
+  TargetKind kind;
   FailureNumber failure;
 };
-
-constexpr auto REAL = FreeTarget::Kind::Real;
-constexpr auto INTEGER = FreeTarget::Kind::Integer;
 
 const ScanFailureCase SCAN_FAILURE_CASES[] = {
     {"EndOfFileBeforeSecondValue", "12.5\r\n", REAL, FailureNumber::EndOfFile},
@@ -321,7 +319,7 @@ const ScanFailureCase SCAN_FAILURE_CASES[] = {
 TEST_F(FreeFormReaderTest, ScanFailures) {
   for (const ScanFailureCase& c : SCAN_FAILURE_CASES) {
     for (const auto& windows : WINDOW_PATTERNS) {
-      SCOPED_TRACE(testing::Message() << c.name << " windows of " << windows.front());
+      SCOPED_TRACE(::testing::Message() << c.name << " windows of " << windows.front());
       WindowedSource source(c.text, windows);
       float real[2] = {};
       std::int32_t integer[2] = {};
@@ -345,7 +343,7 @@ TEST_F(FreeFormReaderTest, RandomRecordsEndCleanly) {
   std::mt19937 random(7);
   const std::string alphabet = "0123456789.+-eEdD#*,/ \t'()\r\n\r\nx";
   int completed = 0;
-  testing::internal::CaptureStderr();
+  bool endOfFileMet = false;
   for (int round = 0; round < 3000; ++round) {
     std::string text(random() % 400, ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
@@ -355,195 +353,15 @@ TEST_F(FreeFormReaderTest, RandomRecordsEndCleanly) {
     std::int32_t integer = 0;
     const FreeTarget targets[] = {FreeTarget::real(reals[0]), FreeTarget::integer(integer), FreeTarget::real(reals[1]),
                                   FreeTarget::real(reals[2])};
-    try {
+    const testing::Ending ending = testing::runCatchingEnd([&] {
       while (true) readFreeForm(source, targets);
-    } catch (const RunEnded& ended) {
-      EXPECT_EQ(ended.status, EXIT_STATEMENT_FAILURE);
-      ++completed;
-    }
+    });
+    EXPECT_EQ(ending.status, EXIT_STATEMENT_FAILURE);
+    completed += ending.ended;
+    endOfFileMet |= ending.report.find("run-time error F6501") != std::string::npos;
   }
-  const std::string reports = testing::internal::GetCapturedStderr();
   EXPECT_EQ(completed, 3000);
-  EXPECT_NE(reports.find("run-time error F6501"), std::string::npos);
-}
-
-// ---------------------------------------------------------------------------
-// The reals of a data file are converted straight from the unit's window when
-// they lie whole in it, and by the general conversion otherwise.
-
-/// A random real text of the kinds that meet either path: mostly plain
-/// decimals with up to 20 digits on either side of the point, exponents in
-/// every form around the 10^22 limit, leading zeros, zeros with signs, texts
-/// past the length a real may have, and now and then a byte that makes the
-/// text invalid.
-std::string randomRealText(std::mt19937_64& random, bool plainOnly = false) {
-  auto below = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
-  auto digits = [&](int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + below(10));
-    return text;
-  };
-  std::string text = below(4) == 0 ? (below(2) ? "-" : "+") : "";
-  if (below(10) == 0) text += std::string(static_cast<std::size_t>(1 + below(4)), '0');
-  if (below(20) == 0) {
-    // The last integer a double holds exactly and one past it; 2^64 and one
-    // past it, which wrap around to 0 and 1 in 64 bits.
-    const char* limits[] = {"9007199254740992", "9007199254740993", "18446744073709551616", "18446744073709551617"};
-    text += limits[below(4)];
-  } else {
-    const int wide = below(5) == 0 ? 20 : 8;
-    text += digits(below(wide));
-    if (below(4) != 0) text += "." + digits(below(wide));
-  }
-  if (plainOnly) {
-    if (text.find_first_of("0123456789") == std::string::npos) text += "7";
-    return text;
-  }
-  if (below(3) == 0) {
-    const char* marks[] = {"E", "e", "D", "d", "E+", "e-", "D-", "d+", "+", "-"};
-    const std::string zeros(static_cast<std::size_t>(below(8) == 0 ? below(120) : 0), '0');
-    text += marks[below(10)] + zeros + std::to_string(below(6) == 0 ? below(99999) : below(30));
-  }
-  if (text.empty() || text == "+" || text == "-") text += "1";  // a null value, or one that would read as an exponent
-  if (below(40) == 0) text += "x.+E)('"[below(7)];
-  return text;
-}
-
-/// What one read of a random record left: the targets' bits, or the failure
-/// that ended the run, and how far the source had been consumed.
-struct ReadOutcome {
-  std::vector<std::uint32_t> bits;
-  int failure = 0;
-  std::size_t consumed = 0;
-  bool operator==(const ReadOutcome&) const = default;
-};
-
-/// Reads the records as readFreeForm does or, with `recordsInline`, as the
-/// sweep does: readRealsInWindow first, readFreeForm when it declines, which
-/// `inlineReads` counts.
-std::vector<ReadOutcome> readAllRecords(const std::string& text, const std::vector<int>& valuesPerRecord,
-                                        std::vector<std::size_t> windows, bool recordsInline = false,
-                                        int* inlineReads = nullptr) {
-  WindowedSource source(text, std::move(windows));
-  std::vector<ReadOutcome> outcomes;
-  float values[3] = {-1.0f, -2.0f, -3.0f};
-  const FreeTarget targets[] = {FreeTarget::real(values[0]), FreeTarget::real(values[1]), FreeTarget::real(values[2])};
-  testing::internal::CaptureStderr();
-  for (int count : valuesPerRecord) {
-    ReadOutcome outcome;
-    try {
-      const std::span<const FreeTarget> used(targets, static_cast<std::size_t>(count));
-      if (recordsInline && readRealsInWindow(source, used)) {
-        if (inlineReads != nullptr) ++*inlineReads;
-      } else {
-        readFreeForm(source, used);
-      }
-    } catch (const RunEnded&) {
-      const std::string report = testing::internal::GetCapturedStderr();
-      outcome.failure = std::atoi(report.c_str() + std::string("\r\nrun-time error F").size());
-      outcomes.push_back(outcome);
-      return outcomes;
-    }
-    for (float value : values) outcome.bits.push_back(bitsOf(value));
-    outcome.consumed = source.consumed();
-    outcomes.push_back(outcome);
-  }
-  testing::internal::GetCapturedStderr();
-  return outcomes;
-}
-
-// One-byte windows never hold a whole value, so they read every value the
-// general way; random windows read most of them straight from the window,
-// and many whole records inline. All must agree on every bit, every failure
-// and every position, and each value must be what convertReal makes of its text.
-TEST_F(FreeFormReaderTest, RealsFromTheWindowMatchTheGeneralConversion) {
-  std::mt19937_64 random(5);
-  auto below = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
-  const char* separators[] = {" ", ",", "\t", "  ,  ", " , ", "   ", " \t ", "         \t  "};
-  const char* recordEnds[] = {"\r\n", "\n", " \r\n", ",\r\n", "\t\n", " 99\r\n", "/\r\n"};
-  int converted = 0;
-  int inlineReads = 0;
-  for (int round = 0; round < 1500; ++round) {
-    std::string text;
-    std::vector<int> valuesPerRecord;
-    std::vector<Converted<float>> expected;
-    // Every third round is made of data records: plain decimals between blanks.
-    const bool dataRecords = round % 3 == 0;
-    for (int record = 0; record < 12; ++record) {
-      const int count = 1 + below(3);
-      valuesPerRecord.push_back(count);
-      for (int blanks = below(12); blanks > 0; --blanks) text += below(dataRecords ? 100 : 8) == 0 ? '\t' : ' ';
-      for (int i = 0; i < count; ++i) {
-        const std::string value = randomRealText(random, dataRecords);
-        expected.push_back(convertReal(value));
-        const bool last = i + 1 == count;
-        if (dataRecords) {
-          text += value + (last ? (below(4) ? "\r\n" : "\n") : std::string(static_cast<std::size_t>(1 + below(3)), ' '));
-        } else {
-          text += value + (last ? recordEnds[below(7)] : separators[below(8)]);
-        }
-      }
-    }
-    std::vector<std::size_t> windows;
-    for (int i = 0; i < 3; ++i) windows.push_back(static_cast<std::size_t>(1 + below(round % 2 ? 64 : 1024)));
-    SCOPED_TRACE(testing::Message() << "round " << round << ": " << text);
-
-    const std::vector<ReadOutcome> general = readAllRecords(text, valuesPerRecord, {1});
-    const std::vector<ReadOutcome> windowed = readAllRecords(text, valuesPerRecord, windows);
-    ASSERT_EQ(general, windowed);
-    ASSERT_EQ(general, readAllRecords(text, valuesPerRecord, windows, true, &inlineReads));
-
-    // The values of the reads that completed, against the conversion of their texts.
-    std::size_t next = 0;
-    for (std::size_t r = 0; r < general.size() && general[r].failure == 0; ++r) {
-      for (int i = 0; i < valuesPerRecord[r]; ++i, ++next) {
-        ASSERT_FALSE(expected[next].failure);
-        ASSERT_EQ(general[r].bits[static_cast<std::size_t>(i)], bitsOf(expected[next].value));
-        ++converted;
-      }
-    }
-    if (general.back().failure != 0) {
-      for (; next < expected.size() && !expected[next].failure; ++next) {
-      }
-      ASSERT_LT(next, expected.size());
-      EXPECT_EQ(general.back().failure, number(*expected[next].failure));
-    }
-  }
-  EXPECT_GT(converted, 10000);
-  EXPECT_GT(inlineReads, 2000);
-}
-
-/// Makes the source's first window ready without consuming from it.
-void fillWindow(WindowedSource& source) {
-  source.nextByte();
-  source.setCursor(source.cursor() - 1);
-}
-
-TEST_F(FreeFormReaderTest, RecordsInlineHeaderExamples) {
-  float values[2] = {-1.0f, -2.0f};
-  const FreeTarget targets[] = {FreeTarget::real(values[0]), FreeTarget::real(values[1])};
-  WindowedSource plain("  12.5 3.7\r\nnext", {1024});
-  fillWindow(plain);
-  EXPECT_TRUE(readRealsInWindow(plain, targets));
-  EXPECT_EQ(values[0], 12.5f);
-  EXPECT_EQ(values[1], 3.7f);
-  EXPECT_EQ(plain.consumed(), 12u);
-  // Declined: a comma after a blank, an exponent, a TAB, a slash, a CR not
-  // followed by LF, a record without its end in the window.
-  for (const char* declined : {"12.5 , 3.7\r\n", "1.5E3 2\r\n", "12.5\t3.7\r\n", "12.5/3.7\r\n", "1 2\rx\n",
-                               "12.5 3.7"}) {
-    SCOPED_TRACE(declined);
-    WindowedSource source(declined, {1024});
-    fillWindow(source);
-    EXPECT_FALSE(readRealsInWindow(source, targets));
-    EXPECT_EQ(source.consumed(), 0u);
-  }
-  std::int32_t number = 0;
-  const FreeTarget count[] = {FreeTarget::integer(number)};
-  WindowedSource integer("12\r\n", {1024});
-  fillWindow(integer);
-  EXPECT_FALSE(readRealsInWindow(integer, count));
-  EXPECT_FALSE(readRealsInWindow(integer, std::span<const FreeTarget>()));
+  EXPECT_TRUE(endOfFileMet);
 }
 
 // ---------------------------------------------------------------------------
@@ -552,7 +370,7 @@ TEST_F(FreeFormReaderTest, RecordsInlineHeaderExamples) {
 struct LongValueCase {
   const char* name;
   std::string text;
-  FreeTarget::Kind kind;
+  TargetKind kind;
   FailureNumber failure;
 };
 
@@ -870,15 +688,14 @@ TEST_F(FreeFormReaderTest, HeaderConversionExamples) {
   EXPECT_EQ(convertInteger("2E2").failure, FailureNumber::InvalidInteger);
 }
 
-TEST_F(FreeFormReaderTest, ConversionFailuresReportTheRead) {
-  EXPECT_EQ(textToReal("2.5", "DADES.DAT"), 2.5f);
-  EXPECT_EQ(textToInteger("-7", "CON"), -7);
-  EXPECT_EQ(failureOf([] { textToReal("1e39", "DADES.DAT"); }), number(FailureNumber::RealOutOfRange));
-  EXPECT_EQ(failureOf([] { textToInteger("200.0", "CON"); }, "CON"), number(FailureNumber::InvalidInteger));
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(textToReal("..5", "DADES.DAT"), RunEnded);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "\r\nrun-time error F6102: READ(DADES.DAT)\r\n- invalid real: more than one decimal point\r\n");
+// A conversion failure is reported as a read of the source, in full.
+TEST_F(FreeFormReaderTest, ConversionFailureReportsTheRead) {
+  WindowedSource source("..5\r\n");
+  float value = 0;
+  const FreeTarget target[] = {FreeTarget::real(value)};
+  const testing::Ending ending = testing::runCatchingEnd([&] { readFreeForm(source, target); });
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6102: READ(DADES.DAT)\r\n- invalid real: more than one decimal point\r\n");
+  EXPECT_EQ(ending.status, EXIT_STATEMENT_FAILURE);
 }
 
 }  // namespace

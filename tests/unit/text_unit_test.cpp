@@ -15,6 +15,7 @@
 #include "recordio/end_padding.h"
 #include "recordio/file_system.h"
 #include "recordio/system_failure.h"
+#include "recordio/unit_reader.h"
 #include "run_end.h"
 #include "scratch_dir.h"
 
