@@ -1,59 +1,157 @@
 #include "analysis/periodogram.h"
 
-#include "analysis/extended_arith.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "analysis/sweep_blocks.h"
+#include "analysis/sweep_observations.h"
+#include "analysis/sweep_pipeline.h"
+#include "analysis/sweep_plan.h"
+#include "analysis/sweep_progress.h"
 #include "recordio/field_formatter.h"
+#include "recordio/interruption.h"
+#include "recordio/terminal.h"
 #include "recordio/text_unit.h"
 
 namespace dft {
-SpectrumLine spectrumLine(float frequency, const FourierSums& sums, std::int32_t observationCount) {
-  SpectrumLine line;
-  line.frequency = frequency;
-  // 5-6. Means of the sums squared and added in extended precision; only the totals are stored.
-  Extended b = divide(sums.devCos, observationCount);
-  Extended a = divide(sums.devSin, observationCount);
-  line.power = store(checked(b * b) + checked(a * a));
-  Extended c = divide(sums.cos, observationCount);
-  Extended s = divide(sums.sin, observationCount);
-  line.window = store(checked(c * c) + checked(s * s));
-  // 7.
-  line.period = store(divide(1.0L, frequency));
-  return line;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The dialogue announces the sweep with the record " TREBALLANT...", which
+// leaves the cursor in column 14; the progress line returns there.
+constexpr int ANNOUNCEMENT_END_COLUMN = 14;
+// How long the main thread waits for blocks before it looks at signals and
+// the progress line again.
+constexpr auto WAIT_TICK = std::chrono::milliseconds(100);
+// Records a worker may hold computed ahead of the writer, per thread.
+constexpr int WINDOW_RECORDS_PER_THREAD = 4096;
+
+// What every pass of one sweep shares.
+struct Sweep {
+  RunMemory& memory;
+  const UnitReader& data;
+  std::int32_t observationCount;
+  float meanValue;
+  FrequencyGrid grid;
+};
+
+void writeSpectrumRecord(const SpectrumLine& line) {
+  writeUnitRecord(SPECTRUM_UNIT, freeRecord({line.frequency, line.period, line.power, line.window}).front());
 }
+
+// Trial frequency i by one complete pass over the data file: fresh sums, then
+// every observation read and at once added (so a read failure comes after the
+// arithmetic of the observations before it), the rewind, and the record. With
+// `keep`, the observations read are also kept for the passes after this one.
+void sweepByPass(const Sweep& sweep, std::int32_t index, KeptObservations* keep) {
+  const FreeTarget sampleTargets[] = {FreeTarget::real(sweep.memory.sweepSample.time), FreeTarget::real(sweep.memory.sweepSample.value)};
+  const Sample& sample = sweep.memory.sweepSample;
+  FourierSums sums;
+  float frequency = trialFrequency(sweep.grid, index);
+  for (std::int32_t j = 0; j < sweep.observationCount; ++j) {
+    sweep.data.read(sampleTargets);
+    accumulateObservation(sums, frequency, sample.time, sample.value, sweep.meanValue);
+    if (keep != nullptr) keep->keep(sample);
+  }
+  rewindUnit(DATA_UNIT);
+  writeSpectrumRecord(spectrumLine(frequency, sums, sweep.observationCount));
+}
+
+// Writes a block's records; at a fault, the run ends with it, with the records
+// below it written and nothing above it.
+void writeBlock(const BlockResult& block, SweepProgress& progress) {
+  for (int k = 0; k < block.computed; ++k) writeSpectrumRecord(block.lines[static_cast<std::size_t>(k)]);
+  if (block.fault) {
+    progress.erase();
+    raiseHeldFault(*block.fault);
+  }
+}
+
+// Trial frequencies 2 .. NF-1 from the kept observations, in blocks computed
+// on worker threads. Every pass after the first reads the same observations
+// (a value a record leaves empty keeps what the record before it set, within
+// the pass), so these are the observations each of those passes would read.
+// The main thread writes the blocks in order, in batches: the progress line
+// is erased before each batch and shown again after it, and signals are
+// looked at between blocks and while waiting.
+void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptObservations& kept, int threads,
+                   SweepProgress& progress) {
+  constexpr std::int32_t FIRST_INDEX = 2;
+  const BlockSweep blockSweep{kept, sweep.observationCount, sweep.meanValue, sweep.grid};
+  const int blockSize = blockSizeFor(sweep.observationCount);
+  const std::int64_t blockCount = (static_cast<std::int64_t>(frequencyCount) - FIRST_INDEX + blockSize - 1) / blockSize;
+  const int window = std::max(2, WINDOW_RECORDS_PER_THREAD * threads / blockSize);
+  BlockPipeline pipeline(blockCount, threads, window, [&](std::int64_t block, BlockResult& result, const std::atomic<bool>& stop) {
+    const std::int64_t first = FIRST_INDEX + block * blockSize;
+    const int count = static_cast<int>(std::min<std::int64_t>(blockSize, frequencyCount - first));
+    computeBlock(blockSweep, static_cast<std::int32_t>(first), count, result, stop);
+  });
+  // Half a window per batch: the workers go on with the other half meanwhile.
+  const int batch = std::max(1, pipeline.window() / 2);
+  std::int64_t written = FIRST_INDEX;
+  while (pipeline.remaining() > 0) {
+    pipeline.waitForBatch(batch, Clock::now() + WAIT_TICK);
+    progress.erase();
+    pollInterruption();
+    while (const BlockResult* block = pipeline.nextReady()) {
+      writeBlock(*block, progress);
+      written += block->computed;
+      pipeline.releaseNext();
+      pollInterruption();
+    }
+    progress.update(written, frequencyCount);
+  }
+  progress.erase();
+}
+
+bool isRegularFile(std::string_view name) {
+  struct stat status {};
+  return !name.empty() && ::stat(std::string(name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
 
 float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::string_view spectrumFileName, std::int32_t observationCount,
                     std::int32_t frequencyCount, const SeriesSummary& summary) {
-  const FreeTarget sampleTargets[] = {FreeTarget::real(memory.sweepSample.time), FreeTarget::real(memory.sweepSample.value)};
-
-  // 1. Both files are open before any arithmetic.
+  const Clock::time_point start = Clock::now();
+  // Both files are open before any arithmetic.
   openUnit(DATA_UNIT, dataFileName);
   openUnit(SPECTRUM_UNIT, spectrumFileName);
-
-  // 2. The step: extended difference over the integer NF, stored.
-  Extended range = static_cast<Extended>(summary.highestFrequency) - summary.lowestFrequency;
-  float frequencyStep = store(divide(range, frequencyCount));
-
-  // 3. One complete pass over the data per trial frequency; the bound is fixed first.
-  const std::int32_t lastIndex = frequencyCount - 1;
   const UnitReader data(DATA_UNIT);
-  for (std::int32_t i = 0; i <= lastIndex; ++i) {
-    // 3.1-3.2. Fresh sums; f computed afresh from i, so rounding never accumulates.
-    FourierSums sums;
-    float frequency = store(static_cast<Extended>(i) * frequencyStep + summary.lowestFrequency);
-    // 3.3-3.4.
-    for (std::int32_t j = 1; j <= observationCount; ++j) {
-      data.read(sampleTargets);
-      accumulateObservation(sums, frequency, memory.sweepSample.time, memory.sweepSample.value, summary.meanValue);
-    }
-    rewindUnit(DATA_UNIT);
-    // 3.5-3.8.
-    SpectrumLine line = spectrumLine(frequency, sums, observationCount);
-    writeUnitRecord(SPECTRUM_UNIT, freeRecord({line.frequency, line.period, line.power, line.window}).front());
-  }
+  const Sweep sweep{memory, data, observationCount, summary.meanValue, frequencyGrid(summary, frequencyCount)};
 
-  // 4.
+  // NF < 1 gives no pass. The loop runs while i < NF, so no bound like NF - 1
+  // is formed and i never passes NF (NF = -2^31 and 2^31 - 1 included).
+  const SweepThreads threads = sweepThreads();
+  const bool dataIsFile = unitRecordSource(DATA_UNIT) != nullptr && isRegularFile(unitName(DATA_UNIT));
+  std::int32_t index = 0;
+  if (useBlockedSweep(threads, observationCount, frequencyCount, dataIsFile)) {
+    // The first pass starts from what the previous analysis left in the read
+    // variables, so it may read other observations than the later passes: it
+    // streams. The second pass streams too and keeps what it reads.
+    KeptObservations kept;
+    sweepByPass(sweep, index++, nullptr);
+    sweepByPass(sweep, index++, &kept);
+    if (!kept.abandoned()) {
+      // The progress line needs the cursor where the announcement left it:
+      // a blank name may have prompted for a file name since.
+      const bool showProgress = isTerminal(STDOUT_FILENO) && !isBlank(dataFileName) && !isBlank(spectrumFileName);
+      SweepProgress progress(showProgress, STDOUT_FILENO, ANNOUNCEMENT_END_COLUMN, start);
+      sweepInBlocks(sweep, frequencyCount, kept, threads.count, progress);
+      index = frequencyCount;
+    }
+  }
+  for (; index < frequencyCount; ++index) sweepByPass(sweep, index, nullptr);
+
   closeUnit(DATA_UNIT);
   closeUnit(SPECTRUM_UNIT);
-  return frequencyStep;
+  return sweep.grid.step;
 }
 
 }  // namespace dft
