@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int ANNOUNCEMENT_END_COLUMN = 14;
 // How long the main thread waits for blocks before it looks at signals and
 // the progress line again.
-constexpr auto WAIT_TICK = std::chrono::milliseconds(100);
+constexpr auto WAIT_TICK = std::chrono::milliseconds(200);
 // Records a worker may hold computed ahead of the writer, per thread.
 constexpr int WINDOW_RECORDS_PER_THREAD = 4096;
 
