@@ -72,12 +72,14 @@ void writeBlock(const BlockResult& block, SweepProgress& progress) {
 }
 
 // Trial frequencies 2 .. NF-1 from the kept observations, in blocks computed
-// on worker threads. Every pass after the first reads the same observations
-// (a value a record leaves empty keeps what the record before it set, within
-// the pass), so these are the observations each of those passes would read.
-// The main thread writes the blocks in order, in batches: the progress line
-// is erased before each batch and shown again after it, and signals are
-// looked at between blocks and while waiting.
+// on worker threads. A pass starts from the values the pass before it left in
+// the read variables, and each variable ends a pass at the last value a record
+// of the pass set (a variable no record sets keeps its value throughout): so
+// every pass from the second on reads exactly the observations the second
+// read, and their rewinds change nothing on a file that is only read. The main
+// thread writes the blocks in order, in batches: the progress line is erased
+// before each batch and shown again after it, and signals are looked at
+// between blocks and while waiting.
 void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptObservations& kept, int threads,
                    SweepProgress& progress) {
   constexpr std::int32_t FIRST_INDEX = 2;
