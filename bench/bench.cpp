@@ -74,15 +74,28 @@ std::string fileText(const std::string& name) {
   return text.str();
 }
 
+void bindToOneCore() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return;
+  int core = 0;
+  while (!CPU_ISSET(core, &cores)) ++core;
+  CPU_ZERO(&cores);
+  CPU_SET(core, &cores);
+  ::sched_setaffinity(0, sizeof cores, &cores);
+}
+
 struct ProcessRun {
   double seconds;
   long peakKilobytes;
 };
 
 // Runs `argv` in `directory` with standard input `input` and standard output
-// to /dev/null, `unset` removed from its environment and `set` added.
+// to /dev/null, `unset` removed from its environment and `set` added; with
+// `oneCore`, bound to the first core this process may use.
 ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& directory, const std::string& input,
-                      const std::vector<std::string>& set, const std::vector<std::string>& unset = {}) {
+                      const std::vector<std::string>& set, const std::vector<std::string>& unset = {},
+                      bool oneCore = false) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) std::exit(2);
   auto start = Clock::now();
@@ -95,6 +108,7 @@ ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& d
     ::close(pipeFds[1]);
     if (::chdir(directory.c_str()) != 0) ::_exit(2);
     for (const std::string& name : unset) ::unsetenv(name.c_str());
+    if (oneCore) bindToOneCore();
     for (const std::string& entry : set) ::putenv(const_cast<char*>(entry.c_str()));
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -116,10 +130,15 @@ ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& d
   return {seconds, usage.ru_maxrss};
 }
 
+// The thread setting ONE_CORE: no DFTPERIOD_THREADS, the process bound to
+// one core, where the main thread computes the frequency blocks itself.
+constexpr int ONE_CORE = 0;
+
 // The real program through the piped dialogue: no folding, no second file.
 ProcessRun runProgram(const std::string& program, const std::string& directory, const DataSet& set, int threads) {
   std::string answers = set.file + "\n" + std::to_string(set.observations) + "\nSPECTRUM.DAT\n" +
                         std::to_string(set.frequencies) + "\nN\nN\n";
+  if (threads == ONE_CORE) return runProcess({program}, directory, answers, {}, {"DFTPERIOD_THREADS"}, true);
   return runProcess({program}, directory, answers, {"DFTPERIOD_THREADS=" + std::to_string(threads)});
 }
 
@@ -176,7 +195,7 @@ int usableCores() {
 }
 
 std::vector<int> threadCounts(int all) {
-  std::vector<int> counts;
+  std::vector<int> counts = {ONE_CORE};
   for (int t = 1; t < all; t *= 2) counts.push_back(t);
   counts.push_back(all);
   return counts;
@@ -223,25 +242,35 @@ int main(int argc, char** argv) {
   for (const DataSet& set : sets) {
     const std::vector<dft::Sample> series = writeSeries(set.file, makeSeries(set.observations));
     SetFigures f{set, 0, 0, 0, {}};
-    std::vector<std::string> reference;
-    double oneThreadSeconds = 0;
+    std::vector<std::string> reference, oneCoreRecords;
+    double oneThreadSeconds = 0, oneCoreNs = 0;
     for (int threads : threadCounts(all)) {
       ProcessRun run = bestOf(runs, [&] { return runProgram(program, directory, set, threads); });
       std::vector<std::string> records = recordsOf(fileText("SPECTRUM.DAT"));
       std::string same = threads == 1 ? std::to_string(records.size()) + " records (the reference)" : comparison(reference, records);
       if (threads == 1) reference = records, oneThreadSeconds = run.seconds;
       const double ns = run.seconds / set.pairs() * 1e9;
+      if (threads == ONE_CORE) {
+        oneCoreNs = ns;
+        oneCoreRecords = records;
+        continue;  // shown after the one-thread run it is compared with
+      }
       std::printf("%6d x %-6d %7d %9.3f %9.2f %8.1fx  %s\n", set.observations, set.frequencies, threads, run.seconds, ns,
                   oneThreadSeconds / run.seconds, same.c_str());
-      if (threads == 1) f.oneThreadNs = ns;
+      if (threads == 1) {
+        f.oneThreadNs = ns;
+        std::printf("%6d x %-6d %7s %9.3f %9.2f %8.1fx  %s\n", set.observations, set.frequencies, "1 core",
+                    oneCoreNs * set.pairs() / 1e9, oneCoreNs, f.oneThreadNs / oneCoreNs, comparison(reference, oneCoreRecords).c_str());
+      }
       if (threads == all) f.allThreadsNs = ns;
     }
     dft::RunMemory memory;
     f.summary = dft::scanSeries(memory, set.file, set.observations);
     std::vector<std::string> floorRecords;
     f.floorNs = inMemorySweep(series, f.summary, set.frequencies, floorRecords) / set.pairs() * 1e9;
-    std::printf("%15s %7s %9s %9.2f %9s  in-memory floor, one thread: records %s; one-thread run / floor %.2f\n", "", "",
-                "", f.floorNs, "", comparison(reference, floorRecords).c_str(), f.oneThreadNs / f.floorNs);
+    std::printf("%15s %7s %9s %9.2f %9s  in-memory floor, one thread: records %s; 1 thread / floor %.2f, 1 core / floor %.2f\n",
+                "", "", "", f.floorNs, "", comparison(reference, floorRecords).c_str(), f.oneThreadNs / f.floorNs,
+                oneCoreNs / f.floorNs);
     figures.push_back(f);
   }
 
@@ -286,6 +315,7 @@ int main(int argc, char** argv) {
 
   std::printf("\nrun s: the fastest run of the whole process; ns/pair: per (observation, frequency) pair;\n"
               "speed-up: against one thread (DFTPERIOD_THREADS=1, one pass over the file per frequency);\n"
+              "1 core: no DFTPERIOD_THREADS, bound to one core: blocks of frequencies on the main thread;\n"
               "floor: the same arithmetic over samples in memory, one frequency after another, one thread.\n");
   std::filesystem::current_path("/");
   std::filesystem::remove_all(directory);

@@ -72,7 +72,7 @@ void writeBlock(const BlockResult& block, SweepProgress& progress) {
 }
 
 // Trial frequencies 2 .. NF-1 from the kept observations, in blocks computed
-// on worker threads. A pass starts from the values the pass before it left in
+// on worker threads (or, with none, on the main thread). A pass starts from the values the pass before it left in
 // the read variables, and each variable ends a pass at the last value a record
 // of the pass set (a variable no record sets keeps its value throughout): so
 // every pass from the second on reads exactly the observations the second
@@ -80,14 +80,14 @@ void writeBlock(const BlockResult& block, SweepProgress& progress) {
 // thread writes the blocks in order, in batches: the progress line is erased
 // before each batch and shown again after it, and signals are looked at
 // between blocks and while waiting.
-void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptObservations& kept, int threads,
+void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptObservations& kept, int workers,
                    SweepProgress& progress) {
   constexpr std::int32_t FIRST_INDEX = 2;
   const BlockSweep blockSweep{kept, sweep.observationCount, sweep.meanValue, sweep.grid};
   const int blockSize = blockSizeFor(sweep.observationCount);
   const std::int64_t blockCount = (static_cast<std::int64_t>(frequencyCount) - FIRST_INDEX + blockSize - 1) / blockSize;
-  const int window = std::max(2, WINDOW_RECORDS_PER_THREAD * threads / blockSize);
-  BlockPipeline pipeline(blockCount, threads, window, [&](std::int64_t block, BlockResult& result, const std::atomic<bool>& stop) {
+  const int window = std::max(2, WINDOW_RECORDS_PER_THREAD * std::max(workers, 1) / blockSize);
+  BlockPipeline pipeline(blockCount, workers, window, [&](std::int64_t block, BlockResult& result, const std::atomic<bool>& stop) {
     const std::int64_t first = FIRST_INDEX + block * blockSize;
     const int count = static_cast<int>(std::min<std::int64_t>(blockSize, frequencyCount - first));
     computeBlock(blockSweep, static_cast<std::int32_t>(first), count, result, stop);
@@ -99,11 +99,15 @@ void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptOb
     pipeline.waitForBatch(batch, Clock::now() + WAIT_TICK);
     progress.erase();
     pollInterruption();
+    // A batch ends after a tick at the latest, also when the main thread
+    // computes the blocks itself, so the progress line keeps moving.
+    const Clock::time_point batchEnd = Clock::now() + WAIT_TICK;
     while (const BlockResult* block = pipeline.nextReady()) {
       writeBlock(*block, progress);
       written += block->computed;
       pipeline.releaseNext();
       pollInterruption();
+      if (Clock::now() >= batchEnd) break;
     }
     progress.update(written, frequencyCount);
   }
@@ -145,7 +149,7 @@ float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::strin
       // a blank name may have prompted for a file name since.
       const bool showProgress = isTerminal(STDOUT_FILENO) && !isBlank(dataFileName) && !isBlank(spectrumFileName);
       SweepProgress progress(showProgress, STDOUT_FILENO, ANNOUNCEMENT_END_COLUMN, start);
-      sweepInBlocks(sweep, frequencyCount, kept, threads.count, progress);
+      sweepInBlocks(sweep, frequencyCount, kept, blockWorkers(threads), progress);
       index = frequencyCount;
     }
   }

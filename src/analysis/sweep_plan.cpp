@@ -35,10 +35,12 @@ SweepThreads sweepThreadsFrom(const char* setting, int cores) {
 SweepThreads sweepThreads() { return sweepThreadsFrom(std::getenv("DFTPERIOD_THREADS"), usableCores()); }
 
 bool useBlockedSweep(SweepThreads threads, std::int32_t observationCount, std::int32_t frequencyCount, bool dataIsRegularFile) {
-  if (threads.count < 2 || !dataIsRegularFile || frequencyCount < 3) return false;
+  if ((threads.chosen && threads.count < 2) || !dataIsRegularFile || frequencyCount < 3) return false;
   if (threads.chosen) return true;
   const std::int64_t pairs = static_cast<std::int64_t>(observationCount) * (frequencyCount - 2);
   return pairs >= SMALL_SWEEP_PAIRS;
 }
+
+int blockWorkers(SweepThreads threads) { return threads.count >= 2 ? threads.count : 0; }
 
 }  // namespace dft

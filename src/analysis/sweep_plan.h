@@ -21,11 +21,15 @@ SweepThreads sweepThreadsFrom(const char* setting, int cores);
 /// affinity lets it use.
 SweepThreads sweepThreads();
 
-/// Whether the frequencies from the third on are computed in blocks on
-/// `threads.count` threads: never on one thread (the one-pass-per-frequency
-/// sweep), never when the data file is not a regular file, never for fewer
+/// Whether the frequencies from the third on are computed in blocks from the
+/// kept observations: never when DFTPERIOD_THREADS=1 chose one pass per
+/// frequency, never when the data file is not a regular file, never for fewer
 /// than three frequencies, and, unless DFTPERIOD_THREADS chose the threads,
-/// not for a sweep so small that threads cannot pay.
+/// not for a sweep so small that it cannot pay.
 bool useBlockedSweep(SweepThreads threads, std::int32_t observationCount, std::int32_t frequencyCount, bool dataIsRegularFile);
+
+/// Worker threads for a blocked sweep: none for one thread (the main thread
+/// computes the blocks itself), else one per thread: blockWorkers({1, false}) == 0.
+int blockWorkers(SweepThreads threads);
 
 }  // namespace dft

@@ -98,10 +98,23 @@ std::vector<SweepCase> sweepCases() {
   };
 }
 
-int usableCores() {
+cpu_set_t usableCoreSet() {
   cpu_set_t cores;
   CPU_ZERO(&cores);
-  return ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) CPU_SET(0, &cores);
+  return cores;
+}
+
+int usableCores() {
+  cpu_set_t cores = usableCoreSet();
+  return CPU_COUNT(&cores);
+}
+
+std::string firstUsableCore() {
+  cpu_set_t cores = usableCoreSet();
+  int core = 0;
+  while (!CPU_ISSET(core, &cores)) ++core;
+  return std::to_string(core);
 }
 
 // Everything a run leaves that the user can see.
@@ -111,6 +124,10 @@ struct Outcome {
   std::string spectrum, secondSpectrum;
 };
 
+// The setting is DFTPERIOD_THREADS's value, "" for none, or "one core": none,
+// and the process bound to one core, where the main thread computes blocks.
+const std::string ONE_CORE = "one core";
+
 Outcome runCase(const SweepCase& c, const std::string& threadSetting) {
   e2e::ScratchDir dir;
   dir.writeFile("D.DAT", c.data);
@@ -119,7 +136,12 @@ Outcome runCase(const SweepCase& c, const std::string& threadSetting) {
     dir.writeFile("B.DAT", c.sweepData);
     command.args = {"D.DAT"};
   }
-  if (!threadSetting.empty()) command.env.push_back("DFTPERIOD_THREADS=" + threadSetting);
+  if (threadSetting == ONE_CORE) {
+    command.args.insert(command.args.begin(), {"-c", firstUsableCore(), command.program});
+    command.program = "taskset";
+  } else if (!threadSetting.empty()) {
+    command.env.push_back("DFTPERIOD_THREADS=" + threadSetting);
+  }
   Outcome outcome{e2e::runPiped(command, c.answers), dir.fileNames(), "", ""};
   if (dir.exists("S.DAT")) outcome.spectrum = dir.readFile("S.DAT");
   if (dir.exists("S2.DAT")) outcome.secondSpectrum = dir.readFile("S2.DAT");
@@ -139,7 +161,7 @@ TEST_P(SweepThreads, EveryThreadCountEndsAsOneThreadDoes) {
   if (c.records >= 0) {
     EXPECT_EQ(static_cast<int>(reference.spectrum.size()), c.records * 66);
   }
-  const std::vector<std::string> settings = {"2", "3", "8", std::to_string(usableCores()), ""};
+  const std::vector<std::string> settings = {"2", "3", "8", std::to_string(usableCores()), "", ONE_CORE};
   for (const std::string& setting : settings) {
     SCOPED_TRACE("DFTPERIOD_THREADS=" + (setting.empty() ? std::string("(unset)") : setting));
     const Outcome outcome = runCase(c, setting);

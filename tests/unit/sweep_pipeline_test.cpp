@@ -86,7 +86,9 @@ TEST(SweepThreads, BlocksOnlyWhereThreadsCanPay) {
       {{15, false}, 20000, 2000, true, true},
       {{15, false}, 200, 500, true, false},      // small: threads cannot pay
       {{2, true}, 200, 500, true, true},         // unless the setting chose them
-      {{1, true}, 20000, 2000, true, false},     // one thread: one pass per frequency
+      {{1, true}, 20000, 2000, true, false},     // one thread chosen: one pass per frequency
+      {{1, false}, 20000, 2000, true, true},     // one core: blocks on the main thread
+      {{1, false}, 200, 500, true, false},
       {{15, false}, 20000, 2000, false, false},  // a device
       {{8, true}, 200, 2, true, false},          // nothing after the second pass
       {{8, true}, 200, INT32_MIN, true, false},
@@ -95,6 +97,12 @@ TEST(SweepThreads, BlocksOnlyWhereThreadsCanPay) {
   for (const Case& c : cases)
     EXPECT_EQ(useBlockedSweep(c.threads, c.observations, c.frequencies, c.regularFile), c.blocked)
         << c.threads.count << " threads, " << c.observations << " x " << c.frequencies;
+}
+
+TEST(SweepThreads, OneThreadHasNoWorkers) {
+  EXPECT_EQ(blockWorkers({1, false}), 0);
+  EXPECT_EQ(blockWorkers({2, true}), 2);
+  EXPECT_EQ(blockWorkers({15, false}), 15);
 }
 
 }  // namespace
