@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -168,18 +169,25 @@ std::string comparison(const std::vector<std::string>& reference, const std::vec
   return differing == 0 ? "identical" : std::to_string(differing) + " records differ";
 }
 
+struct GlibcTrig {
+  static long double sin(long double x) { return sinl(x); }
+  static long double cos(long double x) { return cosl(x); }
+};
+
 // The sweep's arithmetic over samples in memory, one frequency after another,
-// on one thread: no file, no parsing. Its records are returned as text.
-double inMemorySweep(const std::vector<dft::Sample>& series, const dft::SeriesSummary& summary, int frequencies,
+// on one thread: no file, no parsing. The records of the first `swept`
+// frequencies of the grid are returned as text.
+template <typename Trig = dft::ProgramTrig>
+double inMemorySweep(const std::vector<dft::Sample>& series, const dft::SeriesSummary& summary, int frequencies, int swept,
                      std::vector<std::string>& records) {
   const dft::FrequencyGrid grid = dft::frequencyGrid(summary, frequencies);
   const auto count = static_cast<std::int32_t>(series.size());
-  std::vector<dft::SpectrumLine> lines(static_cast<std::size_t>(frequencies));
+  std::vector<dft::SpectrumLine> lines(static_cast<std::size_t>(swept));
   auto start = Clock::now();
-  for (int i = 0; i < frequencies; ++i) {
+  for (int i = 0; i < swept; ++i) {
     dft::FourierSums sums;
     const float f = dft::trialFrequency(grid, i);
-    for (const dft::Sample& s : series) dft::accumulateObservation(sums, f, s.time, s.value, summary.meanValue);
+    for (const dft::Sample& s : series) dft::accumulateObservation<Trig>(sums, f, s.time, s.value, summary.meanValue);
     lines[static_cast<std::size_t>(i)] = dft::spectrumLine(f, sums, count);
   }
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -238,6 +246,7 @@ int main(int argc, char** argv) {
                                      {2000, 20000, "S2KX20K.DAT"},
                                      {100000, 1000, "S100KX1K.DAT"}};
   std::vector<SetFigures> figures;
+  std::vector<std::string> glibcComparisons;
   std::printf("%-15s %7s %9s %9s %9s  %s\n", "N x NF", "threads", "run s", "ns/pair", "speed-up", "spectrum against 1 thread");
   for (const DataSet& set : sets) {
     const std::vector<dft::Sample> series = writeSeries(set.file, makeSeries(set.observations));
@@ -267,12 +276,22 @@ int main(int argc, char** argv) {
     dft::RunMemory memory;
     f.summary = dft::scanSeries(memory, set.file, set.observations);
     std::vector<std::string> floorRecords;
-    f.floorNs = inMemorySweep(series, f.summary, set.frequencies, floorRecords) / set.pairs() * 1e9;
+    f.floorNs = inMemorySweep(series, f.summary, set.frequencies, set.frequencies, floorRecords) / set.pairs() * 1e9;
+    // glibc's sine and cosine in place of the program's, on the first
+    // frequencies only (they are slow): the records they change.
+    const int glibcFrequencies = std::min(set.frequencies, 4'000'000 / set.observations);
+    std::vector<std::string> glibcRecords, head(reference.begin(), reference.begin() + glibcFrequencies);
+    inMemorySweep<GlibcTrig>(series, f.summary, set.frequencies, glibcFrequencies, glibcRecords);
+    glibcComparisons.push_back(std::to_string(set.observations) + " x " + std::to_string(set.frequencies) + ", first " +
+                               std::to_string(glibcFrequencies) + " frequencies: " + comparison(head, glibcRecords));
     std::printf("%15s %7s %9s %9.2f %9s  in-memory floor, one thread: records %s; 1 thread / floor %.2f, 1 core / floor %.2f\n",
                 "", "", "", f.floorNs, "", comparison(reference, floorRecords).c_str(), f.oneThreadNs / f.floorNs,
                 oneCoreNs / f.floorNs);
     figures.push_back(f);
   }
+
+  std::printf("\nspectrum records with glibc's sine and cosine in place of the program's, against the program's:\n");
+  for (const std::string& line : glibcComparisons) std::printf("  %s\n", line.c_str());
 
   if (!peersAvailable()) {
     std::printf("\npeers skipped: Debian's python3-numpy and python3-astropy are not installed\n");

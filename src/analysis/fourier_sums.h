@@ -25,7 +25,8 @@ struct FourierSums {
   float sin = 0;
 };
 
-/// The program's extended sine and cosine; benchmarks put glibc's in their place.
+/// The program's extended sine and cosine; the bench puts glibc's in their
+/// place to count the records they would change.
 struct ProgramTrig {
   [[gnu::always_inline]] static long double sin(long double x) { return sinExtended(x); }
   [[gnu::always_inline]] static long double cos(long double x) { return cosExtended(x); }
