@@ -86,6 +86,20 @@ void bindToOneCore() {
   ::sched_setaffinity(0, sizeof cores, &cores);
 }
 
+// The high-water mark of resident memory of the running process, once it runs
+// `program` (before its exec it is still the bench's copy): 0 when unknown.
+long programPeakKilobytes(pid_t pid, const std::string& program) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string name = std::filesystem::path(program).filename().string().substr(0, 15);
+  std::string line;
+  bool isProgram = false;
+  while (std::getline(status, line)) {
+    if (line.rfind("Name:", 0) == 0) isProgram = line.find(name) != std::string::npos;
+    if (line.rfind("VmHWM:", 0) == 0 && isProgram) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
 struct ProcessRun {
   double seconds;
   long peakKilobytes;
@@ -120,15 +134,21 @@ ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& d
   ::close(pipeFds[0]);
   if (!input.empty() && ::write(pipeFds[1], input.data(), input.size()) < 0) std::exit(2);
   ::close(pipeFds[1]);
+  // The peak is read from the program's own memory while it runs: the
+  // kernel's count for the child would include the bench's own pages, which
+  // the child holds between fork and exec.
   int status = 0;
-  struct rusage usage {};
-  ::wait4(child, &status, 0, &usage);
+  long peak = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    peak = std::max(peak, programPeakKilobytes(child, argv[0]));
+    ::usleep(500);
+  }
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
     std::exit(1);
   }
-  return {seconds, usage.ru_maxrss};
+  return {seconds, peak};
 }
 
 // The thread setting ONE_CORE: no DFTPERIOD_THREADS, the process bound to
@@ -320,11 +340,11 @@ int main(int argc, char** argv) {
   }
 
   // Memory: the kept observations cost 8 bytes each, the rest is fixed.
-  std::printf("\npeak resident memory, NF = 10, all %d threads:\n", all);
+  std::printf("\npeak resident memory, NF = 200, all %d threads:\n", all);
   long peak[2] = {0, 0};
   const int observations[2] = {2000, 200000};
   for (int k = 0; k < 2; ++k) {
-    DataSet set{observations[k], 10, "M" + std::to_string(observations[k]) + ".DAT"};
+    DataSet set{observations[k], 200, "M" + std::to_string(observations[k]) + ".DAT"};
     writeSeries(set.file, makeSeries(set.observations));
     peak[k] = runProgram(program, directory, set, all).peakKilobytes;
     std::printf("  N = %6d: %ld kB\n", set.observations, peak[k]);

@@ -63,12 +63,9 @@ void sweepByPass(const Sweep& sweep, std::int32_t index, KeptObservations* keep)
 
 // Writes a block's records; at a fault, the run ends with it, with the records
 // below it written and nothing above it.
-void writeBlock(const BlockResult& block, SweepProgress& progress) {
+void writeBlock(const BlockResult& block) {
   for (int k = 0; k < block.computed; ++k) writeSpectrumRecord(block.lines[static_cast<std::size_t>(k)]);
-  if (block.fault) {
-    progress.erase();
-    raiseHeldFault(*block.fault);
-  }
+  if (block.fault) raiseHeldFault(*block.fault);
 }
 
 // Trial frequencies 2 .. NF-1 from the kept observations, in blocks computed
@@ -103,7 +100,7 @@ void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptOb
     // computes the blocks itself, so the progress line keeps moving.
     const Clock::time_point batchEnd = Clock::now() + WAIT_TICK;
     while (const BlockResult* block = pipeline.nextReady()) {
-      writeBlock(*block, progress);
+      writeBlock(*block);
       written += block->computed;
       pipeline.releaseNext();
       pollInterruption();

@@ -4,9 +4,25 @@
 #include <system_error>
 
 namespace dft {
+namespace {
+
+// The x87 control word (precision and rounding of every extended operation
+// and of every store to a float).
+std::uint16_t x87ControlWord() {
+  std::uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+void setX87ControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+
+}  // namespace
 
 BlockPipeline::BlockPipeline(std::int64_t blockCount, int threads, int window, Compute compute)
-    : compute_(std::move(compute)), slots_(static_cast<std::size_t>(std::max(window, 1))), endBlock_(blockCount) {
+    : compute_(std::move(compute)),
+      slots_(static_cast<std::size_t>(std::max(window, 1))),
+      endBlock_(blockCount),
+      controlWord_(x87ControlWord()) {
   for (int t = 0; t < threads; ++t) {
     try {
       workers_.emplace_back([this] { work(); });
@@ -27,6 +43,9 @@ BlockPipeline::~BlockPipeline() {
 }
 
 void BlockPipeline::work() {
+  // A new thread inherits its creator's control word on Linux; set it anyway,
+  // since every result depends on it.
+  setX87ControlWord(controlWord_);
   std::unique_lock lock(mutex_);
   while (true) {
     roomForWork_.wait(lock, [this] {

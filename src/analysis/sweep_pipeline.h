@@ -20,7 +20,8 @@ namespace dft {
 /// starts block b only when fewer than `window` blocks lie between b and the
 /// next one to take, so memory stays that of the window. A block whose result
 /// holds a fault is the last one handed out: no block after it is started.
-/// The destructor stops the workers and joins them.
+/// Workers compute with the x87 control word of the thread that made the
+/// pipeline. The destructor stops the workers and joins them.
 class BlockPipeline {
  public:
   /// Fills `result` with block `block`; gives up early when `stop` is set.
@@ -67,6 +68,7 @@ class BlockPipeline {
   int readyCount_ = 0;
   bool stopping_ = false;
   std::atomic<bool> stop_{false};
+  std::uint16_t controlWord_;  // the creator's x87 control word, for the workers
   std::vector<std::thread> workers_;
 };
 
