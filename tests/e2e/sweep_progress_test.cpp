@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -52,17 +53,36 @@ struct ScreenRun {
   std::string screen;  // history and visible lines, as rendered
 };
 
-// Runs the program in an 80 x 8 pane, answers from a file (standard input a
-// file, standard output the terminal), watching the screen until it ends.
-ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::string& threads) {
+// A prompt to wait for on the screen, and the answer to type then.
+struct Typed {
+  const char* prompt;
+  const char* answer;
+};
+
+const Typed ANSWERS[] = {{"DADES (amb extensio)?", "D.DAT"}, {"NUMERO DE DADES?", "3000"}, {"SORTIDA (amb extensio)?", "S.DAT"},
+                         {"ESTUDIAR:", "20000"},             {"FASE (S/N)?", "N"},         {"ALTRE ARXIU (S/N)?", "N"}};
+
+// Runs the program in an 80 x 8 pane, so that "TREBALLANT..." stands on the
+// last row and the progress line scrolls the screen. The answers are typed
+// on the terminal, each once its prompt shows (`typed`), or come from a file
+// (standard input a file, standard output the terminal).
+ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::string& threads, bool typed) {
   TmuxServer tmux;
   const std::string script = "cd " + shellQuoted(dir.path()) + " && DFTPERIOD_THREADS=" + threads + " LC_ALL=C " +
-                             shellQuoted(e2e::programPath()) + " <ANSWERS.TXT; echo $? >STATUS.TXT; sleep 300";
+                             shellQuoted(e2e::programPath()) + (typed ? "" : " <ANSWERS.TXT") +
+                             "; echo $? >STATUS.TXT; sleep 300";
   tmux.run("new-session -d -x 80 -y 8 -s sweep " + shellQuoted(script));
   ScreenRun result;
+  std::size_t nextAnswer = typed ? 0 : std::size(ANSWERS);
   const Clock::time_point limit = Clock::now() + std::chrono::seconds(180);
   while (Clock::now() < limit && !dir.exists("STATUS.TXT")) {
     if (tmux.run("capture-pane -p -t sweep").find('%') != std::string::npos) result.showedProgress = true;
+    if (nextAnswer < std::size(ANSWERS) &&
+        tmux.run("capture-pane -p -S - -t sweep").find(ANSWERS[nextAnswer].prompt) != std::string::npos) {
+      tmux.run(std::string("send-keys -t sweep -l ") + ANSWERS[nextAnswer].answer);
+      tmux.run("send-keys -t sweep Enter");
+      ++nextAnswer;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   result.ended = dir.exists("STATUS.TXT");
@@ -71,7 +91,10 @@ ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::string& threads) {
   return result;
 }
 
-TEST(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
+class SweepProgress : public testing::TestWithParam<bool> {};
+
+TEST_P(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
+  const bool typed = GetParam();
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   e2e::ScratchDir dir;
   std::mt19937 generator(5);
@@ -84,13 +107,15 @@ TEST(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
   for (double t : times) data += std::to_string(t) + " " + std::to_string(value(generator)) + "\r\n";
   dir.writeFile("D.DAT", data);
   // Two threads make about 3 seconds of it here: long enough to show progress.
-  dir.writeFile("ANSWERS.TXT", "D.DAT\n3000\nS.DAT\n20000\nN\nN\n");
+  std::string answers;
+  for (const Typed& a : ANSWERS) answers += std::string(a.answer) + "\n";
+  dir.writeFile("ANSWERS.TXT", answers);
 
-  const ScreenRun threaded = runOnScreen(dir, "2");
+  const ScreenRun threaded = runOnScreen(dir, "2", typed);
   ASSERT_TRUE(threaded.ended);
   const std::string threadedSpectrum = dir.readFile("S.DAT");
   ::unlink(dir.pathOf("STATUS.TXT").c_str());
-  const ScreenRun oneThread = runOnScreen(dir, "1");
+  const ScreenRun oneThread = runOnScreen(dir, "1", typed);
   ASSERT_TRUE(oneThread.ended);
 
   EXPECT_TRUE(threaded.showedProgress);
@@ -100,5 +125,8 @@ TEST(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
   EXPECT_BYTES_EQ(oneThread.screen, threaded.screen);
   EXPECT_EQ(threadedSpectrum, dir.readFile("S.DAT"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, SweepProgress, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "TypedOnTheTerminal" : "FromAFile"; });
 
 }  // namespace
