@@ -2,6 +2,7 @@
 // pass per frequency: the same records to the bit, and the same first fault.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -125,6 +126,15 @@ TEST(KeptObservations, FillsChunkAfterChunk) {
   ASSERT_EQ(kept.chunk(1).size(), 1u);
   EXPECT_EQ(kept.chunk(1)[0].time, 5.0f);
   EXPECT_FALSE(kept.abandoned());
+}
+
+TEST(KeptObservations, GivesUpWhenMemoryRunsOut) {
+  KeptObservations kept(SIZE_MAX / 4);  // a chunk no allocation can give
+  kept.keep({1, 2});
+  kept.keep({3, 4});
+  EXPECT_TRUE(kept.abandoned());
+  EXPECT_EQ(kept.size(), 0u);
+  EXPECT_EQ(kept.chunkCount(), 0u);
 }
 
 TEST(FrequencyGrid, HeaderExamples) {
