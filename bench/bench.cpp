@@ -26,6 +26,7 @@
 
 #include "analysis/periodogram.h"
 #include "analysis/series_scan.h"
+#include "analysis/sweep_blocks.h"
 #include "recordio/field_formatter.h"
 
 namespace {
@@ -189,6 +190,29 @@ std::string comparison(const std::vector<std::string>& reference, const std::vec
   return differing == 0 ? "identical" : std::to_string(differing) + " records differ";
 }
 
+// The same arithmetic in memory as the blocked sweep does it: blocks of
+// consecutive frequencies, each fed by one walk over the samples, on one thread.
+double inMemoryBlocks(const std::vector<dft::Sample>& series, const dft::SeriesSummary& summary, int frequencies,
+                      std::vector<std::string>& records) {
+  dft::KeptObservations kept;
+  for (const dft::Sample& s : series) kept.keep(s);
+  const dft::BlockSweep sweep{kept, static_cast<std::int32_t>(series.size()), summary.meanValue,
+                              dft::frequencyGrid(summary, frequencies)};
+  const int blockSize = dft::blockSizeFor(sweep.observationCount);
+  std::vector<dft::SpectrumLine> lines;
+  dft::BlockResult block;
+  const std::atomic<bool> stop{false};
+  auto start = Clock::now();
+  for (int first = 0; first < frequencies; first += blockSize) {
+    dft::computeBlock(sweep, first, std::min(blockSize, frequencies - first), block, stop);
+    lines.insert(lines.end(), block.lines.begin(), block.lines.begin() + block.computed);
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  records.clear();
+  for (const dft::SpectrumLine& l : lines) records.push_back(dft::freeRecord({l.frequency, l.period, l.power, l.window}).front());
+  return seconds;
+}
+
 struct GlibcTrig {
   static long double sin(long double x) { return sinl(x); }
   static long double cos(long double x) { return cosl(x); }
@@ -304,9 +328,12 @@ int main(int argc, char** argv) {
     inMemorySweep<GlibcTrig>(series, f.summary, set.frequencies, glibcFrequencies, glibcRecords);
     glibcComparisons.push_back(std::to_string(set.observations) + " x " + std::to_string(set.frequencies) + ", first " +
                                std::to_string(glibcFrequencies) + " frequencies: " + comparison(head, glibcRecords));
-    std::printf("%15s %7s %9s %9.2f %9s  in-memory floor, one thread: records %s; 1 thread / floor %.2f, 1 core / floor %.2f\n",
-                "", "", "", f.floorNs, "", comparison(reference, floorRecords).c_str(), f.oneThreadNs / f.floorNs,
-                oneCoreNs / f.floorNs);
+    std::printf("%15s %7s %9s %9.2f %9s  floor, one frequency at a time in memory: records %s; 1 thread / it %.2f\n", "",
+                "", "", f.floorNs, "", comparison(reference, floorRecords).c_str(), f.oneThreadNs / f.floorNs);
+    std::vector<std::string> blockRecords;
+    const double blockFloorNs = inMemoryBlocks(series, f.summary, set.frequencies, blockRecords) / set.pairs() * 1e9;
+    std::printf("%15s %7s %9s %9.2f %9s  floor, blocks of frequencies in memory: records %s; 1 core / it %.2f\n", "", "", "",
+                blockFloorNs, "", comparison(reference, blockRecords).c_str(), oneCoreNs / blockFloorNs);
     figures.push_back(f);
   }
 
@@ -355,7 +382,8 @@ int main(int argc, char** argv) {
   std::printf("\nrun s: the fastest run of the whole process; ns/pair: per (observation, frequency) pair;\n"
               "speed-up: against one thread (DFTPERIOD_THREADS=1, one pass over the file per frequency);\n"
               "1 core: no DFTPERIOD_THREADS, bound to one core: blocks of frequencies on the main thread;\n"
-              "floor: the same arithmetic over samples in memory, one frequency after another, one thread.\n");
+              "floor: the same arithmetic over samples in memory on one thread, one frequency after another\n"
+              "or in the sweep's blocks of frequencies.\n");
   std::filesystem::current_path("/");
   std::filesystem::remove_all(directory);
   return 0;
