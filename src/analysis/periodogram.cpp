@@ -89,11 +89,14 @@ void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptOb
     const int count = static_cast<int>(std::min<std::int64_t>(blockSize, frequencyCount - first));
     computeBlock(blockSweep, static_cast<std::int32_t>(first), count, result, stop);
   });
-  // Half a window per batch: the workers go on with the other half meanwhile.
-  const int batch = std::max(1, pipeline.window() / 2);
+  // Half a window per batch, so the workers go on with the other half
+  // meanwhile; three quarters while the progress line shows, so that it is
+  // erased and shown again less often.
+  const int halfWindow = std::max(1, pipeline.window() / 2);
+  const int mostOfWindow = std::max(1, pipeline.window() * 3 / 4);
   std::int64_t written = FIRST_INDEX;
   while (pipeline.remaining() > 0) {
-    pipeline.waitForBatch(batch, Clock::now() + WAIT_TICK);
+    pipeline.waitForBatch(progress.shown() ? mostOfWindow : halfWindow, Clock::now() + WAIT_TICK);
     progress.erase();
     pollInterruption();
     // A batch ends after a tick at the latest, also when the main thread
@@ -142,9 +145,11 @@ float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::strin
     sweepByPass(sweep, index++, nullptr);
     sweepByPass(sweep, index++, &kept);
     if (!kept.abandoned()) {
-      // The progress line needs the cursor where the announcement left it:
-      // a blank name may have prompted for a file name since.
-      const bool showProgress = isTerminal(STDOUT_FILENO) && !isBlank(dataFileName) && !isBlank(spectrumFileName);
+      // The progress line needs the cursor where the announcement left it (a
+      // blank name may have prompted for a file name since), and a terminal
+      // nothing else writes to (a spectrum unit on a device might).
+      const bool showProgress = isTerminal(STDOUT_FILENO) && !isBlank(dataFileName) && !isBlank(spectrumFileName) &&
+                                unitRecordSource(SPECTRUM_UNIT) != nullptr;
       SweepProgress progress(showProgress, STDOUT_FILENO, ANNOUNCEMENT_END_COLUMN, start);
       sweepInBlocks(sweep, frequencyCount, kept, blockWorkers(threads), progress);
       index = frequencyCount;

@@ -24,6 +24,7 @@ class SweepProgress {
 
   /// `done` of `total` records are written.
   void update(std::int64_t done, std::int64_t total);
+  bool shown() const { return line_ && line_->shown(); }
   void erase() {
     if (line_) line_->erase();
   }
