@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "analysis/sweep_blocks.h"
 #include "analysis/sweep_observations.h"
@@ -61,22 +63,49 @@ void sweepByPass(const Sweep& sweep, std::int32_t index, KeptObservations* keep)
   writeSpectrumRecord(spectrumLine(frequency, sums, sweep.observationCount));
 }
 
-// Writes a block's records; at a fault, the run ends with it, with the records
-// below it written and nothing above it.
-void writeBlock(const BlockResult& block) {
-  for (int k = 0; k < block.computed; ++k) writeSpectrumRecord(block.lines[static_cast<std::size_t>(k)]);
-  if (block.fault) raiseHeldFault(*block.fault);
-}
+// Record texts formatted while the progress line may show, and handed to
+// the spectrum unit in runs with the line erased: the unit may write to disk
+// then and fail, and a failure report must not meet the line on the screen.
+class StagedRecords {
+ public:
+  explicit StagedRecords(SweepProgress& progress) : progress_(progress) {}
+
+  void add(const SpectrumLine& line) {
+    text_ += freeRecord({line.frequency, line.period, line.power, line.window}).front();
+    ends_.push_back(text_.size());
+  }
+  bool full() const { return ends_.size() >= STAGED_RECORDS; }
+
+  // Erases the line, writes every staged record in order, and looks at signals.
+  void writeOut() {
+    progress_.erase();
+    std::size_t start = 0;
+    for (std::size_t end : ends_) {
+      writeUnitRecord(SPECTRUM_UNIT, std::string_view(text_).substr(start, end - start));
+      start = end;
+    }
+    text_.clear();
+    ends_.clear();
+    pollInterruption();
+  }
+
+ private:
+  static constexpr std::size_t STAGED_RECORDS = 4096;
+  SweepProgress& progress_;
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
 
 // Trial frequencies 2 .. NF-1 from the kept observations, in blocks computed
-// on worker threads (or, with none, on the main thread). A pass starts from the values the pass before it left in
-// the read variables, and each variable ends a pass at the last value a record
-// of the pass set (a variable no record sets keeps its value throughout): so
-// every pass from the second on reads exactly the observations the second
-// read, and their rewinds change nothing on a file that is only read. The main
-// thread writes the blocks in order, in batches: the progress line is erased
-// before each batch and shown again after it, and signals are looked at
-// between blocks and while waiting.
+// on worker threads (or, with none, on the main thread). A pass starts from
+// the values the pass before it left in the read variables, and each variable
+// ends a pass at the last value a record of the pass set (a variable no
+// record sets keeps its value throughout): so every pass from the second on
+// reads exactly the observations the second read, and their rewinds change
+// nothing on a file that is only read. The main thread takes the blocks in
+// order and writes their records in runs (StagedRecords), at least once a
+// tick, when it also looks at signals and shows the progress line again. At a
+// faulted frequency the run ends with that fault, after the records below it.
 void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptObservations& kept, int workers,
                    SweepProgress& progress) {
   constexpr std::int32_t FIRST_INDEX = 2;
@@ -89,26 +118,30 @@ void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptOb
     const int count = static_cast<int>(std::min<std::int64_t>(blockSize, frequencyCount - first));
     computeBlock(blockSweep, static_cast<std::int32_t>(first), count, result, stop);
   });
-  // Half a window per batch, so the workers go on with the other half
-  // meanwhile; three quarters while the progress line shows, so that it is
-  // erased and shown again less often.
-  const int halfWindow = std::max(1, pipeline.window() / 2);
-  const int mostOfWindow = std::max(1, pipeline.window() * 3 / 4);
+  // Half a window per batch, so the workers go on with the other half meanwhile.
+  const int batch = std::max(1, pipeline.window() / 2);
+  StagedRecords staged(progress);
   std::int64_t written = FIRST_INDEX;
   while (pipeline.remaining() > 0) {
-    pipeline.waitForBatch(progress.shown() ? mostOfWindow : halfWindow, Clock::now() + WAIT_TICK);
-    progress.erase();
-    pollInterruption();
+    pipeline.waitForBatch(batch, Clock::now() + WAIT_TICK);
     // A batch ends after a tick at the latest, also when the main thread
-    // computes the blocks itself, so the progress line keeps moving.
+    // computes the blocks itself, so signals are seen and the line moves.
     const Clock::time_point batchEnd = Clock::now() + WAIT_TICK;
     while (const BlockResult* block = pipeline.nextReady()) {
-      writeBlock(*block);
+      for (int k = 0; k < block->computed; ++k) staged.add(block->lines[static_cast<std::size_t>(k)]);
+      if (block->fault) {
+        staged.writeOut();
+        raiseHeldFault(*block->fault);
+      }
       written += block->computed;
       pipeline.releaseNext();
-      pollInterruption();
+      if (staged.full()) {
+        staged.writeOut();
+        progress.update(written, frequencyCount);
+      }
       if (Clock::now() >= batchEnd) break;
     }
+    staged.writeOut();
     progress.update(written, frequencyCount);
   }
   progress.erase();
