@@ -91,12 +91,9 @@ ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::string& threads, bo
   return result;
 }
 
-class SweepProgress : public testing::TestWithParam<bool> {};
-
-TEST_P(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
-  const bool typed = GetParam();
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  e2e::ScratchDir dir;
+// 3000 observations and the answers for 20000 frequencies: two threads make
+// about 3 seconds of it here, long enough to show progress.
+void writeLongSweep(const e2e::ScratchDir& dir) {
   std::mt19937 generator(5);
   std::uniform_real_distribution<double> day(0, 100);
   std::normal_distribution<double> value(10, 1);
@@ -106,10 +103,18 @@ TEST_P(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
   std::string data;
   for (double t : times) data += std::to_string(t) + " " + std::to_string(value(generator)) + "\r\n";
   dir.writeFile("D.DAT", data);
-  // Two threads make about 3 seconds of it here: long enough to show progress.
   std::string answers;
   for (const Typed& a : ANSWERS) answers += std::string(a.answer) + "\n";
   dir.writeFile("ANSWERS.TXT", answers);
+}
+
+class SweepProgress : public testing::TestWithParam<bool> {};
+
+TEST_P(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
+  const bool typed = GetParam();
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  e2e::ScratchDir dir;
+  writeLongSweep(dir);
 
   const ScreenRun threaded = runOnScreen(dir, "2", typed);
   ASSERT_TRUE(threaded.ended);
@@ -124,6 +129,18 @@ TEST_P(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
   EXPECT_NE(oneThread.screen.find("Stop - Program terminated."), std::string::npos);
   EXPECT_BYTES_EQ(oneThread.screen, threaded.screen);
   EXPECT_EQ(threadedSpectrum, dir.readFile("S.DAT"));
+}
+
+TEST(SweepProgressOnAPipe, NothingOfItReachesThePipe) {
+  e2e::ScratchDir dir;
+  writeLongSweep(dir);
+  e2e::Command command = e2e::programIn(dir.path());
+  command.env.push_back("DFTPERIOD_THREADS=2");
+  e2e::RunResult run = e2e::runPiped(command, e2e::Stdin::fromFile("ANSWERS.TXT"));
+  EXPECT_TRUE(e2e::exitedWith(run, 0));
+  EXPECT_NE(run.out.find("TREBALLANT...\r\nEL PERIODE TROBAT ES:"), std::string::npos) << e2e::visible(run.out);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.out.find('%'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SweepProgress, testing::Values(false, true),
