@@ -163,7 +163,8 @@ float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::strin
   openUnit(DATA_UNIT, dataFileName);
   openUnit(SPECTRUM_UNIT, spectrumFileName);
   const UnitReader data(DATA_UNIT);
-  const Sweep sweep{memory, data, observationCount, summary.meanValue, frequencyGrid(summary, frequencyCount)};
+  const FrequencyGrid grid = frequencyGrid(summary, frequencyCount);
+  const Sweep sweep{memory, data, observationCount, summary.meanValue, grid};
 
   // NF < 1 gives no pass. The loop runs while i < NF, so no bound like NF - 1
   // is formed and i never passes NF (NF = -2^31 and 2^31 - 1 included).
@@ -192,7 +193,7 @@ float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::strin
 
   closeUnit(DATA_UNIT);
   closeUnit(SPECTRUM_UNIT);
-  return sweep.grid.step;
+  return grid.step;
 }
 
 }  // namespace dft
