@@ -1,41 +1,43 @@
-// make bench: the whole program end to end on generated data sets, against
-// the floor of its own arithmetic (the same sweep over samples held in
-// memory), with the program's sine and cosine and with glibc's.
+// make bench: the whole program end to end on generated data sets, on 1, 2,
+// 4, ... and all the cores it may use; each spectrum compared record by record
+// with the one-thread run's; the one-thread figure against the floor of its
+// own arithmetic (the same sweep over samples held in memory); peers in
+// Python (astropy's LombScargle, a blocked numpy DFT) when Debian's packages
+// are installed; and peak memory for a small and a large N.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "analysis/fourier_sums.h"
 #include "analysis/periodogram.h"
 #include "analysis/series_scan.h"
-#include "recordio/text_unit.h"
+#include "analysis/sweep_blocks.h"
+#include "recordio/field_formatter.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct GlibcTrig {
-  static long double sin(long double x) { return sinl(x); }
-  static long double cos(long double x) { return cosl(x); }
-};
-
 struct DataSet {
   int observations;
   int frequencies;
   std::string file;
+  double pairs() const { return static_cast<double>(observations) * frequencies; }
 };
 
 // A sinusoid of period 7.3 days plus noise, on random times over 100 days.
@@ -51,32 +53,65 @@ std::vector<dft::Sample> makeSeries(int count) {
   return series;
 }
 
-void writeSeries(const std::string& name, const std::vector<dft::Sample>& series) {
+// Writes the series as text and returns it as the program reads it back.
+std::vector<dft::Sample> writeSeries(const std::string& name, const std::vector<dft::Sample>& series) {
   std::FILE* out = std::fopen(name.c_str(), "wb");
-  for (const dft::Sample& s : series) std::fprintf(out, "%11.5f %9.5f\r\n", s.time, s.value);
+  std::vector<dft::Sample> read;
+  for (const dft::Sample& s : series) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%11.5f %9.5f\r\n", s.time, s.value);
+    std::fputs(text, out);
+    char* end = nullptr;
+    float time = std::strtof(text, &end);
+    read.push_back({time, std::strtof(end, nullptr)});
+  }
   std::fclose(out);
+  return read;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+std::string fileText(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
-double secondsOf(const std::function<void()>& work) {
-  auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+void bindToOneCore() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return;
+  int core = 0;
+  while (!CPU_ISSET(core, &cores)) ++core;
+  CPU_ZERO(&cores);
+  CPU_SET(core, &cores);
+  ::sched_setaffinity(0, sizeof cores, &cores);
 }
 
-struct ProgramRun {
+// The high-water mark of resident memory of the running process, once it runs
+// `program` (before its exec it is still the bench's copy): 0 when unknown.
+long programPeakKilobytes(pid_t pid, const std::string& program) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string name = std::filesystem::path(program).filename().string().substr(0, 15);
+  std::string line;
+  bool isProgram = false;
+  while (std::getline(status, line)) {
+    if (line.rfind("Name:", 0) == 0) isProgram = line.find(name) != std::string::npos;
+    if (line.rfind("VmHWM:", 0) == 0 && isProgram) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+struct ProcessRun {
   double seconds;
   long peakKilobytes;
 };
 
-// The real program through the piped dialogue: no folding, no second file.
-ProgramRun runProgram(const std::string& program, const std::string& directory, const DataSet& set) {
-  std::string answers = set.file + "\n" + std::to_string(set.observations) + "\nSPECTRUM.DAT\n" +
-                        std::to_string(set.frequencies) + "\nN\nN\n";
+// Runs `argv` in `directory` with standard input `input` and standard output
+// to /dev/null, `unset` removed from its environment and `set` added; with
+// `oneCore`, bound to the first core this process may use.
+ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& directory, const std::string& input,
+                      const std::vector<std::string>& set, const std::vector<std::string>& unset = {},
+                      bool oneCore = false) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) std::exit(2);
   auto start = Clock::now();
@@ -88,77 +123,147 @@ ProgramRun runProgram(const std::string& program, const std::string& directory, 
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
     if (::chdir(directory.c_str()) != 0) ::_exit(2);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    for (const std::string& name : unset) ::unsetenv(name.c_str());
+    if (oneCore) bindToOneCore();
+    for (const std::string& entry : set) ::putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
     ::_exit(127);
   }
   ::close(pipeFds[0]);
-  if (::write(pipeFds[1], answers.data(), answers.size()) < 0) std::exit(2);
+  if (!input.empty() && ::write(pipeFds[1], input.data(), input.size()) < 0) std::exit(2);
   ::close(pipeFds[1]);
+  // The peak is read from the program's own memory while it runs: the
+  // kernel's count for the child would include the bench's own pages, which
+  // the child holds between fork and exec.
   int status = 0;
-  struct rusage usage {};
-  ::wait4(child, &status, 0, &usage);
+  long peak = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    peak = std::max(peak, programPeakKilobytes(child, argv[0]));
+    ::usleep(500);
+  }
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "the program failed on %s (status %d)\n", set.file.c_str(), status);
+    std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
     std::exit(1);
   }
-  return {seconds, usage.ru_maxrss};
+  return {seconds, peak};
 }
 
-// The sweep's arithmetic over samples in memory: no file, no parsing. The
-// records are kept so that the two sine and cosine implementations can be
-// compared record by record.
-template <typename Trig>
-double inMemorySweep(const std::vector<dft::Sample>& series, int frequencies, int swept,
-                     const dft::SeriesSummary& summary, std::vector<dft::SpectrumLine>& lines) {
-  const float step = static_cast<float>((static_cast<long double>(summary.highestFrequency) - summary.lowestFrequency) / frequencies);
-  lines.assign(static_cast<std::size_t>(swept), {});
-  return secondsOf([&] {
-    for (int i = 0; i < swept; ++i) {
-      dft::FourierSums sums;
-      float f = static_cast<float>(static_cast<long double>(i) * step + summary.lowestFrequency);
-      for (const dft::Sample& s : series) dft::accumulateObservation<Trig>(sums, f, s.time, s.value, summary.meanValue);
-      lines[static_cast<std::size_t>(i)] = dft::spectrumLine(f, sums, static_cast<int>(series.size()));
-    }
-  });
+// The thread setting ONE_CORE: no DFTPERIOD_THREADS, the process bound to
+// one core, where the main thread computes the frequency blocks itself.
+constexpr int ONE_CORE = 0;
+
+// The real program through the piped dialogue: no folding, no second file.
+ProcessRun runProgram(const std::string& program, const std::string& directory, const DataSet& set, int threads) {
+  std::string answers = set.file + "\n" + std::to_string(set.observations) + "\nSPECTRUM.DAT\n" +
+                        std::to_string(set.frequencies) + "\nN\nN\n";
+  if (threads == ONE_CORE) return runProcess({program}, directory, answers, {}, {"DFTPERIOD_THREADS"}, true);
+  return runProcess({program}, directory, answers, {"DFTPERIOD_THREADS=" + std::to_string(threads)});
 }
 
-int differingRecords(const std::vector<dft::SpectrumLine>& a, const std::vector<dft::SpectrumLine>& b) {
-  int differing = 0;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    differing += std::memcmp(&a[i], &b[i], sizeof a[i]) != 0;
-  return differing;
+// The fastest of `runs` runs: the least disturbed by other work on the machine.
+ProcessRun bestOf(int runs, const std::function<ProcessRun()>& run) {
+  ProcessRun best = run();
+  for (int r = 1; r < runs; ++r) {
+    ProcessRun next = run();
+    if (next.seconds < best.seconds) best = next;
+  }
+  return best;
 }
 
-// Only the file's bytes, through 1024-byte read requests, once per frequency.
-double blockReadOnly(const std::string& file, int frequencies) {
-  int fd = ::open(file.c_str(), O_RDONLY);
-  unsigned char block[dft::UNIT_BLOCK_SIZE];
-  double seconds = secondsOf([&] {
-    for (int i = 0; i < frequencies; ++i) {
-      ::lseek(fd, 0, SEEK_SET);
-      while (::read(fd, block, sizeof block) > 0) {
-      }
-    }
-  });
-  ::close(fd);
+std::vector<std::string> recordsOf(const std::string& text) {
+  std::vector<std::string> records;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    records.push_back(text.substr(start, end - start));
+  return records;
+}
+
+// "identical" or how many records differ from the reference.
+std::string comparison(const std::vector<std::string>& reference, const std::vector<std::string>& records) {
+  if (records.size() != reference.size()) return std::to_string(records.size()) + " records, not " + std::to_string(reference.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) differing += records[i] != reference[i];
+  return differing == 0 ? "identical" : std::to_string(differing) + " records differ";
+}
+
+// The same arithmetic in memory as the blocked sweep does it: blocks of
+// consecutive frequencies, each fed by one walk over the samples, on one thread.
+double inMemoryBlocks(const std::vector<dft::Sample>& series, const dft::SeriesSummary& summary, int frequencies,
+                      std::vector<std::string>& records) {
+  dft::KeptObservations kept;
+  for (const dft::Sample& s : series) kept.keep(s);
+  const dft::BlockSweep sweep{kept, static_cast<std::int32_t>(series.size()), summary.meanValue,
+                              dft::frequencyGrid(summary, frequencies)};
+  const int blockSize = dft::blockSizeFor(sweep.observationCount);
+  std::vector<dft::SpectrumLine> lines;
+  dft::BlockResult block;
+  const std::atomic<bool> stop{false};
+  auto start = Clock::now();
+  for (int first = 0; first < frequencies; first += blockSize) {
+    dft::computeBlock(sweep, first, std::min(blockSize, frequencies - first), block, stop);
+    lines.insert(lines.end(), block.lines.begin(), block.lines.begin() + block.computed);
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  records.clear();
+  for (const dft::SpectrumLine& l : lines) records.push_back(dft::freeRecord({l.frequency, l.period, l.power, l.window}).front());
   return seconds;
 }
 
-// Reading and parsing through the program's unit, once per frequency.
-double unitReadAndParse(const std::string& file, int observations, int frequencies) {
-  float time = 0, value = 0;
-  const dft::FreeTarget targets[] = {dft::FreeTarget::real(time), dft::FreeTarget::real(value)};
-  dft::openUnit(dft::DATA_UNIT, file);
-  double seconds = secondsOf([&] {
-    for (int i = 0; i < frequencies; ++i) {
-      for (int j = 0; j < observations; ++j) dft::readUnit(dft::DATA_UNIT, targets);
-      dft::rewindUnit(dft::DATA_UNIT);
-    }
-  });
-  dft::closeUnit(dft::DATA_UNIT);
+struct GlibcTrig {
+  static long double sin(long double x) { return sinl(x); }
+  static long double cos(long double x) { return cosl(x); }
+};
+
+// The sweep's arithmetic over samples in memory, one frequency after another,
+// on one thread: no file, no parsing. The records of the first `swept`
+// frequencies of the grid are returned as text.
+template <typename Trig = dft::ProgramTrig>
+double inMemorySweep(const std::vector<dft::Sample>& series, const dft::SeriesSummary& summary, int frequencies, int swept,
+                     std::vector<std::string>& records) {
+  const dft::FrequencyGrid grid = dft::frequencyGrid(summary, frequencies);
+  const auto count = static_cast<std::int32_t>(series.size());
+  std::vector<dft::SpectrumLine> lines(static_cast<std::size_t>(swept));
+  auto start = Clock::now();
+  for (int i = 0; i < swept; ++i) {
+    dft::FourierSums sums;
+    const float f = dft::trialFrequency(grid, i);
+    for (const dft::Sample& s : series) dft::accumulateObservation<Trig>(sums, f, s.time, s.value, summary.meanValue);
+    lines[static_cast<std::size_t>(i)] = dft::spectrumLine(f, sums, count);
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  records.clear();
+  for (const dft::SpectrumLine& l : lines) records.push_back(dft::freeRecord({l.frequency, l.period, l.power, l.window}).front());
   return seconds;
 }
+
+int usableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  return ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+}
+
+std::vector<int> threadCounts(int all) {
+  std::vector<int> counts = {ONE_CORE};
+  for (int t = 1; t < all; t *= 2) counts.push_back(t);
+  counts.push_back(all);
+  return counts;
+}
+
+const char* PYTHON = "/usr/bin/python3";
+
+bool peersAvailable() {
+  return std::system("/usr/bin/python3 -c 'import numpy, astropy.timeseries' >/dev/null 2>&1") == 0;
+}
+
+struct SetFigures {
+  DataSet set;
+  double oneThreadNs = 0, allThreadsNs = 0, floorNs = 0;
+  dft::SeriesSummary summary;
+};
 
 }  // namespace
 
@@ -168,64 +273,117 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string program = std::filesystem::absolute(argv[1]);
-  const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const std::string peers = std::string(DFT_BENCH_SOURCE_DIR) + "/peers.py";
   char pattern[] = "/tmp/dftbench-XXXXXX";
   const std::string directory = ::mkdtemp(pattern);
   std::filesystem::current_path(directory);
+  const int all = usableCores();
+  double load[3] = {0, 0, 0};
+  ::getloadavg(load, 3);
+  std::printf("%d usable cores; load average %.1f %.1f %.1f at the start; best of %d runs\n\n", all, load[0], load[1],
+              load[2], runs);
 
-  std::vector<DataSet> sets = {{200, 500, "B200.DAT"}, {2000, 2000, "B2000.DAT"}, {20000, 2000, "B20000.DAT"}};
-  std::vector<std::string> differing;
-  std::printf("%-13s %9s %9s %9s %9s %9s %9s %8s %8s %9s\n", "N x NF", "run s", "ns/pair", "floor", "glibc fl",
-              "read ns", "parse ns", "e2e/fl", "glibc/e2e", "peak RSS");
+  // Names of at most 12 characters: the dialogue cuts a name there.
+  const std::vector<DataSet> sets = {{2000, 2000, "S2KX2K.DAT"},
+                                     {20000, 2000, "S20KX2K.DAT"},
+                                     {2000, 20000, "S2KX20K.DAT"},
+                                     {100000, 1000, "S100KX1K.DAT"}};
+  std::vector<SetFigures> figures;
+  std::vector<std::string> glibcComparisons;
+  std::printf("%-15s %7s %9s %9s %9s  %s\n", "N x NF", "threads", "run s", "ns/pair", "speed-up", "spectrum against 1 thread");
   for (const DataSet& set : sets) {
-    std::vector<dft::Sample> series = makeSeries(set.observations);
-    writeSeries(set.file, series);
-    const double pairs = static_cast<double>(set.observations) * set.frequencies;
-
-    std::vector<double> wall;
-    long peak = 0;
-    for (int r = 0; r < runs; ++r) {
-      ProgramRun run = runProgram(program, directory, set);
-      wall.push_back(run.seconds);
-      peak = std::max(peak, run.peakKilobytes);
+    const std::vector<dft::Sample> series = writeSeries(set.file, makeSeries(set.observations));
+    SetFigures f{set, 0, 0, 0, {}};
+    std::vector<std::string> reference, oneCoreRecords;
+    double oneThreadSeconds = 0, oneCoreNs = 0;
+    for (int threads : threadCounts(all)) {
+      ProcessRun run = bestOf(runs, [&] { return runProgram(program, directory, set, threads); });
+      std::vector<std::string> records = recordsOf(fileText("SPECTRUM.DAT"));
+      std::string same = threads == 1 ? std::to_string(records.size()) + " records (the reference)" : comparison(reference, records);
+      if (threads == 1) reference = records, oneThreadSeconds = run.seconds;
+      const double ns = run.seconds / set.pairs() * 1e9;
+      if (threads == ONE_CORE) {
+        oneCoreNs = ns;
+        oneCoreRecords = records;
+        continue;  // shown after the one-thread run it is compared with
+      }
+      std::printf("%6d x %-6d %7d %9.3f %9.2f %8.1fx  %s\n", set.observations, set.frequencies, threads, run.seconds, ns,
+                  oneThreadSeconds / run.seconds, same.c_str());
+      if (threads == 1) {
+        f.oneThreadNs = ns;
+        std::printf("%6d x %-6d %7s %9.3f %9.2f %8.1fx  %s\n", set.observations, set.frequencies, "1 core",
+                    oneCoreNs * set.pairs() / 1e9, oneCoreNs, f.oneThreadNs / oneCoreNs, comparison(reference, oneCoreRecords).c_str());
+      }
+      if (threads == all) f.allThreadsNs = ns;
     }
-    double endToEnd = median(wall) / pairs * 1e9;
-
     dft::RunMemory memory;
-    dft::SeriesSummary summary = dft::scanSeries(memory, set.file, set.observations);
-    std::vector<double> floorRuns;
-    std::vector<dft::SpectrumLine> programLines, glibcLines;
-    for (int r = 0; r < runs; ++r)
-      floorRuns.push_back(inMemorySweep<dft::ProgramTrig>(series, set.frequencies, set.frequencies, summary, programLines));
-    double floor = median(floorRuns) / pairs * 1e9;
-    // glibc's functions are slow; one run (on a tenth of the frequencies for the largest set) tells enough.
-    int glibcFrequencies = set.observations > 5000 ? set.frequencies / 10 : set.frequencies;
-    double glibcFloor = inMemorySweep<GlibcTrig>(series, set.frequencies, glibcFrequencies, summary, glibcLines) /
-                        (static_cast<double>(set.observations) * glibcFrequencies) * 1e9;
-    differing.push_back(std::to_string(differingRecords(programLines, glibcLines)) + " of " +
-                        std::to_string(glibcFrequencies) + " records differ (" + std::to_string(set.observations) +
-                        " x " + std::to_string(set.frequencies) + ")");
-    double readOnly = blockReadOnly(set.file, set.frequencies) / pairs * 1e9;
-    double parse = unitReadAndParse(set.file, set.observations, set.frequencies) / pairs * 1e9;
-
-    std::printf("%6d x %-5d %9.3f %9.1f %9.1f %9.1f %9.1f %9.1f %8.2f %8.2f %7ld kB\n", set.observations,
-                set.frequencies, median(wall), endToEnd, floor, glibcFloor, readOnly, parse, endToEnd / floor,
-                glibcFloor / endToEnd, peak);
+    f.summary = dft::scanSeries(memory, set.file, set.observations);
+    std::vector<std::string> floorRecords;
+    f.floorNs = inMemorySweep(series, f.summary, set.frequencies, set.frequencies, floorRecords) / set.pairs() * 1e9;
+    // glibc's sine and cosine in place of the program's, on the first
+    // frequencies only (they are slow): the records they change.
+    const int glibcFrequencies = std::min(set.frequencies, 4'000'000 / set.observations);
+    std::vector<std::string> glibcRecords, head(reference.begin(), reference.begin() + glibcFrequencies);
+    inMemorySweep<GlibcTrig>(series, f.summary, set.frequencies, glibcFrequencies, glibcRecords);
+    glibcComparisons.push_back(std::to_string(set.observations) + " x " + std::to_string(set.frequencies) + ", first " +
+                               std::to_string(glibcFrequencies) + " frequencies: " + comparison(head, glibcRecords));
+    std::printf("%15s %7s %9s %9.2f %9s  floor, one frequency at a time in memory: records %s; 1 thread / it %.2f\n", "",
+                "", "", f.floorNs, "", comparison(reference, floorRecords).c_str(), f.oneThreadNs / f.floorNs);
+    std::vector<std::string> blockRecords;
+    const double blockFloorNs = inMemoryBlocks(series, f.summary, set.frequencies, blockRecords) / set.pairs() * 1e9;
+    std::printf("%15s %7s %9s %9.2f %9s  floor, blocks of frequencies in memory: records %s; 1 core / it %.2f\n", "", "", "",
+                blockFloorNs, "", comparison(reference, blockRecords).c_str(), oneCoreNs / blockFloorNs);
+    figures.push_back(f);
   }
 
-  std::printf("\nspectrum records, program's sine and cosine against glibc's:\n");
-  for (const std::string& line : differing) std::printf("  %s\n", line.c_str());
+  std::printf("\nspectrum records with glibc's sine and cosine in place of the program's, against the program's:\n");
+  for (const std::string& line : glibcComparisons) std::printf("  %s\n", line.c_str());
 
-  // Memory must not grow with the number of observations.
-  std::printf("\npeak resident memory, NF = 10:\n");
-  for (int observations : {2000, 200000}) {
-    DataSet set{observations, 10, "M" + std::to_string(observations) + ".DAT"};
-    writeSeries(set.file, makeSeries(observations));
-    std::printf("  N = %6d: %ld kB\n", observations, runProgram(program, directory, set).peakKilobytes);
+  if (!peersAvailable()) {
+    std::printf("\npeers skipped: Debian's python3-numpy and python3-astropy are not installed\n");
+  } else {
+    std::printf("\npeers, whole process, ns per pair (OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset for them):\n");
+    std::printf("%-15s %10s %10s %10s %10s   %s\n", "N x NF", "program", "cython", "fast", "numpy",
+                "cython/program fast/program numpy/program");
+    for (const SetFigures& f : figures) {
+      const dft::FrequencyGrid grid = dft::frequencyGrid(f.summary, f.set.frequencies);
+      double ns[3];
+      const char* methods[3] = {"cython", "fast", "numpy"};
+      for (int m = 0; m < 3; ++m) {
+        char lowest[32], step[32];
+        std::snprintf(lowest, sizeof lowest, "%.9g", grid.lowest);
+        std::snprintf(step, sizeof step, "%.9g", grid.step);
+        ProcessRun run = bestOf(1, [&] {
+          return runProcess({PYTHON, peers, methods[m], f.set.file, std::to_string(f.set.observations),
+                             std::to_string(f.set.frequencies), lowest, step, "PEER.OUT"},
+                            directory, "", {}, {"OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE"});
+        });
+        ns[m] = run.seconds / f.set.pairs() * 1e9;
+      }
+      std::printf("%6d x %-6d %10.2f %10.2f %10.2f %10.2f   %9.1fx %10.1fx %10.1fx\n", f.set.observations, f.set.frequencies,
+                  f.allThreadsNs, ns[0], ns[1], ns[2], ns[0] / f.allThreadsNs, ns[1] / f.allThreadsNs, ns[2] / f.allThreadsNs);
+    }
   }
-  std::printf("\nrun s: median wall time of the whole run; ns/pair: per (observation, frequency) pair;\n"
-              "floor / glibc fl: the same sweep in memory with the program's and glibc's sine and cosine;\n"
-              "read ns / parse ns: reading the file through 1024-byte blocks alone / through the unit with parsing.\n");
+
+  // Memory: the kept observations cost 8 bytes each, the rest is fixed.
+  std::printf("\npeak resident memory, NF = 200, all %d threads:\n", all);
+  long peak[2] = {0, 0};
+  const int observations[2] = {2000, 200000};
+  for (int k = 0; k < 2; ++k) {
+    DataSet set{observations[k], 200, "M" + std::to_string(observations[k]) + ".DAT"};
+    writeSeries(set.file, makeSeries(set.observations));
+    peak[k] = runProgram(program, directory, set, all).peakKilobytes;
+    std::printf("  N = %6d: %ld kB\n", set.observations, peak[k]);
+  }
+  std::printf("  growth: %.1f bytes per observation (bound: 16)\n",
+              static_cast<double>(peak[1] - peak[0]) * 1024 / (observations[1] - observations[0]));
+
+  std::printf("\nrun s: the fastest run of the whole process; ns/pair: per (observation, frequency) pair;\n"
+              "speed-up: against one thread (DFTPERIOD_THREADS=1, one pass over the file per frequency);\n"
+              "1 core: no DFTPERIOD_THREADS, bound to one core: blocks of frequencies on the main thread;\n"
+              "floor: the same arithmetic over samples in memory on one thread, one frequency after another\n"
+              "or in the sweep's blocks of frequencies.\n");
   std::filesystem::current_path("/");
   std::filesystem::remove_all(directory);
   return 0;

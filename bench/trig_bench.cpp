@@ -2,9 +2,9 @@
 // pair, shaped like the sweep's inner loop: the cosine of an extended angle,
 // the sine of that angle rounded to float, both results stored as floats.
 // Compares the inlined extended functions with the C library's cosl/sinl and
-// with the x87 fcos/fsin instructions. Not part of the CMake build:
+// with the x87 fcos/fsin instructions. The build makes it; run it by hand:
 //
-//   g++ -std=c++20 -O2 -ffp-contract=off -Isrc bench/trig_bench.cpp -o /tmp/trig_bench && /tmp/trig_bench
+//   build/bench/trig_bench
 #include <chrono>
 #include <cmath>
 #include <cstdio>

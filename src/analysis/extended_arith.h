@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "recordio/run_failure.h"
 
@@ -12,32 +13,76 @@ namespace dft {
 /// An extended-precision intermediate: x87 80-bit, 64-bit significand.
 using Extended = long double;
 
+// Every result of the analysis is defined in the x87 format; a platform whose
+// long double is anything else would compute other numbers, so it must not build.
+static_assert(std::numeric_limits<Extended>::digits == 64, "the analysis needs the x87 80-bit long double");
+
+/// How the arithmetic meets a fault. EndRunAtFault, the default, ends the run
+/// at the faulting operation; HoldFault throws the fault as a HeldFault, for a
+/// worker thread that must hand it back to the main thread instead.
+struct EndRunAtFault;
+struct HoldFault;
+
+/// A fault met by the arithmetic and held as a value, to be raised on the main
+/// thread by raiseHeldFault: an arithmetic fault, or a function's total loss.
+struct HeldFault {
+  enum class Kind : std::uint8_t { Arithmetic, TotalLoss } kind;
+  ArithmeticFault arithmetic;  ///< for Arithmetic
+  const char* functionName;    ///< for TotalLoss: "cos" or "sin"
+};
+
+struct EndRunAtFault {
+  [[gnu::cold, noreturn]] static void arithmetic(ArithmeticFault fault) { failArithmetic(fault); }
+  [[gnu::cold]] static void totalLoss(const char* functionName) { failFunction(functionName, FunctionErrorKind::TotalLoss); }
+};
+
+struct HoldFault {
+  [[gnu::cold, noreturn]] static void arithmetic(ArithmeticFault fault) {
+    throw HeldFault{HeldFault::Kind::Arithmetic, fault, nullptr};
+  }
+  [[gnu::cold, noreturn]] static void totalLoss(const char* functionName) {
+    throw HeldFault{HeldFault::Kind::TotalLoss, ArithmeticFault::Invalid, functionName};
+  }
+};
+
+/// Ends the run with the report the fault would have given where it was met:
+/// raiseHeldFault({TotalLoss, .., "cos"}) is failFunction("cos", TotalLoss).
+[[noreturn]] inline void raiseHeldFault(const HeldFault& fault) {
+  if (fault.kind == HeldFault::Kind::Arithmetic) failArithmetic(fault.arithmetic);
+  failFunction(fault.functionName, FunctionErrorKind::TotalLoss);
+  __builtin_unreachable();  // a total loss is always reported, and the run ends
+}
+
 /// The fault a non-finite extended result stands for: a NaN can only come
 /// from 0/0 here (every operand is finite), an infinity from overflow.
+template <typename Faults = EndRunAtFault>
 [[gnu::cold, noreturn]] inline void failNonFinite(Extended value) {
-  failArithmetic(std::isnan(value) ? ArithmeticFault::Invalid : ArithmeticFault::Overflow);
+  Faults::arithmetic(std::isnan(value) ? ArithmeticFault::Invalid : ArithmeticFault::Overflow);
 }
 
 /// An extended result, judged in extended precision: checked(a * b).
+template <typename Faults = EndRunAtFault>
 [[gnu::always_inline]] inline Extended checked(Extended value) {
-  if (__builtin_expect(!std::isfinite(value), 0)) failNonFinite(value);
+  if (__builtin_expect(!std::isfinite(value), 0)) failNonFinite<Faults>(value);
   return value;
 }
 
 /// Stores an extended result as a 32-bit quantity; a value beyond the 32-bit
 /// range is the overflow fault: store(1e39L) ends the run with status 132.
+template <typename Faults = EndRunAtFault>
 [[gnu::always_inline]] inline float store(Extended value) {
   float stored = static_cast<float>(value);
-  if (__builtin_expect(std::isinf(stored), 0)) failArithmetic(ArithmeticFault::Overflow);
+  if (__builtin_expect(std::isinf(stored), 0)) Faults::arithmetic(ArithmeticFault::Overflow);
   return stored;
 }
 
 /// numerator / denominator in extended precision: 0/0 is "invalid", any
 /// other number over zero "divide by 0".
+template <typename Faults = EndRunAtFault>
 [[gnu::always_inline]] inline Extended divide(Extended numerator, Extended denominator) {
   if (__builtin_expect(denominator == 0, 0))
-    failArithmetic(numerator == 0 ? ArithmeticFault::Invalid : ArithmeticFault::DivideByZero);
-  return checked(numerator / denominator);
+    Faults::arithmetic(numerator == 0 ? ArithmeticFault::Invalid : ArithmeticFault::DivideByZero);
+  return checked<Faults>(numerator / denominator);
 }
 
 /// Nearest integer, halves away from zero, as v +- 0.5 then truncation:

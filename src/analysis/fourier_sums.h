@@ -25,42 +25,49 @@ struct FourierSums {
   float sin = 0;
 };
 
-/// The program's extended sine and cosine; benchmarks put glibc's in their place.
+/// The program's extended sine and cosine; the bench puts glibc's in their
+/// place to count the records they would change.
 struct ProgramTrig {
   [[gnu::always_inline]] static long double sin(long double x) { return sinExtended(x); }
   [[gnu::always_inline]] static long double cos(long double x) { return cosExtended(x); }
 };
 
 /// Adds the observation (time, value) at frequency f. An angle of 2^31
-/// radians or more ends the run with cos's TLOSS error (sin's, when only
-/// the angle rounded to 32 bits reaches it); a stored sum beyond the float
-/// range with the overflow fault.
-template <typename Trig = ProgramTrig>
+/// radians or more is cos's TLOSS error (sin's, when only the angle rounded to
+/// 32 bits reaches it); a stored quantity beyond the float range the overflow
+/// fault. `Faults` says how a fault is met (extended_arith.h): by default it
+/// ends the run; with HoldFault it is thrown and the sums are left part-way.
+template <typename Trig = ProgramTrig, typename Faults = EndRunAtFault>
 [[gnu::always_inline]] inline void accumulateObservation(FourierSums& sums, float frequency, float time, float value,
                                                         float meanValue) {
-  // a. The angle in extended precision, and its value stored as a float.
-  //    Products of two floats and the factor cannot leave the extended
-  //    range, so only the store is judged.
+  // The angle (frequency times time, then times the factor) in extended
+  // precision, and the same angle stored as a float for the sine. Products of
+  // two floats and the factor cannot leave the extended range, so only the
+  // store is judged.
   Extended theta = (static_cast<Extended>(frequency) * time) * ANGLE_FACTOR;
-  float theta32 = store(theta);
-  // b. The cosine sees the unrounded angle (and is named first when the angle is lost).
-  if (__builtin_expect(std::fabs(theta) >= TOTAL_LOSS_ANGLE, 0)) failFunction("cos", FunctionErrorKind::TotalLoss);
+  float theta32 = store<Faults>(theta);
+  // The cosine of the unrounded angle, stored; it is evaluated first, so a
+  // lost angle names the cosine.
+  if (__builtin_expect(std::fabs(theta) >= TOTAL_LOSS_ANGLE, 0)) Faults::totalLoss("cos");
   float cosine = static_cast<float>(Trig::cos(theta));
-  // c. The deviation, extended, and stored.
+  // The deviation from the mean, kept extended for the cosine product and
+  // stored for the sine product.
   Extended deviation = static_cast<Extended>(value) - meanValue;
-  float deviation32 = store(deviation);
-  // d. Extended deviation times the stored cosine.
-  sums.devCos = store(deviation * cosine + sums.devCos);
-  // e. The sine sees the angle rounded to 32 bits, not the extended one.
-  if (__builtin_expect(std::fabs(static_cast<Extended>(theta32)) >= TOTAL_LOSS_ANGLE, 0))
-    failFunction("sin", FunctionErrorKind::TotalLoss);
+  float deviation32 = store<Faults>(deviation);
+  // Deviation times cosine: the extended deviation times the stored cosine,
+  // added to the sum and stored.
+  sums.devCos = store<Faults>(deviation * cosine + sums.devCos);
+  // The sine sees the angle rounded to 32 bits, not the extended one; it is
+  // kept extended for its product and stored for its own sum.
+  if (__builtin_expect(std::fabs(static_cast<Extended>(theta32)) >= TOTAL_LOSS_ANGLE, 0)) Faults::totalLoss("sin");
   Extended sine = Trig::sin(theta32);
   float sine32 = static_cast<float>(sine);
-  // f. Extended sine times the stored deviation.
-  sums.devSin = store(sine * deviation32 + sums.devSin);
-  // g-h. The stored cosine and sine, each added in extended precision and stored.
-  sums.cos = store(static_cast<Extended>(cosine) + sums.cos);
-  sums.sin = store(static_cast<Extended>(sine32) + sums.sin);
+  // Sine times deviation: the extended sine times the stored deviation.
+  sums.devSin = store<Faults>(sine * deviation32 + sums.devSin);
+  // The window's sums: the stored cosine and sine, each added in extended
+  // precision and stored.
+  sums.cos = store<Faults>(static_cast<Extended>(cosine) + sums.cos);
+  sums.sin = store<Faults>(static_cast<Extended>(sine32) + sums.sin);
 }
 
 }  // namespace dft

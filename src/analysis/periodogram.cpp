@@ -1,59 +1,194 @@
 #include "analysis/periodogram.h"
 
-#include "analysis/extended_arith.h"
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "analysis/sweep_blocks.h"
+#include "analysis/sweep_observations.h"
+#include "analysis/sweep_pipeline.h"
+#include "analysis/sweep_plan.h"
+#include "analysis/sweep_progress.h"
 #include "recordio/field_formatter.h"
+#include "recordio/interruption.h"
+#include "recordio/terminal.h"
+#include "recordio/text_unit.h"
 #include "recordio/unit_reader.h"
 
 namespace dft {
-SpectrumLine spectrumLine(float frequency, const FourierSums& sums, std::int32_t observationCount) {
-  SpectrumLine line;
-  line.frequency = frequency;
-  // 5-6. Means of the sums squared and added in extended precision; only the totals are stored.
-  Extended b = divide(sums.devCos, observationCount);
-  Extended a = divide(sums.devSin, observationCount);
-  line.power = store(checked(b * b) + checked(a * a));
-  Extended c = divide(sums.cos, observationCount);
-  Extended s = divide(sums.sin, observationCount);
-  line.window = store(checked(c * c) + checked(s * s));
-  // 7.
-  line.period = store(divide(1.0L, frequency));
-  return line;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The dialogue announces the sweep with the record " TREBALLANT...", which
+// leaves the cursor in column 14; the progress line returns there.
+constexpr int ANNOUNCEMENT_END_COLUMN = 14;
+// How long the main thread waits for blocks before it looks at signals and
+// the progress line again.
+constexpr auto WAIT_TICK = std::chrono::milliseconds(200);
+// Records a worker may hold computed ahead of the writer, per thread.
+constexpr int WINDOW_RECORDS_PER_THREAD = 4096;
+
+// What every pass of one sweep shares.
+struct Sweep {
+  RunMemory& memory;
+  const UnitReader& data;
+  std::int32_t observationCount;
+  float meanValue;
+  FrequencyGrid grid;
+};
+
+void writeSpectrumRecord(const SpectrumLine& line) {
+  writeUnitRecord(SPECTRUM_UNIT, freeRecord({line.frequency, line.period, line.power, line.window}).front());
 }
+
+// Trial frequency i by one complete pass over the data file: fresh sums, then
+// every observation read and at once added (so a read failure comes after the
+// arithmetic of the observations before it), the rewind, and the record. With
+// `keep`, the observations read are also kept for the passes after this one.
+void sweepByPass(const Sweep& sweep, std::int32_t index, KeptObservations* keep) {
+  const FreeTarget sampleTargets[] = {FreeTarget::real(sweep.memory.sweepSample.time), FreeTarget::real(sweep.memory.sweepSample.value)};
+  const Sample& sample = sweep.memory.sweepSample;
+  FourierSums sums;
+  float frequency = trialFrequency(sweep.grid, index);
+  for (std::int32_t j = 0; j < sweep.observationCount; ++j) {
+    sweep.data.read(sampleTargets);
+    accumulateObservation(sums, frequency, sample.time, sample.value, sweep.meanValue);
+    if (keep != nullptr) keep->keep(sample);
+  }
+  rewindUnit(DATA_UNIT);
+  writeSpectrumRecord(spectrumLine(frequency, sums, sweep.observationCount));
+}
+
+// Record texts formatted while the progress line may show, and handed to
+// the spectrum unit in runs with the line erased: the unit may write to disk
+// then and fail, and a failure report must not meet the line on the screen.
+class StagedRecords {
+ public:
+  explicit StagedRecords(SweepProgress& progress) : progress_(progress) {}
+
+  void add(const SpectrumLine& line) {
+    text_ += freeRecord({line.frequency, line.period, line.power, line.window}).front();
+    ends_.push_back(text_.size());
+  }
+  bool full() const { return ends_.size() >= STAGED_RECORDS; }
+
+  // Erases the line, writes every staged record in order, and looks at signals.
+  void writeOut() {
+    progress_.erase();
+    std::size_t start = 0;
+    for (std::size_t end : ends_) {
+      writeUnitRecord(SPECTRUM_UNIT, std::string_view(text_).substr(start, end - start));
+      start = end;
+    }
+    text_.clear();
+    ends_.clear();
+    pollInterruption();
+  }
+
+ private:
+  static constexpr std::size_t STAGED_RECORDS = 4096;
+  SweepProgress& progress_;
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
+
+// Trial frequencies 2 .. NF-1 from the kept observations, in blocks computed
+// on worker threads (or, with none, on the main thread). A pass starts from
+// the values the pass before it left in the read variables, and each variable
+// ends a pass at the last value a record of the pass set (a variable no
+// record sets keeps its value throughout): so every pass from the second on
+// reads exactly the observations the second read, and their rewinds change
+// nothing on a file that is only read. The main thread takes the blocks in
+// order and writes their records in runs (StagedRecords), at least once a
+// tick, when it also looks at signals and shows the progress line again. At a
+// faulted frequency the run ends with that fault, after the records below it.
+void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptObservations& kept, int workers,
+                   SweepProgress& progress) {
+  constexpr std::int32_t FIRST_INDEX = 2;
+  const BlockSweep blockSweep{kept, sweep.observationCount, sweep.meanValue, sweep.grid};
+  const int blockSize = blockSizeFor(sweep.observationCount);
+  const std::int64_t blockCount = (static_cast<std::int64_t>(frequencyCount) - FIRST_INDEX + blockSize - 1) / blockSize;
+  const int window = std::max(2, WINDOW_RECORDS_PER_THREAD * std::max(workers, 1) / blockSize);
+  BlockPipeline pipeline(blockCount, workers, window, [&](std::int64_t block, BlockResult& result, const std::atomic<bool>& stop) {
+    const std::int64_t first = FIRST_INDEX + block * blockSize;
+    const int count = static_cast<int>(std::min<std::int64_t>(blockSize, frequencyCount - first));
+    computeBlock(blockSweep, static_cast<std::int32_t>(first), count, result, stop);
+  });
+  // Half a window per batch, so the workers go on with the other half meanwhile.
+  const int batch = std::max(1, pipeline.window() / 2);
+  StagedRecords staged(progress);
+  std::int64_t written = FIRST_INDEX;
+  while (pipeline.remaining() > 0) {
+    pipeline.waitForBatch(batch, Clock::now() + WAIT_TICK);
+    // A batch ends after a tick at the latest, also when the main thread
+    // computes the blocks itself, so signals are seen and the line moves.
+    const Clock::time_point batchEnd = Clock::now() + WAIT_TICK;
+    while (const BlockResult* block = pipeline.nextReady()) {
+      for (int k = 0; k < block->computed; ++k) staged.add(block->lines[static_cast<std::size_t>(k)]);
+      if (block->fault) {
+        staged.writeOut();
+        raiseHeldFault(*block->fault);
+      }
+      written += block->computed;
+      pipeline.releaseNext();
+      if (staged.full()) {
+        staged.writeOut();
+        progress.update(written, frequencyCount);
+      }
+      if (Clock::now() >= batchEnd) break;
+    }
+    staged.writeOut();
+    progress.update(written, frequencyCount);
+  }
+  progress.erase();
+}
+
+bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
 
 float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::string_view spectrumFileName, std::int32_t observationCount,
                     std::int32_t frequencyCount, const SeriesSummary& summary) {
-  const FreeTarget sampleTargets[] = {FreeTarget::real(memory.sweepSample.time), FreeTarget::real(memory.sweepSample.value)};
-
-  // 1. Both files are open before any arithmetic.
+  const Clock::time_point start = Clock::now();
+  // Both files are open before any arithmetic.
   openUnit(DATA_UNIT, dataFileName);
   openUnit(SPECTRUM_UNIT, spectrumFileName);
-
-  // 2. The step: extended difference over the integer NF, stored.
-  Extended range = static_cast<Extended>(summary.highestFrequency) - summary.lowestFrequency;
-  float frequencyStep = store(divide(range, frequencyCount));
-
-  // 3. One complete pass over the data per trial frequency; the bound is fixed first.
-  const std::int32_t lastIndex = frequencyCount - 1;
   const UnitReader data(DATA_UNIT);
-  for (std::int32_t i = 0; i <= lastIndex; ++i) {
-    // 3.1-3.2. Fresh sums; f computed afresh from i, so rounding never accumulates.
-    FourierSums sums;
-    float frequency = store(static_cast<Extended>(i) * frequencyStep + summary.lowestFrequency);
-    // 3.3-3.4.
-    for (std::int32_t j = 1; j <= observationCount; ++j) {
-      data.read(sampleTargets);
-      accumulateObservation(sums, frequency, memory.sweepSample.time, memory.sweepSample.value, summary.meanValue);
-    }
-    rewindUnit(DATA_UNIT);
-    // 3.5-3.8.
-    SpectrumLine line = spectrumLine(frequency, sums, observationCount);
-    writeUnitRecord(SPECTRUM_UNIT, freeRecord({line.frequency, line.period, line.power, line.window}).front());
-  }
+  const FrequencyGrid grid = frequencyGrid(summary, frequencyCount);
+  const Sweep sweep{memory, data, observationCount, summary.meanValue, grid};
 
-  // 4.
+  // NF < 1 gives no pass. The loop runs while i < NF, so no bound like NF - 1
+  // is formed and i never passes NF (NF = -2^31 and 2^31 - 1 included).
+  const SweepThreads threads = sweepThreads();
+  const bool dataIsFile = unitIsRegularFile(DATA_UNIT);
+  std::int32_t index = 0;
+  if (useBlockedSweep(threads, observationCount, frequencyCount, dataIsFile)) {
+    // The first pass starts from what the previous analysis left in the read
+    // variables, so it may read other observations than the later passes: it
+    // streams. The second pass streams too and keeps what it reads.
+    KeptObservations kept;
+    sweepByPass(sweep, index++, nullptr);
+    sweepByPass(sweep, index++, &kept);
+    if (!kept.abandoned()) {
+      // The progress line needs the cursor where the announcement left it (a
+      // blank name may have prompted for a file name since), and a terminal
+      // nothing else writes to (a spectrum unit on a device might).
+      const bool showProgress = isTerminal(STDOUT_FILENO) && !isBlank(dataFileName) && !isBlank(spectrumFileName) &&
+                                unitRecordSource(SPECTRUM_UNIT) != nullptr;
+      SweepProgress progress(showProgress, STDOUT_FILENO, ANNOUNCEMENT_END_COLUMN, start);
+      sweepInBlocks(sweep, frequencyCount, kept, blockWorkers(threads), progress);
+      index = frequencyCount;
+    }
+  }
+  for (; index < frequencyCount; ++index) sweepByPass(sweep, index, nullptr);
+
   closeUnit(DATA_UNIT);
   closeUnit(SPECTRUM_UNIT);
-  return frequencyStep;
+  return grid.step;
 }
 
 }  // namespace dft

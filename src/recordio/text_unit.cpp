@@ -198,6 +198,11 @@ RecordSource* unitRecordSource(int unitNumber) {
   return unit ? unit->fileSource() : nullptr;
 }
 
+bool unitIsRegularFile(int unitNumber) {
+  TextUnit* unit = unitTable.find(unitNumber);
+  return unit && unit->fileSource() && unit->identity().has_value();
+}
+
 void closeAllUnits() {
   for (auto& entry : unitTable.entries()) {
     if (!entry) continue;

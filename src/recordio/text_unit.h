@@ -44,6 +44,10 @@ void readUnit(int unitNumber, std::span<const FreeTarget> targets);
 /// not connected), for reading its text byte by byte.
 RecordSource* unitRecordSource(int unitNumber);
 
+/// Whether the unit is connected to a regular file, whose text reads the same
+/// from its start on every pass: false for a device or a unit not connected.
+bool unitIsRegularFile(int unitNumber);
+
 /// The exit sequence's close of every connected unit, in table order: a
 /// failed write-out is reported with ": CLOSE(" (reportStatement) and the
 /// next unit is closed all the same. Never ends the run itself.

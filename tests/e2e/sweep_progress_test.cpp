@@ -1,0 +1,149 @@
+// The sweep's progress line on a real terminal emulator (tmux): a long sweep
+// shows it below "TREBALLANT...", and once the run is over the rendered
+// screen, scrolled-off lines included, is exactly that of the one-thread
+// sweep, which shows none. On a pipe the line never appears (the byte
+// comparisons of the other suites hold with any thread count).
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "harness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A tmux server of this test's own, on its own socket, removed at the end.
+class TmuxServer {
+ public:
+  TmuxServer() : socket_("dftsweep-" + std::to_string(::getpid())) {}
+  ~TmuxServer() { run("kill-server"); }
+
+  std::string run(const std::string& arguments) const {
+    std::string command = "tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null";
+    std::string output;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t got;
+      while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+      ::pclose(pipe);
+    }
+    return output;
+  }
+
+ private:
+  std::string socket_;
+};
+
+struct ScreenRun {
+  bool ended = false;
+  bool showedProgress = false;
+  std::string screen;  // history and visible lines, as rendered
+};
+
+// A prompt to wait for on the screen, and the answer to type then.
+struct Typed {
+  const char* prompt;
+  const char* answer;
+};
+
+const Typed ANSWERS[] = {{"DADES (amb extensio)?", "D.DAT"}, {"NUMERO DE DADES?", "3000"}, {"SORTIDA (amb extensio)?", "S.DAT"},
+                         {"ESTUDIAR:", "20000"},             {"FASE (S/N)?", "N"},         {"ALTRE ARXIU (S/N)?", "N"}};
+
+// Runs the program in an 80 x 8 pane, so that "TREBALLANT..." stands on the
+// last row and the progress line scrolls the screen. The answers are typed
+// on the terminal, each once its prompt shows (`typed`), or come from a file
+// (standard input a file, standard output the terminal).
+ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::string& threads, bool typed) {
+  TmuxServer tmux;
+  const std::string script = "cd " + shellQuoted(dir.path()) + " && DFTPERIOD_THREADS=" + threads + " LC_ALL=C " +
+                             shellQuoted(e2e::programPath()) + (typed ? "" : " <ANSWERS.TXT") +
+                             "; echo $? >STATUS.TXT; sleep 300";
+  tmux.run("new-session -d -x 80 -y 8 -s sweep " + shellQuoted(script));
+  ScreenRun result;
+  std::size_t nextAnswer = typed ? 0 : std::size(ANSWERS);
+  const Clock::time_point limit = Clock::now() + std::chrono::seconds(180);
+  while (Clock::now() < limit && !dir.exists("STATUS.TXT")) {
+    if (tmux.run("capture-pane -p -t sweep").find('%') != std::string::npos) result.showedProgress = true;
+    if (nextAnswer < std::size(ANSWERS) &&
+        tmux.run("capture-pane -p -S - -t sweep").find(ANSWERS[nextAnswer].prompt) != std::string::npos) {
+      tmux.run(std::string("send-keys -t sweep -l ") + ANSWERS[nextAnswer].answer);
+      tmux.run("send-keys -t sweep Enter");
+      ++nextAnswer;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  result.ended = dir.exists("STATUS.TXT");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let tmux take the last bytes
+  result.screen = tmux.run("capture-pane -p -S - -E - -t sweep");
+  return result;
+}
+
+// 3000 observations and the answers for 20000 frequencies: two threads make
+// about 3 seconds of it here, long enough to show progress.
+void writeLongSweep(const e2e::ScratchDir& dir) {
+  std::mt19937 generator(5);
+  std::uniform_real_distribution<double> day(0, 100);
+  std::normal_distribution<double> value(10, 1);
+  std::vector<double> times(3000);
+  for (double& t : times) t = day(generator);
+  std::sort(times.begin(), times.end());
+  std::string data;
+  for (double t : times) data += std::to_string(t) + " " + std::to_string(value(generator)) + "\r\n";
+  dir.writeFile("D.DAT", data);
+  std::string answers;
+  for (const Typed& a : ANSWERS) answers += std::string(a.answer) + "\n";
+  dir.writeFile("ANSWERS.TXT", answers);
+}
+
+class SweepProgress : public testing::TestWithParam<bool> {};
+
+TEST_P(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
+  const bool typed = GetParam();
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  e2e::ScratchDir dir;
+  writeLongSweep(dir);
+
+  const ScreenRun threaded = runOnScreen(dir, "2", typed);
+  ASSERT_TRUE(threaded.ended);
+  const std::string threadedSpectrum = dir.readFile("S.DAT");
+  ::unlink(dir.pathOf("STATUS.TXT").c_str());
+  const ScreenRun oneThread = runOnScreen(dir, "1", typed);
+  ASSERT_TRUE(oneThread.ended);
+
+  EXPECT_TRUE(threaded.showedProgress);
+  EXPECT_FALSE(oneThread.showedProgress);
+  EXPECT_NE(oneThread.screen.find("TREBALLANT..."), std::string::npos);
+  EXPECT_NE(oneThread.screen.find("Stop - Program terminated."), std::string::npos);
+  EXPECT_BYTES_EQ(oneThread.screen, threaded.screen);
+  EXPECT_EQ(threadedSpectrum, dir.readFile("S.DAT"));
+}
+
+TEST(SweepProgressOnAPipe, NothingOfItReachesThePipe) {
+  e2e::ScratchDir dir;
+  writeLongSweep(dir);
+  e2e::Command command = e2e::programIn(dir.path());
+  command.env.push_back("DFTPERIOD_THREADS=2");
+  e2e::RunResult run = e2e::runPiped(command, e2e::Stdin::fromFile("ANSWERS.TXT"));
+  EXPECT_TRUE(e2e::exitedWith(run, 0));
+  EXPECT_NE(run.out.find("TREBALLANT...\r\nEL PERIODE TROBAT ES:"), std::string::npos) << e2e::visible(run.out);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.out.find('%'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SweepProgress, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "TypedOnTheTerminal" : "FromAFile"; });
+
+}  // namespace

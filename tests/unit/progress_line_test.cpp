@@ -1,0 +1,48 @@
+// The progress line's bytes: shown below the cursor's line, replaced in place,
+// and erased back to the cursor's column.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "recordio/progress_line.h"
+
+namespace dft {
+namespace {
+
+std::string drain(int fd) {
+  std::string bytes;
+  char buffer[256];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+  return bytes;
+}
+
+TEST(ProgressLine, ShowReplaceAndEraseWithoutTrace) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  {
+    ProgressLine line(fds[1], 14);
+    line.erase();  // nothing shown: nothing written
+    line.show("  5%");
+    line.show(" 10%");
+    EXPECT_TRUE(line.shown());
+    line.erase();
+    line.erase();
+    EXPECT_FALSE(line.shown());
+    line.show(" 20%");
+  }  // the destructor erases what is shown
+  ::close(fds[1]);
+  EXPECT_EQ(drain(fds[0]), "\r\n  5%\r\x1b[K 10%\r\x1b[K\x1b[A\x1b[14G\r\n 20%\r\x1b[K\x1b[A\x1b[14G");
+  ::close(fds[0]);
+}
+
+TEST(ProgressLine, TextHeaderExamples) {
+  EXPECT_EQ(progressText(0.4271, 75), "  42% - QUEDEN 1:15");
+  EXPECT_EQ(progressText(0.05, -1), "   5%");
+  EXPECT_EQ(progressText(0.999, 0), "  99% - QUEDEN 0:00");  // never 100% while work is left
+  EXPECT_EQ(progressText(0.5, 3725), "  50% - QUEDEN 62:05");
+}
+
+}  // namespace
+}  // namespace dft
