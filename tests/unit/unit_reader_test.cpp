@@ -17,6 +17,7 @@ namespace dft {
 namespace {
 
 using testing::Ending;
+using testing::InstalledFileSystem;
 using testing::runCatchingEnd;
 
 std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
@@ -53,15 +54,6 @@ class PositionTrackingFiles final : public FileSystem {
  private:
   FileSystem& real_;
   long position_ = 0;
-};
-
-/// Installs a fake file system for the scope, so a failing assertion cannot leave it for later tests.
-class FakeFilesInstalled {
- public:
-  explicit FakeFilesInstalled(FileSystem& fake) { setFileSystemForTesting(&fake); }
-  ~FakeFilesInstalled() { setFileSystemForTesting(nullptr); }
-  FakeFilesInstalled(const FakeFilesInstalled&) = delete;
-  FakeFilesInstalled& operator=(const FakeFilesInstalled&) = delete;
 };
 
 /// How a read reaches the unit's text.
@@ -190,7 +182,7 @@ class UnitReaderTest : public testing::ScratchDirTest {};
 // target, the same failure and the same position after every read.
 TEST_F(UnitReaderTest, SweepPathReadsAsTheGeneralReader) {
   PositionTrackingFiles files(fileSystem());
-  const FakeFilesInstalled installed(files);
+  const InstalledFileSystem installed(files);
   RandomDataFile generator(20261224);
   std::mt19937 random(9);
   int inlineReads = 0;
