@@ -108,10 +108,4 @@ struct CaughtRunEnd {
 /// value instead of ending the process. Returns none when `action` completes.
 std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action);
 
-/// Replaces the final process exit for the reader's older tests (new tests and
-/// the fuzzers use catchRunEnd). The hook receives the status after the
-/// reports and closes are done, and must not return (throw).
-using ProcessEnd = void (*)(int status);
-void setProcessEndForTesting(ProcessEnd end);
-
 }  // namespace dft
