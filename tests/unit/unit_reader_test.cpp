@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,7 +105,7 @@ std::vector<ReadOutcome> readPasses(ReadPath path, std::size_t targetCount, int 
   if (ending.ended) {
     const std::string frame = "\r\nrun-time error F";
     EXPECT_EQ(ending.report.compare(0, frame.size(), frame), 0) << ending.report;
-    outcomes.push_back({{}, 0, std::atoi(ending.report.c_str() + frame.size())});
+    outcomes.push_back({{}, 0, ending.failure ? static_cast<int>(*ending.failure) : -1});
   }
   return outcomes;
 }
