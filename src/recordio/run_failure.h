@@ -103,7 +103,7 @@ struct CaughtRunEnd {
 };
 
 /// Runs `action` for a program that embeds the reader or the arithmetic
-/// (dftplot) and for tests: a run ending inside it goes through the exit
+/// (dftkit) and for tests: a run ending inside it goes through the exit
 /// sequence's closes as usual, but its report is kept and it comes back as a
 /// value instead of ending the process. Returns none when `action` completes.
 std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action);
