@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "recordio/file_system.h"
+#include "fake_files.h"
 #include "run_end.h"
 #include "scratch_dir.h"
 
@@ -16,6 +17,7 @@ namespace dft {
 namespace {
 
 using testing::Ending;
+using testing::ForwardingFileSystem;
 using testing::InstalledFileSystem;
 using testing::runCatchingEnd;
 
@@ -23,35 +25,28 @@ std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); 
 
 /// The real files, with the file position of the one file the test has open,
 /// so a read's position can be told as the bytes its unit has consumed.
-class PositionTrackingFiles final : public FileSystem {
+class PositionTrackingFiles final : public ForwardingFileSystem {
  public:
-  explicit PositionTrackingFiles(FileSystem& real) : real_(real) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
 
   /// Bytes consumed from the open file: what was read from it less what still waits in the window.
   long consumed(const RecordSource& source) const { return position_ - (source.windowEnd() - source.cursor()); }
 
   FileResult open(const std::string& n, FileAccess& a, bool& c) override {
     position_ = 0;
-    return real_.open(n, a, c);
+    return ForwardingFileSystem::open(n, a, c);
   }
   FileResult readBlock(int h, unsigned char* b, std::size_t s) override {
-    FileResult result = real_.readBlock(h, b, s);
+    FileResult result = ForwardingFileSystem::readBlock(h, b, s);
     position_ += result.count;
     return result;
   }
   FileResult seek(int h, off_t p) override {
     position_ = p;
-    return real_.seek(h, p);
+    return ForwardingFileSystem::seek(h, p);
   }
-  FileResult writeBlock(int h, const unsigned char* b, std::size_t s) override { return real_.writeBlock(h, b, s); }
-  FileResult cut(int h, off_t p) override { return real_.cut(h, p); }
-  void close(int h) override { real_.close(h); }
-  std::optional<FileIdentity> identity(const std::string& n) override { return real_.identity(n); }
-  std::optional<FileIdentity> identity(int h) override { return real_.identity(h); }
-  bool isRegular(int h) override { return real_.isRegular(h); }
 
  private:
-  FileSystem& real_;
   long position_ = 0;
 };
 
