@@ -112,6 +112,19 @@ void drawAxes(cairo_t* cr, const Panel& panel, const std::string& xTitle, const 
             LABEL_SIZE, Anchor::Centre);
 }
 
+void writeTitle(cairo_t* cr, const std::string& title) {
+  setColour(cr, INK);
+  writeText(cr, title, PICTURE_WIDTH / 2, 30, TITLE_SIZE, Anchor::Centre, true);
+}
+
+void drawPeakMark(cairo_t* cr, double x, double y) {
+  cairo_move_to(cr, x, y);
+  cairo_line_to(cr, x - 4.5, y - 8);
+  cairo_line_to(cr, x + 4.5, y - 8);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
 void drawDashedVertical(cairo_t* cr, const Panel& panel, double x, Colour colour) {
   const double dashes[] = {5, 4};
   cairo_save(cr);

@@ -68,6 +68,14 @@ double writeText(cairo_t* cr, const std::string& text, double x, double y, doubl
 /// Writes `text` turned a quarter left, centred on (x, y): a vertical axis title.
 void writeUpwards(cairo_t* cr, const std::string& text, double x, double y, double size);
 
+/// The picture's title in ink, bold and centred 30 units below the top edge:
+/// writeTitle(cr, "ESPECTRE.DAT").
+void writeTitle(cairo_t* cr, const std::string& title);
+
+/// A peak's mark in the current colour: a filled triangle 9 wide and 8 high,
+/// pointing down with its tip at (x, y), device coordinates.
+void drawPeakMark(cairo_t* cr, double x, double y);
+
 /// One rectangle of data: device coordinates from data values.
 struct Panel {
   double left, top, width, height;

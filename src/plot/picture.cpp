@@ -73,11 +73,7 @@ void drawPeakMarks(cairo_t* cr, const Panel& panel, const SpectrumPicture& pictu
     const double x = panel.deviceX(peak.line.frequency);
     const double y = panel.deviceY(peak.line.power) - 4;
     setColour(cr, alias ? ALIAS_MARK : PEAK_MARK);
-    cairo_move_to(cr, x, y);
-    cairo_line_to(cr, x - 4.5, y - 8);
-    cairo_line_to(cr, x + 4.5, y - 8);
-    cairo_close_path(cr);
-    cairo_fill(cr);
+    drawPeakMark(cr, x, y);
 
     const std::string label = picture.labels[rank] + (alias ? " (alias?)" : "");
     const bool bold = rank == 0;
@@ -129,8 +125,7 @@ void releaseDrawingCaches() {
 void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format) {
   Canvas canvas(path, format);
   cairo_t* cr = canvas.context();
-  setColour(cr, INK);
-  writeText(cr, picture.title, PICTURE_WIDTH / 2, 30, TITLE_SIZE, Anchor::Centre, true);
+  writeTitle(cr, picture.title);
 
   // 1. One frequency axis for both panels; the power panel leaves room above
   //    the strongest peak for its label.
@@ -156,8 +151,7 @@ void drawSpectrum(const SpectrumPicture& picture, const std::string& path, Image
 void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat format) {
   Canvas canvas(path, format);
   cairo_t* cr = canvas.context();
-  setColour(cr, INK);
-  writeText(cr, picture.title, PICTURE_WIDTH / 2, 30, TITLE_SIZE, Anchor::Centre, true);
+  writeTitle(cr, picture.title);
 
   // 1. Phase 0 to 2 in quarters; the values with a little room around them.
   AxisTicks phaseTicks{0, 2, 0.25, {}};
