@@ -61,6 +61,10 @@ void setColour(cairo_t* cr, Colour colour);
 
 enum class Anchor { Left, Centre, Right };
 
+/// The width `text` takes in the picture's font at `size`, and that font made
+/// current: what writeText(cr, text, x, y, size, anchor, bold) will return.
+double textWidth(cairo_t* cr, const std::string& text, double size, bool bold = false);
+
 /// Writes `text` with its baseline at y, placed at x by `anchor`; returns its width.
 double writeText(cairo_t* cr, const std::string& text, double x, double y, double size, Anchor anchor,
                  bool bold = false);

@@ -77,11 +77,7 @@ void drawPeakMarks(cairo_t* cr, const Panel& panel, const SpectrumPicture& pictu
 
     const std::string label = picture.labels[rank] + (alias ? " (alias?)" : "");
     const bool bold = rank == 0;
-    cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, LABEL_SIZE);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, label.c_str(), &extents);
-    const Box box = labelPlace(panel, picture.lines, placed, x, y, extents.x_advance);
+    const Box box = labelPlace(panel, picture.lines, placed, x, y, textWidth(cr, label, LABEL_SIZE, bold));
     placed.push_back(box);
     // A pale backing keeps the label readable where it must cover the curve.
     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
