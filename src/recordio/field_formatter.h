@@ -57,9 +57,12 @@ struct LayoutText {};
 using LayoutElement = std::variant<LayoutBlanks, LayoutFixed, LayoutText>;
 using RecordLayout = std::vector<LayoutElement>;
 
-/// A value in days: " " + fixed-point 8.3 + "  " + "(dias)", 17 characters.
-inline const RecordLayout VALUE_RECORD_LAYOUT = {LayoutBlanks{1}, LayoutFixed{8, 3},
-                                                 LayoutBlanks{2}, LayoutText{}};
+/// The field a period or its error in days is shown in, 8 wide with 3
+/// decimals: 12.346f shows as "  12.346".
+inline constexpr LayoutFixed DAYS_FIELD{8, 3};
+
+/// A value in days: " " + DAYS_FIELD + "  " + "(dias)", 17 characters.
+inline const RecordLayout VALUE_RECORD_LAYOUT = {LayoutBlanks{1}, DAYS_FIELD, LayoutBlanks{2}, LayoutText{}};
 /// The created file: " " + "ARXIU" + "  " + 12-character name + "  " + "CREAT".
 inline const RecordLayout CREATION_RECORD_LAYOUT = {LayoutBlanks{1}, LayoutText{}, LayoutBlanks{2},
                                                     LayoutText{}, LayoutBlanks{2}, LayoutText{}};
