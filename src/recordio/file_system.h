@@ -52,6 +52,11 @@ class FileSystem {
   virtual bool isRegular(int handle) = 0;
 };
 
+/// Writes all `size` bytes to the descriptor `fd`, retrying a write a signal
+/// interrupted: {size, 0}, or the bytes written before the failure and its
+/// errno, ENOSPC for a write that took nothing (as /dev/full does on some systems).
+FileResult writeFully(int fd, const void* bytes, std::size_t size);
+
 /// The files of the run: the real ones unless a test put a fake in place.
 FileSystem& fileSystem();
 void setFileSystemForTesting(FileSystem* fake);
