@@ -15,6 +15,8 @@ namespace dft::plot {
 /// The picture's size in points (SVG, PDF) or pixels (PNG), unless asked otherwise.
 inline constexpr double PICTURE_WIDTH = 900;
 inline constexpr double PICTURE_HEIGHT = 600;
+/// Room beside the panels for the tick labels, and the sizes of text and
+/// ticks, in the same units.
 inline constexpr double MARGIN_LEFT = 86;
 inline constexpr double MARGIN_RIGHT = 24;
 inline constexpr double TITLE_SIZE = 17;
@@ -23,6 +25,7 @@ inline constexpr double TICK_SIZE = 11.5;
 inline constexpr double TICK_LENGTH = 5;
 inline constexpr const char* FONT = "DejaVu Sans";
 
+/// A colour by its red, green and blue shares, each 0 to 1; the picture's own follow.
 struct Colour {
   double red, green, blue;
 };
@@ -43,6 +46,7 @@ class Canvas {
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
+  /// The drawing context every draw and write call takes.
   cairo_t* context() const { return context_; }
 
   /// Writes the file: PNG from the pixels, SVG and PDF as the surface ends.
@@ -57,8 +61,10 @@ class Canvas {
   cairo_t* context_ = nullptr;
 };
 
+/// Makes `colour` the one the next lines, fills and texts are drawn in.
 void setColour(cairo_t* cr, Colour colour);
 
+/// Which point of a text its x position gives: its start, middle or end.
 enum class Anchor { Left, Centre, Right };
 
 /// The width `text` takes in the picture's font at `size`, and that font made
@@ -86,6 +92,7 @@ struct Panel {
   AxisTicks x, y;
   bool yGrowsDown = false;
 
+  /// Device coordinates of a data value; y counts down from the top edge.
   double deviceX(double value) const { return left + (value - x.low) / (x.high - x.low) * width; }
   double deviceY(double value) const {
     const double share = (value - y.low) / (y.high - y.low);

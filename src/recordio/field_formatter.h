@@ -9,9 +9,14 @@
 
 namespace dft {
 
+/// Significant digits a 32-bit real is shown with; later positions show zeros.
 inline constexpr int REAL32_DIGITS = 7;
+/// Columns of a real in a free-form record, and its decimals: 12.5f fills
+/// them as "      12.500000".
 inline constexpr int FREE_REAL_WIDTH = 15;
 inline constexpr int FREE_REAL_DECIMALS = 6;
+/// Columns a free-form record offers its items, its leading blank aside; an
+/// item goes on a new record unless it is narrower than the room left.
 inline constexpr int FREE_RECORD_ROOM = 79;
 
 /// A value as 0.d1d2d3... x 10^exponent with d1 != 0; zero is "0", exponent 0.
