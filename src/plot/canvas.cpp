@@ -47,19 +47,24 @@ void Canvas::check(cairo_status_t status) const {
 
 void setColour(cairo_t* cr, Colour colour) { cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue); }
 
-// Writes `text` with its baseline at y, placed at x by `anchor`; returns its width.
-double writeText(cairo_t* cr, const std::string& text, double x, double y, double size, Anchor anchor,
-                 bool bold) {
+double textWidth(cairo_t* cr, const std::string& text, double size, bool bold) {
   cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
+  return extents.x_advance;
+}
+
+// Writes `text` with its baseline at y, placed at x by `anchor`; returns its width.
+double writeText(cairo_t* cr, const std::string& text, double x, double y, double size, Anchor anchor,
+                 bool bold) {
+  const double width = textWidth(cr, text, size, bold);
   double left = x;
-  if (anchor == Anchor::Centre) left = x - extents.x_advance / 2;
-  if (anchor == Anchor::Right) left = x - extents.x_advance;
+  if (anchor == Anchor::Centre) left = x - width / 2;
+  if (anchor == Anchor::Right) left = x - width;
   cairo_move_to(cr, left, y);
   cairo_show_text(cr, text.c_str());
-  return extents.x_advance;
+  return width;
 }
 
 // Writes `text` turned a quarter left, centred on (x, y): a vertical axis title.
@@ -110,6 +115,19 @@ void drawAxes(cairo_t* cr, const Panel& panel, const std::string& xTitle, const 
   }
   writeText(cr, xTitle, panel.left + panel.width / 2, panel.bottom() + TICK_LENGTH + TICK_SIZE + LABEL_SIZE + 14,
             LABEL_SIZE, Anchor::Centre);
+}
+
+void writeTitle(cairo_t* cr, const std::string& title) {
+  setColour(cr, INK);
+  writeText(cr, title, PICTURE_WIDTH / 2, 30, TITLE_SIZE, Anchor::Centre, true);
+}
+
+void drawPeakMark(cairo_t* cr, double x, double y) {
+  cairo_move_to(cr, x, y);
+  cairo_line_to(cr, x - 4.5, y - 8);
+  cairo_line_to(cr, x + 4.5, y - 8);
+  cairo_close_path(cr);
+  cairo_fill(cr);
 }
 
 void drawDashedVertical(cairo_t* cr, const Panel& panel, double x, Colour colour) {

@@ -15,6 +15,8 @@ namespace dft::plot {
 /// The picture's size in points (SVG, PDF) or pixels (PNG), unless asked otherwise.
 inline constexpr double PICTURE_WIDTH = 900;
 inline constexpr double PICTURE_HEIGHT = 600;
+/// Room beside the panels for the tick labels, and the sizes of text and
+/// ticks, in the same units.
 inline constexpr double MARGIN_LEFT = 86;
 inline constexpr double MARGIN_RIGHT = 24;
 inline constexpr double TITLE_SIZE = 17;
@@ -23,6 +25,7 @@ inline constexpr double TICK_SIZE = 11.5;
 inline constexpr double TICK_LENGTH = 5;
 inline constexpr const char* FONT = "DejaVu Sans";
 
+/// A colour by its red, green and blue shares, each 0 to 1; the picture's own follow.
 struct Colour {
   double red, green, blue;
 };
@@ -43,6 +46,7 @@ class Canvas {
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
+  /// The drawing context every draw and write call takes.
   cairo_t* context() const { return context_; }
 
   /// Writes the file: PNG from the pixels, SVG and PDF as the surface ends.
@@ -57,9 +61,15 @@ class Canvas {
   cairo_t* context_ = nullptr;
 };
 
+/// Makes `colour` the one the next lines, fills and texts are drawn in.
 void setColour(cairo_t* cr, Colour colour);
 
+/// Which point of a text its x position gives: its start, middle or end.
 enum class Anchor { Left, Centre, Right };
+
+/// The width `text` takes in the picture's font at `size`, and that font made
+/// current: what writeText(cr, text, x, y, size, anchor, bold) will return.
+double textWidth(cairo_t* cr, const std::string& text, double size, bool bold = false);
 
 /// Writes `text` with its baseline at y, placed at x by `anchor`; returns its width.
 double writeText(cairo_t* cr, const std::string& text, double x, double y, double size, Anchor anchor,
@@ -68,12 +78,21 @@ double writeText(cairo_t* cr, const std::string& text, double x, double y, doubl
 /// Writes `text` turned a quarter left, centred on (x, y): a vertical axis title.
 void writeUpwards(cairo_t* cr, const std::string& text, double x, double y, double size);
 
+/// The picture's title in ink, bold and centred 30 units below the top edge:
+/// writeTitle(cr, "ESPECTRE.DAT").
+void writeTitle(cairo_t* cr, const std::string& title);
+
+/// A peak's mark in the current colour: a filled triangle 9 wide and 8 high,
+/// pointing down with its tip at (x, y), device coordinates.
+void drawPeakMark(cairo_t* cr, double x, double y);
+
 /// One rectangle of data: device coordinates from data values.
 struct Panel {
   double left, top, width, height;
   AxisTicks x, y;
   bool yGrowsDown = false;
 
+  /// Device coordinates of a data value; y counts down from the top edge.
   double deviceX(double value) const { return left + (value - x.low) / (x.high - x.low) * width; }
   double deviceY(double value) const {
     const double share = (value - y.low) / (y.high - y.low);

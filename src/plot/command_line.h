@@ -13,6 +13,7 @@ namespace dft::plot {
 /// The program's name, as messages begin with it.
 inline constexpr std::string_view PROGRAM_NAME = "dftkit";
 
+/// What dftkit is asked to do: "spectrum", "phase", "peaks" or "prewhiten".
 enum class Subcommand { Spectrum, Phase, Peaks, Prewhiten };
 
 /// The picture formats, chosen by the output name's extension.
@@ -29,16 +30,18 @@ std::optional<ImageFormat> formatFromPath(std::string_view path);
 /// replaced: "run/ESPECTRE.DAT" -> "run/ESPECTRE.png", "FASE" -> "FASE.png".
 std::string defaultOutputPath(std::string_view input);
 
+/// Peaks listed or marked when --top is not given.
 inline constexpr std::size_t DEFAULT_TOP = 5;
 
-/// What prewhiten is asked for; a frequency in cycles per day.
+/// What prewhiten is asked for; a frequency in cycles per day. N is the
+/// number of observations and T the days they span.
 struct PrewhitenOptions {
   std::optional<std::size_t> observations;  ///< none: every record of the file
-  double fmin = 0;
+  double fmin = 0;             ///< the lowest frequency searched
   std::optional<double> fmax;  ///< none: half the mean sampling rate, N / (2 T)
   double oversample = 10;      ///< grid steps per resolution 1 / T
   std::optional<std::size_t> count;  ///< none: until the signal-to-noise limit
-  double snr = 4;
+  double snr = 4;              ///< the signal-to-noise limit of a peak
   double box = 2;         ///< width of the noise box, cycles per day
   double resolution = 1;  ///< harmonic and combination tolerance, in units of 1 / T
   TableFormat table = TableFormat::Text;

@@ -12,10 +12,9 @@
 namespace dft::plot {
 namespace {
 
-// The dialogue shows the period and its error in fields of 8 characters with
-// 3 decimals; the table uses the same fields.
-constexpr int REPORT_WIDTH = 8;
-constexpr int REPORT_DECIMALS = 3;
+// The table shows the period and its error in the dialogue's own field.
+constexpr int REPORT_WIDTH = DAYS_FIELD.width;
+constexpr int REPORT_DECIMALS = DAYS_FIELD.decimals;
 constexpr int VALUE_COLUMN = 16;
 
 std::string rightAligned(std::string_view text, int width) {

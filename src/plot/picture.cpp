@@ -73,19 +73,11 @@ void drawPeakMarks(cairo_t* cr, const Panel& panel, const SpectrumPicture& pictu
     const double x = panel.deviceX(peak.line.frequency);
     const double y = panel.deviceY(peak.line.power) - 4;
     setColour(cr, alias ? ALIAS_MARK : PEAK_MARK);
-    cairo_move_to(cr, x, y);
-    cairo_line_to(cr, x - 4.5, y - 8);
-    cairo_line_to(cr, x + 4.5, y - 8);
-    cairo_close_path(cr);
-    cairo_fill(cr);
+    drawPeakMark(cr, x, y);
 
     const std::string label = picture.labels[rank] + (alias ? " (alias?)" : "");
     const bool bold = rank == 0;
-    cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, LABEL_SIZE);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, label.c_str(), &extents);
-    const Box box = labelPlace(panel, picture.lines, placed, x, y, extents.x_advance);
+    const Box box = labelPlace(panel, picture.lines, placed, x, y, textWidth(cr, label, LABEL_SIZE, bold));
     placed.push_back(box);
     // A pale backing keeps the label readable where it must cover the curve.
     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
@@ -129,8 +121,7 @@ void releaseDrawingCaches() {
 void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format) {
   Canvas canvas(path, format);
   cairo_t* cr = canvas.context();
-  setColour(cr, INK);
-  writeText(cr, picture.title, PICTURE_WIDTH / 2, 30, TITLE_SIZE, Anchor::Centre, true);
+  writeTitle(cr, picture.title);
 
   // 1. One frequency axis for both panels; the power panel leaves room above
   //    the strongest peak for its label.
@@ -156,8 +147,7 @@ void drawSpectrum(const SpectrumPicture& picture, const std::string& path, Image
 void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat format) {
   Canvas canvas(path, format);
   cairo_t* cr = canvas.context();
-  setColour(cr, INK);
-  writeText(cr, picture.title, PICTURE_WIDTH / 2, 30, TITLE_SIZE, Anchor::Centre, true);
+  writeTitle(cr, picture.title);
 
   // 1. Phase 0 to 2 in quarters; the values with a little room around them.
   AxisTicks phaseTicks{0, 2, 0.25, {}};

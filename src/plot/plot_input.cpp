@@ -21,7 +21,7 @@ namespace {
 struct TextEnded {};
 
 // The whole text in memory, handed to the program's reader byte by byte. Its
-// end is not a failure report but an exception dftplot turns into its own
+// end is not a failure report but an exception dftkit turns into its own
 // message, and it knows which line any position lies on.
 class TextSource : public RecordSource {
  public:

@@ -20,7 +20,7 @@ struct PhaseLine {
   float value = 0;
 };
 
-/// A file dftplot cannot take: "ESPECTRE.DAT, record 17: invalid real in \"1.5x 2 3 4\"".
+/// A file dftkit cannot take: "ESPECTRE.DAT, record 17: invalid real in \"1.5x 2 3 4\"".
 class InputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

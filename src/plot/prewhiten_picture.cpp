@@ -42,11 +42,7 @@ void markFrequencies(cairo_t* cr, const Panel& panel, const Prewhitening& result
     const double x = panel.deviceX(frequency);
     const double y = std::max(panel.top + 22, panel.deviceY(result.dataSpectrum[at]) - 4);
     setColour(cr, PEAK_MARK);
-    cairo_move_to(cr, x, y);
-    cairo_line_to(cr, x - 4.5, y - 8);
-    cairo_line_to(cr, x + 4.5, y - 8);
-    cairo_close_path(cr);
-    cairo_fill(cr);
+    drawPeakMark(cr, x, y);
     setColour(cr, INK);
     writeText(cr, "f" + std::to_string(i + 1), x, y - 11, TICK_SIZE, Anchor::Centre, i == 0);
   }
@@ -114,8 +110,7 @@ void drawPrewhitening(const std::string& title, const DataSeries& series, const 
                       const PrewhitenSettings& settings, const std::string& path, ImageFormat format) {
   Canvas canvas(path, format, PICTURE_WIDTH, HEIGHT);
   cairo_t* cr = canvas.context();
-  setColour(cr, INK);
-  writeText(cr, title, PICTURE_WIDTH / 2, 30, TITLE_SIZE, Anchor::Centre, true);
+  writeTitle(cr, title);
 
   // 1. The data's spectrum, each frequency found marked.
   const Panel data = spectrumPanel(result.grid, 50, 250, highest(result.dataSpectrum));

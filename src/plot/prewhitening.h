@@ -14,16 +14,18 @@
 
 namespace dft::plot {
 
-/// The searched frequencies: fmin to fmax (N / (2 T) when none) by 1 / (R T).
-/// None when fmax is not above fmin. 200 observations over 100 days, fmin 0,
-/// R = 10: 0 to 1 c/d by 0.001, 1001 frequencies.
+/// The searched frequencies: fmin to fmax by 1 / (R T), for a series of N
+/// observations over T days and R = `oversample`; without fmax, up to half the
+/// mean sampling rate N / (2 T). None when fmax is not above fmin. 200
+/// observations over 100 days, fmin 0, R = 10: 0 to 1 c/d by 0.001, 1001 frequencies.
 std::optional<FrequencyGrid> searchGrid(const DataSeries& series, double fmin, std::optional<double> fmax,
                                         double oversample);
 
+/// How the loop searches and when it stops.
 struct PrewhitenSettings {
   FrequencyGrid grid;
   std::optional<std::size_t> count;  ///< none: until the S/N limit
-  double snr = 4;
+  double snr = 4;         ///< the signal-to-noise limit a peak must reach
   double box = 2;         ///< c/d
   double resolution = 1;  ///< in units of 1 / T
 };
@@ -33,7 +35,7 @@ struct Candidate {
   double frequency = 0;
   double amplitude = 0;
   double snr = 0;  ///< over the noise of the spectrum it was found in
-  double fap = 1;
+  double fap = 1;  ///< its false-alarm probability
 };
 
 /// One frequency of the result, with its significance and errors.
@@ -46,6 +48,7 @@ struct FoundFrequency {
   std::string mark;        ///< "2f1", "f1+f2" or ""
 };
 
+/// Why the loop took no further frequency.
 enum class StopReason {
   Count,          ///< as many as asked for
   SignalToNoise,  ///< the next peak is below the limit
@@ -53,6 +56,7 @@ enum class StopReason {
   NotConverged,   ///< the fit with one more term failed
 };
 
+/// What the loop found, and the spectra and residuals it left.
 struct Prewhitening {
   FrequencyGrid grid;
   double span = 0;   ///< T, days

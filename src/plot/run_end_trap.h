@@ -1,6 +1,6 @@
 // The program's own reader and arithmetic end the run on a failure, with a
-// report on standard error. dftplot calls them through this trap, which turns
-// such an ending into a value so that dftplot can say what went wrong its own way.
+// report on standard error. dftkit calls them through this trap, which turns
+// such an ending into a value so that dftkit can say what went wrong its own way.
 #pragma once
 
 #include <functional>

@@ -22,6 +22,22 @@ constexpr double GRADIENT_TOLERANCE = 1e-12;
 constexpr std::size_t FIRST_TERM = 1;
 constexpr std::size_t PER_TERM = 3;
 
+// Where term `i` starts in the parameter vector: term 1 starts at 4.
+constexpr std::size_t termStart(std::size_t i) { return FIRST_TERM + PER_TERM * i; }
+
+// How many terms a parameter vector holds: 7 parameters hold 2.
+std::size_t termCount(const gsl_vector* parameters) { return (parameters->size - FIRST_TERM) / PER_TERM; }
+
+// Term `i` as the parameter vector holds it.
+Sinusoid termAt(const gsl_vector* parameters, std::size_t i) {
+  const std::size_t at = termStart(i);
+  return {gsl_vector_get(parameters, at), gsl_vector_get(parameters, at + 1), gsl_vector_get(parameters, at + 2)};
+}
+
+// The angle of `term` at `elapsed` days after the epoch, in radians:
+// 2 pi (f elapsed + phase).
+double angleAt(const Sinusoid& term, double elapsed) { return TWO_PI * (term.frequency * elapsed + term.phase); }
+
 struct Observations {
   std::span<const double> times;
   std::span<const double> values;
@@ -31,14 +47,13 @@ struct Observations {
 // Residuals: model less observation.
 int residuals(const gsl_vector* parameters, void* data, gsl_vector* out) {
   const auto& observations = *static_cast<const Observations*>(data);
-  const std::size_t terms = (parameters->size - FIRST_TERM) / PER_TERM;
+  const std::size_t terms = termCount(parameters);
   for (std::size_t j = 0; j < observations.times.size(); ++j) {
     const double elapsed = observations.times[j] - observations.epoch;
     double model = gsl_vector_get(parameters, 0);
     for (std::size_t i = 0; i < terms; ++i) {
-      const std::size_t at = FIRST_TERM + PER_TERM * i;
-      const double angle = TWO_PI * (gsl_vector_get(parameters, at) * elapsed + gsl_vector_get(parameters, at + 2));
-      model += gsl_vector_get(parameters, at + 1) * std::sin(angle);
+      const Sinusoid term = termAt(parameters, i);
+      model += term.amplitude * std::sin(angleAt(term, elapsed));
     }
     gsl_vector_set(out, j, model - observations.values[j]);
   }
@@ -49,15 +64,15 @@ int residuals(const gsl_vector* parameters, void* data, gsl_vector* out) {
 // 2 pi A cos(angle) (t - epoch) for f, sin(angle) for A, 2 pi A cos(angle) for the phase.
 int jacobian(const gsl_vector* parameters, void* data, gsl_matrix* out) {
   const auto& observations = *static_cast<const Observations*>(data);
-  const std::size_t terms = (parameters->size - FIRST_TERM) / PER_TERM;
+  const std::size_t terms = termCount(parameters);
   for (std::size_t j = 0; j < observations.times.size(); ++j) {
     const double elapsed = observations.times[j] - observations.epoch;
     gsl_matrix_set(out, j, 0, 1.0);
     for (std::size_t i = 0; i < terms; ++i) {
-      const std::size_t at = FIRST_TERM + PER_TERM * i;
-      const double amplitude = gsl_vector_get(parameters, at + 1);
-      const double angle = TWO_PI * (gsl_vector_get(parameters, at) * elapsed + gsl_vector_get(parameters, at + 2));
-      const double slope = TWO_PI * amplitude * std::cos(angle);
+      const std::size_t at = termStart(i);
+      const Sinusoid term = termAt(parameters, i);
+      const double angle = angleAt(term, elapsed);
+      const double slope = TWO_PI * term.amplitude * std::cos(angle);
       gsl_matrix_set(out, j, at, slope * elapsed);
       gsl_matrix_set(out, j, at + 1, std::sin(angle));
       gsl_matrix_set(out, j, at + 2, slope);
@@ -90,7 +105,7 @@ Sinusoid normalised(Sinusoid term) {
 
 double SinusoidModel::at(double time) const {
   double value = zeroPoint;
-  for (const Sinusoid& term : terms) value += term.amplitude * std::sin(TWO_PI * (term.frequency * (time - epoch) + term.phase));
+  for (const Sinusoid& term : terms) value += term.amplitude * std::sin(angleAt(term, time - epoch));
   return value;
 }
 
@@ -98,15 +113,15 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
   // GSL's default handler aborts the process; its statuses are read instead.
   gsl_set_error_handler_off();
   const std::size_t count = times.size();
-  const std::size_t parameters = FIRST_TERM + PER_TERM * start.terms.size();
+  const std::size_t parameters = termStart(start.terms.size());
   Observations observations{times, values, start.epoch};
 
   std::unique_ptr<gsl_vector, VectorFree> initial(gsl_vector_alloc(parameters));
   gsl_vector_set(initial.get(), 0, start.zeroPoint);
   for (std::size_t i = 0; i < start.terms.size(); ++i) {
-    gsl_vector_set(initial.get(), FIRST_TERM + PER_TERM * i, start.terms[i].frequency);
-    gsl_vector_set(initial.get(), FIRST_TERM + PER_TERM * i + 1, start.terms[i].amplitude);
-    gsl_vector_set(initial.get(), FIRST_TERM + PER_TERM * i + 2, start.terms[i].phase);
+    gsl_vector_set(initial.get(), termStart(i), start.terms[i].frequency);
+    gsl_vector_set(initial.get(), termStart(i) + 1, start.terms[i].amplitude);
+    gsl_vector_set(initial.get(), termStart(i) + 2, start.terms[i].phase);
   }
   gsl_multifit_nlinear_fdf function{};
   function.f = residuals;
@@ -142,9 +157,8 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
   result.model.zeroPoint = gsl_vector_get(solution, 0);
   result.zeroPointError = error(0);
   for (std::size_t i = 0; i < start.terms.size(); ++i) {
-    const std::size_t at = FIRST_TERM + PER_TERM * i;
-    result.model.terms.push_back(normalised(
-        {gsl_vector_get(solution, at), gsl_vector_get(solution, at + 1), gsl_vector_get(solution, at + 2)}));
+    const std::size_t at = termStart(i);
+    result.model.terms.push_back(normalised(termAt(solution, i)));
     result.termErrors.push_back({error(at), error(at + 1), error(at + 2)});
   }
   return result;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "plot/output_error.h"
+#include "recordio/file_system.h"
 
 namespace dft::plot {
 namespace {
@@ -18,17 +19,7 @@ namespace {
 }
 
 // Writes all of `text`; returns 0, or the errno of the write that failed.
-int writeAll(int descriptor, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t step = ::write(descriptor, text.data() + written, text.size() - written);
-    if (step < 0 && errno == EINTR) continue;
-    if (step < 0) return errno;
-    if (step == 0) return ENOSPC;
-    written += static_cast<std::size_t>(step);
-  }
-  return 0;
-}
+int writeAll(int descriptor, const std::string& text) { return writeFully(descriptor, text.data(), text.size()).error; }
 
 void writeInPlace(const std::string& path, const std::string& text) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);

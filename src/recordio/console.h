@@ -12,6 +12,8 @@
 
 namespace dft {
 
+/// Bytes of one terminal transfer: a longer record goes out in parts of this
+/// size, and a terminal line that fills a read request without LF is LineTooLong.
 inline constexpr int CONSOLE_RECORD_SIZE = 132;
 
 /// One direction of the terminal, or both when input and output share it; also

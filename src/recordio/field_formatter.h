@@ -9,9 +9,14 @@
 
 namespace dft {
 
+/// Significant digits a 32-bit real is shown with; later positions show zeros.
 inline constexpr int REAL32_DIGITS = 7;
+/// Columns of a real in a free-form record, and its decimals: 12.5f fills
+/// them as "      12.500000".
 inline constexpr int FREE_REAL_WIDTH = 15;
 inline constexpr int FREE_REAL_DECIMALS = 6;
+/// Columns a free-form record offers its items, its leading blank aside; an
+/// item goes on a new record unless it is narrower than the room left.
 inline constexpr int FREE_RECORD_ROOM = 79;
 
 /// A value as 0.d1d2d3... x 10^exponent with d1 != 0; zero is "0", exponent 0.
@@ -57,9 +62,12 @@ struct LayoutText {};
 using LayoutElement = std::variant<LayoutBlanks, LayoutFixed, LayoutText>;
 using RecordLayout = std::vector<LayoutElement>;
 
-/// A value in days: " " + fixed-point 8.3 + "  " + "(dias)", 17 characters.
-inline const RecordLayout VALUE_RECORD_LAYOUT = {LayoutBlanks{1}, LayoutFixed{8, 3},
-                                                 LayoutBlanks{2}, LayoutText{}};
+/// The field a period or its error in days is shown in, 8 wide with 3
+/// decimals: 12.346f shows as "  12.346".
+inline constexpr LayoutFixed DAYS_FIELD{8, 3};
+
+/// A value in days: " " + DAYS_FIELD + "  " + "(dias)", 17 characters.
+inline const RecordLayout VALUE_RECORD_LAYOUT = {LayoutBlanks{1}, DAYS_FIELD, LayoutBlanks{2}, LayoutText{}};
 /// The created file: " " + "ARXIU" + "  " + 12-character name + "  " + "CREAT".
 inline const RecordLayout CREATION_RECORD_LAYOUT = {LayoutBlanks{1}, LayoutText{}, LayoutBlanks{2},
                                                     LayoutText{}, LayoutBlanks{2}, LayoutText{}};

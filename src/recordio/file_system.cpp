@@ -64,15 +64,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   FileResult writeBlock(int handle, const unsigned char* bytes, std::size_t size) override {
-    std::size_t done = 0;
-    while (done < size) {
-      ssize_t count = ::write(handle, bytes + done, size - done);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) return {static_cast<long>(done), errno};
-      if (count == 0) return {static_cast<long>(done), ENOSPC};
-      done += static_cast<std::size_t>(count);
-    }
-    return {static_cast<long>(done), 0};
+    return writeFully(handle, bytes, size);
   }
 
   FileResult seek(int handle, off_t position) override {
@@ -117,5 +109,18 @@ FileSystem* activeFileSystem = &posixFileSystem;
 
 FileSystem& fileSystem() { return *activeFileSystem; }
 void setFileSystemForTesting(FileSystem* fake) { activeFileSystem = fake ? fake : &posixFileSystem; }
+
+FileResult writeFully(int fd, const void* bytes, std::size_t size) {
+  const auto* next = static_cast<const unsigned char*>(bytes);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t count = ::write(fd, next + done, size - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return {static_cast<long>(done), errno};
+    if (count == 0) return {static_cast<long>(done), ENOSPC};
+    done += static_cast<std::size_t>(count);
+  }
+  return {static_cast<long>(done), 0};
+}
 
 }  // namespace dft

@@ -10,6 +10,7 @@
 
 namespace dft {
 
+/// The access an open obtained, in the order it is asked for.
 enum class FileAccess { ReadWrite, ReadOnly, WriteOnly };
 
 /// Which file a name reaches, to recognise one file under two spellings.
@@ -25,6 +26,8 @@ struct FileResult {
   int error = 0;  ///< errno, 0 on success
 };
 
+/// The requests a unit makes of its file, each answered with the system's
+/// result; the real files serve them unless a test installs a fake.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -38,22 +41,34 @@ class FileSystem {
     bool created = false;
     return open(name, access, created);
   }
+  /// Up to `size` bytes into `block`, retrying an interrupted read: count 0
+  /// is the end of the file.
   virtual FileResult readBlock(int handle, unsigned char* block, std::size_t size) = 0;
+  /// All `size` bytes, or the count written before the failure and its errno.
   virtual FileResult writeBlock(int handle, const unsigned char* bytes, std::size_t size) = 0;
+  /// Moves the file position to `position`, counted from the start.
   virtual FileResult seek(int handle, off_t position) = 0;
   /// Cuts the file at `position`; a file that cannot be cut (a device, a
   /// pipe) is left as it is without an error.
   virtual FileResult cut(int handle, off_t position) = 0;
+  /// Gives the handle back to the system; a failure is not reported.
   virtual void close(int handle) = 0;
-  /// The identity of an existing regular file reached by `name`.
+  /// The identity of an existing regular file reached by `name`, or of an
+  /// open handle's file; none for anything else.
   virtual std::optional<FileIdentity> identity(const std::string& name) = 0;
   virtual std::optional<FileIdentity> identity(int handle) = 0;
   /// Whether a short read means the end of the file (a regular file).
   virtual bool isRegular(int handle) = 0;
 };
 
+/// Writes all `size` bytes to the descriptor `fd`, retrying a write a signal
+/// interrupted: {size, 0}, or the bytes written before the failure and its
+/// errno, ENOSPC for a write that took nothing (as /dev/full does on some systems).
+FileResult writeFully(int fd, const void* bytes, std::size_t size);
+
 /// The files of the run: the real ones unless a test put a fake in place.
 FileSystem& fileSystem();
+/// Puts `fake` in place of the real files; nullptr puts the real ones back.
 void setFileSystemForTesting(FileSystem* fake);
 
 }  // namespace dft

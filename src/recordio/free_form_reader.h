@@ -13,7 +13,10 @@
 
 namespace dft {
 
+/// The longest text one value may have: a longer one fails as an invalid
+/// number (InvalidReal, InvalidInteger), or TextForNumber inside quotes.
 inline constexpr int MAX_VALUE_TEXT = 259;
+/// The longest text convertReal takes; a longer one is InvalidReal.
 inline constexpr int MAX_REAL_TEXT = 100;
 
 /// One target of a read: a 32-bit float or a signed 32-bit integer to fill.

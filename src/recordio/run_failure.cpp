@@ -4,17 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "recordio/terminal.h"
 
 namespace dft {
 namespace {
-
-[[noreturn]] void endProcessNormally(int status) { ::_exit(status); }
-
-ProcessEnd processEnd = endProcessNormally;
 
 ExitSequence exitSequence = nullptr;
 bool exitRunning = false;
@@ -156,8 +151,7 @@ namespace {
 // The last step of every ending, after the exit sequence.
 [[noreturn]] void endProcess(int status) {
   if (catchDepth > 0) throw RunEndThrown{status};
-  processEnd(status);
-  std::abort();  // a test hook that returned
+  ::_exit(status);
 }
 
 }  // namespace
@@ -208,7 +202,5 @@ std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action) {
   caughtFailure = outerFailure;
   return caught;
 }
-
-void setProcessEndForTesting(ProcessEnd end) { processEnd = end ? end : endProcessNormally; }
 
 }  // namespace dft

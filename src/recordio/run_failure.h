@@ -103,15 +103,9 @@ struct CaughtRunEnd {
 };
 
 /// Runs `action` for a program that embeds the reader or the arithmetic
-/// (dftplot) and for tests: a run ending inside it goes through the exit
+/// (dftkit) and for tests: a run ending inside it goes through the exit
 /// sequence's closes as usual, but its report is kept and it comes back as a
 /// value instead of ending the process. Returns none when `action` completes.
 std::optional<CaughtRunEnd> catchRunEnd(const std::function<void()>& action);
-
-/// Replaces the final process exit for the reader's older tests (new tests and
-/// the fuzzers use catchRunEnd). The hook receives the status after the
-/// reports and closes are done, and must not return (throw).
-using ProcessEnd = void (*)(int status);
-void setProcessEndForTesting(ProcessEnd end);
 
 }  // namespace dft

@@ -3,22 +3,16 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstring>
+
+#include "recordio/file_system.h"
 
 namespace dft {
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
-void writeIgnoringFailure(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+void writeIgnoringFailure(int fd, std::string_view bytes) { writeFully(fd, bytes.data(), bytes.size()); }
 
 bool terminalWantsUtf8(int outputFd) {
   if (!isTerminal(outputFd)) return false;

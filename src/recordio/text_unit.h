@@ -17,7 +17,8 @@ namespace dft {
 /// a blank name takes the next argument or prompts), creating a missing file
 /// empty; a device name connects a device that reads and writes as the terminal.
 /// Fails through failStatement(Open, ...): 6413 when the file is connected
-/// to another unit, 6418 when MAX_UNITS are connected, 641x when it can't open.
+/// to another unit, 6418 when MAX_UNITS are connected, and the failure
+/// openFailure gives for the system's refusal (6416 for a missing path).
 void openUnit(int unitNumber, std::string_view nameText);
 
 /// Back to the start of the file; a writing unit first writes its buffer out.

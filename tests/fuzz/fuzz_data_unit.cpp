@@ -25,7 +25,6 @@ std::uint64_t sampleBits(float time, float value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dft;
-  fuzz::prepareProcess();
   const std::string& path = fuzz::inputFile(data, size);
   float time = 0, value = 0;
   const FreeTarget targets[] = {FreeTarget::real(time), FreeTarget::real(value)};

@@ -18,10 +18,6 @@
 
 namespace dft::fuzz {
 
-/// Once per process, before the first input. Nothing needs preparing any
-/// more: every ending is caught where untilRunEnds runs a statement.
-inline void prepareProcess() {}
-
 /// A file of the given bytes in a private directory, kept for the process
 /// and removed when it exits.
 inline const std::string& inputFile(const std::uint8_t* data, std::size_t size) {

@@ -88,7 +88,7 @@ int failureNumberOf(const testing::Ending& ending, std::string_view unitName = "
   const std::string frame = "\r\nrun-time error F";
   EXPECT_EQ(ending.report.compare(0, frame.size(), frame), 0) << ending.report;
   EXPECT_NE(ending.report.find(": READ(" + std::string(unitName) + ")\r\n- "), std::string::npos) << ending.report;
-  return std::atoi(ending.report.c_str() + frame.size());
+  return ending.failure ? static_cast<int>(*ending.failure) : -1;
 }
 
 /// The failure number `action` ends the run with, or 0 when it returns.
@@ -358,7 +358,7 @@ TEST_F(FreeFormReaderTest, RandomRecordsEndCleanly) {
     });
     EXPECT_EQ(ending.status, EXIT_STATEMENT_FAILURE);
     completed += ending.ended;
-    endOfFileMet |= ending.report.find("run-time error F6501") != std::string::npos;
+    endOfFileMet |= ending.failure == FailureNumber::EndOfFile;
   }
   EXPECT_EQ(completed, 3000);
   EXPECT_TRUE(endOfFileMet);

@@ -1,4 +1,4 @@
-// dftplot's axis ticks and labels.
+// dftkit's axis ticks and labels.
 #include <gtest/gtest.h>
 
 #include <cmath>

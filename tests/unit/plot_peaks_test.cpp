@@ -1,4 +1,4 @@
-// dftplot's peak finder and alias marks on constructed spectra.
+// dftkit's peak finder and alias marks on constructed spectra.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,10 +1,12 @@
-// Test support: a run ending is caught as a value, with its exit status and
-// the failure report it would have written to standard error.
+// Test support: a run ending is caught as a value, with its exit status, the
+// failure report it would have written to standard error and, for a statement
+// failure, its failure number.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "recordio/run_exit.h"
@@ -17,6 +19,7 @@ struct Ending {
   bool ended = false;
   int status = -1;
   std::string report;  ///< the failure report, as it would reach standard error
+  std::optional<FailureNumber> failure;  ///< the first statement failure reported, if any: EndOfFile for F6501
 };
 
 /// Runs `statement`; a run ending is caught and described, after the exit
@@ -25,7 +28,7 @@ inline Ending runCatchingEnd(const std::function<void()>& statement) {
   installExitSequence();
   Ending ending;
   if (std::optional<CaughtRunEnd> caught = catchRunEnd(statement)) {
-    ending = {true, caught->status, caught->report};
+    ending = {true, caught->status, caught->report, caught->failure};
   }
   return ending;
 }

@@ -9,20 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "recordio/file_system.h"
 #include "recordio/text_unit.h"
 
 namespace dft::testing {
-
-/// Puts a fake file system in place for one scope, and the real one back at
-/// its end, also when an assertion fails: InstalledFileSystem installed(fake);
-class InstalledFileSystem {
- public:
-  explicit InstalledFileSystem(FileSystem& fake) { setFileSystemForTesting(&fake); }
-  ~InstalledFileSystem() { setFileSystemForTesting(nullptr); }
-  InstalledFileSystem(const InstalledFileSystem&) = delete;
-  InstalledFileSystem& operator=(const InstalledFileSystem&) = delete;
-};
 
 class ScratchDirTest : public ::testing::Test {
  protected:

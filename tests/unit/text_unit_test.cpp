@@ -16,6 +16,7 @@
 #include "recordio/file_system.h"
 #include "recordio/system_failure.h"
 #include "recordio/unit_reader.h"
+#include "fake_files.h"
 #include "run_end.h"
 #include "scratch_dir.h"
 
@@ -23,6 +24,7 @@ namespace dft {
 namespace {
 
 using testing::Ending;
+using testing::ForwardingFileSystem;
 using testing::InstalledFileSystem;
 using testing::runCatchingEnd;
 
@@ -291,24 +293,6 @@ TEST_F(TextUnitTest, FullDiskIsAWriteFailure) {
   });
   EXPECT_EQ(ending.report, "\r\nrun-time error F6422: WRITE(/dev/full)\r\n- no space left on device\r\n");
 }
-
-// The real files, passed through; fakes override what they change.
-class ForwardingFileSystem : public FileSystem {
- public:
-  explicit ForwardingFileSystem(FileSystem& real) : real_(real) {}
-  FileResult open(const std::string& n, FileAccess& a, bool& c) override { return real_.open(n, a, c); }
-  FileResult readBlock(int h, unsigned char* b, std::size_t s) override { return real_.readBlock(h, b, s); }
-  FileResult writeBlock(int h, const unsigned char* b, std::size_t s) override { return real_.writeBlock(h, b, s); }
-  FileResult seek(int h, off_t p) override { return real_.seek(h, p); }
-  FileResult cut(int h, off_t p) override { return real_.cut(h, p); }
-  void close(int h) override { real_.close(h); }
-  std::optional<FileIdentity> identity(const std::string& n) override { return real_.identity(n); }
-  std::optional<FileIdentity> identity(int h) override { return real_.identity(h); }
-  bool isRegular(int h) override { return real_.isRegular(h); }
-
- private:
-  FileSystem& real_;
-};
 
 // A file system whose reads fail, to reach the read-error path.
 class FailingReads final : public ForwardingFileSystem {

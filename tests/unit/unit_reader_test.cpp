@@ -4,12 +4,12 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "recordio/file_system.h"
+#include "fake_files.h"
 #include "run_end.h"
 #include "scratch_dir.h"
 
@@ -17,51 +17,37 @@ namespace dft {
 namespace {
 
 using testing::Ending;
+using testing::ForwardingFileSystem;
+using testing::InstalledFileSystem;
 using testing::runCatchingEnd;
 
 std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 /// The real files, with the file position of the one file the test has open,
 /// so a read's position can be told as the bytes its unit has consumed.
-class PositionTrackingFiles final : public FileSystem {
+class PositionTrackingFiles final : public ForwardingFileSystem {
  public:
-  explicit PositionTrackingFiles(FileSystem& real) : real_(real) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
 
   /// Bytes consumed from the open file: what was read from it less what still waits in the window.
   long consumed(const RecordSource& source) const { return position_ - (source.windowEnd() - source.cursor()); }
 
   FileResult open(const std::string& n, FileAccess& a, bool& c) override {
     position_ = 0;
-    return real_.open(n, a, c);
+    return ForwardingFileSystem::open(n, a, c);
   }
   FileResult readBlock(int h, unsigned char* b, std::size_t s) override {
-    FileResult result = real_.readBlock(h, b, s);
+    FileResult result = ForwardingFileSystem::readBlock(h, b, s);
     position_ += result.count;
     return result;
   }
   FileResult seek(int h, off_t p) override {
     position_ = p;
-    return real_.seek(h, p);
+    return ForwardingFileSystem::seek(h, p);
   }
-  FileResult writeBlock(int h, const unsigned char* b, std::size_t s) override { return real_.writeBlock(h, b, s); }
-  FileResult cut(int h, off_t p) override { return real_.cut(h, p); }
-  void close(int h) override { real_.close(h); }
-  std::optional<FileIdentity> identity(const std::string& n) override { return real_.identity(n); }
-  std::optional<FileIdentity> identity(int h) override { return real_.identity(h); }
-  bool isRegular(int h) override { return real_.isRegular(h); }
 
  private:
-  FileSystem& real_;
   long position_ = 0;
-};
-
-/// Installs a fake file system for the scope, so a failing assertion cannot leave it for later tests.
-class FakeFilesInstalled {
- public:
-  explicit FakeFilesInstalled(FileSystem& fake) { setFileSystemForTesting(&fake); }
-  ~FakeFilesInstalled() { setFileSystemForTesting(nullptr); }
-  FakeFilesInstalled(const FakeFilesInstalled&) = delete;
-  FakeFilesInstalled& operator=(const FakeFilesInstalled&) = delete;
 };
 
 /// How a read reaches the unit's text.
@@ -114,7 +100,7 @@ std::vector<ReadOutcome> readPasses(ReadPath path, std::size_t targetCount, int 
   if (ending.ended) {
     const std::string frame = "\r\nrun-time error F";
     EXPECT_EQ(ending.report.compare(0, frame.size(), frame), 0) << ending.report;
-    outcomes.push_back({{}, 0, std::atoi(ending.report.c_str() + frame.size())});
+    outcomes.push_back({{}, 0, ending.failure ? static_cast<int>(*ending.failure) : -1});
   }
   return outcomes;
 }
@@ -190,7 +176,7 @@ class UnitReaderTest : public testing::ScratchDirTest {};
 // target, the same failure and the same position after every read.
 TEST_F(UnitReaderTest, SweepPathReadsAsTheGeneralReader) {
   PositionTrackingFiles files(fileSystem());
-  const FakeFilesInstalled installed(files);
+  const InstalledFileSystem installed(files);
   RandomDataFile generator(20261224);
   std::mt19937 random(9);
   int inlineReads = 0;
