@@ -29,8 +29,8 @@ constexpr std::string_view USAGE =
     "failure; 129, 131, 132 after an invalid operation, a division by zero or an\n"
     "overflow; as killed by the signal after SIGINT, SIGTERM or SIGHUP.\n"
     "\n"
-    "The companion command dftplot draws the spectrum and phase files and lists\n"
-    "the strongest peaks of a spectrum.\n";
+    "The companion command dftkit draws the spectrum and phase files, lists the\n"
+    "strongest peaks of a spectrum and prewhitens a data file (dftkit --help).\n";
 
 // Only a lone --help or --version is an option; any other argument stays a file name.
 bool asksForUsage(int argc, char** argv) {

@@ -223,7 +223,7 @@ TEST(Usage, HelpOrVersionAloneIsTheOnlyOption) {
     e2e::RunResult run = e2e::runPiped(e2e::programIn(dir.path(), {option}), "");
     EXPECT_TRUE(e2e::exitedWith(run, 0));
     EXPECT_EQ(run.out.rfind("Usage: dftperiod [FILE...]\n", 0), 0u) << run.out;
-    for (const char* told : {"spectrum file", "phase file", "Exit status: 0", "129, 131, 132", "dftplot"}) {
+    for (const char* told : {"spectrum file", "phase file", "Exit status: 0", "129, 131, 132", "dftkit"}) {
       EXPECT_NE(run.out.find(told), std::string::npos) << told;
     }
     EXPECT_BYTES_EQ("", run.err);
