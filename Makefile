@@ -37,8 +37,12 @@ test: deps
 	$(MAKE) test-sanitize
 
 # End-to-end speed and memory against the arithmetic's own floor.
+# The sweep on every thread count against one thread, its floors and its
+# peers; then the companion's prewhitening beside its peer. The peers run
+# when Debian's python3-astropy and python3-numpy are installed.
 bench: build
 	$(BUILD)/bench/dftbench $(BUILD)/dftperiod
+	$(BUILD)/bench/prewhiten_bench
 
 # Every fuzz target for FUZZ_SECONDS (clang with libFuzzer).
 fuzz:
