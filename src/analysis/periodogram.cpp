@@ -176,9 +176,10 @@ float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::strin
     if (!kept.abandoned()) {
       // The progress line needs the cursor where the announcement left it (a
       // blank name may have prompted for a file name since), and a terminal
-      // nothing else writes to (a spectrum unit on a device might).
+      // nothing else writes to: the spectrum goes to a regular file, not to a
+      // device by its name ("CON") or by its path ("/dev/tty").
       const bool showProgress = isTerminal(STDOUT_FILENO) && !isBlank(dataFileName) && !isBlank(spectrumFileName) &&
-                                unitRecordSource(SPECTRUM_UNIT) != nullptr;
+                                unitIsRegularFile(SPECTRUM_UNIT);
       SweepProgress progress(showProgress, STDOUT_FILENO, ANNOUNCEMENT_END_COLUMN, start);
       sweepInBlocks(sweep, frequencyCount, kept, blockWorkers(threads), progress);
       index = frequencyCount;

@@ -1,5 +1,7 @@
 #include "analysis/sweep_progress.h"
 
+#include <climits>
+
 namespace dft {
 namespace {
 
@@ -17,7 +19,12 @@ void SweepProgress::update(std::int64_t done, std::int64_t total) {
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   const double fraction = static_cast<double>(done) / static_cast<double>(total);
   int secondsLeft = -1;
-  if (now - start_ >= ESTIMATE_AFTER && done > 0) secondsLeft = static_cast<int>(elapsed / fraction * (1 - fraction) + 0.5);
+  if (now - start_ >= ESTIMATE_AFTER && done > 0) {
+    // Early in a sweep of very many frequencies the estimate can pass the
+    // int's range, where the conversion would be undefined: it stops there.
+    const double estimate = elapsed / fraction * (1 - fraction) + 0.5;
+    secondsLeft = estimate < INT_MAX ? static_cast<int>(estimate) : INT_MAX;
+  }
   line_->show(progressText(fraction, secondsLeft));
   lastShown_ = now;
 }

@@ -5,7 +5,18 @@
 
 #include <cmath>
 
+#include "plot/whole_file.h"
+
 namespace dft::plot {
+namespace {
+
+// Cairo's sink for a picture's bytes: appends them to the std::string it is given.
+cairo_status_t appendBytes(void* bytes, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(bytes)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
 
 Canvas::Canvas(const std::string& path, ImageFormat format, double width, double height)
     : path_(path), format_(format) {
@@ -13,8 +24,8 @@ Canvas::Canvas(const std::string& path, ImageFormat format, double width, double
     case ImageFormat::Png:
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
       break;
-    case ImageFormat::Svg: surface_ = cairo_svg_surface_create(path.c_str(), width, height); break;
-    case ImageFormat::Pdf: surface_ = cairo_pdf_surface_create(path.c_str(), width, height); break;
+    case ImageFormat::Svg: surface_ = cairo_svg_surface_create_for_stream(appendBytes, &bytes_, width, height); break;
+    case ImageFormat::Pdf: surface_ = cairo_pdf_surface_create_for_stream(appendBytes, &bytes_, width, height); break;
   }
   check(cairo_surface_status(surface_));
   context_ = cairo_create(surface_);
@@ -34,11 +45,14 @@ void Canvas::finish() {
   check(cairo_status(context_));
   if (format_ == ImageFormat::Png) {
     cairo_surface_flush(surface_);
-    check(cairo_surface_write_to_png(surface_, path_.c_str()));
+    check(cairo_surface_write_to_png_stream(surface_, appendBytes, &bytes_));
   } else {
     cairo_surface_finish(surface_);
     check(cairo_surface_status(surface_));
   }
+  // Cairo's own file writing lets a failed last write pass unseen and leaves
+  // half a picture; the bytes built in memory are written whole or not at all.
+  writeWholeFile(path_, bytes_);
 }
 
 void Canvas::check(cairo_status_t status) const {

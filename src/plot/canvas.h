@@ -49,7 +49,8 @@ class Canvas {
   /// The drawing context every draw and write call takes.
   cairo_t* context() const { return context_; }
 
-  /// Writes the file: PNG from the pixels, SVG and PDF as the surface ends.
+  /// Writes the file whole, or leaves the older one (see writeWholeFile):
+  /// PNG from the pixels, SVG and PDF as the surface ends.
   void finish();
 
  private:
@@ -57,6 +58,7 @@ class Canvas {
 
   std::string path_;
   ImageFormat format_;
+  std::string bytes_;  // the picture file's bytes, built in memory until finish
   cairo_surface_t* surface_ = nullptr;
   cairo_t* context_ = nullptr;
 };

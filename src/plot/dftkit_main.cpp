@@ -2,6 +2,7 @@
 // table of the strongest peaks with their possible aliases, and the frequency
 // analysis of a data file by prewhitening.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -175,6 +176,9 @@ int run(std::span<const std::string_view> arguments, bool outputClosed) {
 }  // namespace dft::plot
 
 int main(int argc, char** argv) {
+  // Past a file size limit a write fails with EFBIG, reported like any other
+  // failed write, instead of the signal ending the process part-way.
+  ::signal(SIGXFSZ, SIG_IGN);
   const bool outputClosed = dft::plot::guardStandardDescriptors();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return dft::plot::run(arguments, outputClosed);

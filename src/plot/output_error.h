@@ -5,7 +5,7 @@
 
 namespace dft::plot {
 
-/// Output that could not be written: "cannot write out.svg: error while writing to output stream".
+/// Output that could not be written: "cannot write out.svg: No space left on device".
 class OutputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -33,6 +33,9 @@ void BlockBuffer::resetReading() {
 // Reads the next block; false at the end of the text.
 bool BlockBuffer::readNextBlock() {
   if (textEnded_) return false;
+  // A file's read never waits; a terminal's or a pipe's may wait for ever, so
+  // it waits where a termination signal wakes it, and the run ends for it.
+  if (!regular_) awaitInput(handle_);
   pollInterruption();
   FileResult result = fileSystem().readBlock(handle_, block_, UNIT_BLOCK_SIZE);
   if (result.error != 0) failStatement(StatementKind::Read, FailureNumber::ReadError, name_);

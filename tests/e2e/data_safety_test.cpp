@@ -201,6 +201,38 @@ TEST(Signal, AtAPromptWakesTheRead) {
   }
 }
 
+// A unit opened by a path that leads to the terminal reads it like a file; a
+// read blocked there wakes for the signal too, and the run ends killed by it.
+TEST(Signal, AtAUnitReadFromTheTerminalWakesTheRead) {
+  e2e::ScratchDir dir;
+  e2e::Command command = e2e::programIn(dir.path());
+  command.timeout = e2e::milliseconds(5000);
+  e2e::RunResult run = e2e::runInPty(command, {e2e::sendNow(ask("/dev/tty", "2", "S.DAT", "5")), e2e::waitFor(WORKING, ""),
+                                               e2e::waitQuiet(e2e::milliseconds(300), "").withSignal(SIGTERM)},
+                                     e2e::Terminal{false, false, false});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, SIGTERM) << run.ending();
+  EXPECT_BYTES_EQ(joined(TITLES + QUESTIONS) + CRLF, run.out);
+  EXPECT_EQ(dir.fileNames(), std::vector<std::string>{});
+}
+
+// A spectrum written to the terminal by its path shares the screen with the
+// progress line, which would then overwrite records; no progress is shown.
+TEST(SweepProgressOnTheTerminal, NotShownWhenTheSpectrumGoesThere) {
+  e2e::ScratchDir dir;
+  dir.writeFile("D.DAT", periodicSamples(2000));
+  e2e::Command command = e2e::programIn(dir.path());
+  command.env.push_back("DFTPERIOD_THREADS=2");
+  // The sweep takes seconds; then the peak search waits to read the spectrum
+  // back from the terminal, and the signal ends the run.
+  e2e::RunResult run = e2e::runInPty(command, {e2e::sendNow(ask("D.DAT", "2000", "/dev/tty", "60000")), e2e::waitFor(WORKING, ""),
+                                               e2e::waitQuiet(e2e::milliseconds(1000), "").within(e2e::milliseconds(15000)).withSignal(SIGTERM)});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, SIGTERM) << run.ending();
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out.substr(0, 2000);
+  EXPECT_GE(std::count(run.out.begin(), run.out.end(), '\n'), 60000);
+}
+
 // A signal the program was started with ignored (nohup, a background job)
 // stays ignored: the read goes on and the run ends its own way.
 TEST(Signal, IgnoredAtStartStaysIgnored) {

@@ -190,8 +190,8 @@ TEST_F(DftkitTest, Refusals) {
       {{"peaks", "BAD.DAT"}, 1, "dftkit: BAD.DAT, record 3: invalid real in \"0.03 33.3 0..2 0.01\"\n"},
       {{"spectrum", "NEG.DAT"}, 1, "dftkit: NEG.DAT, record 2: a negative power (-2.000000E-01) no spectrum holds\n"},
       {{"phase", "F.DAT", "-o", "no/such/dir/p.svg"}, 1, "dftkit: cannot write no/such/dir/p.svg: "},
-      {{"spectrum", "E.DAT", "-o", "full.svg"}, 1, "dftkit: cannot write full.svg: error while writing"},
-      {{"phase", "F.DAT", "-o", "full.png"}, 1, "dftkit: cannot write full.png: error while writing"},
+      {{"spectrum", "E.DAT", "-o", "full.svg"}, 1, "dftkit: cannot write full.svg: No space left on device\n"},
+      {{"phase", "F.DAT", "-o", "full.png"}, 1, "dftkit: cannot write full.png: No space left on device\n"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -215,6 +215,37 @@ TEST_F(DftkitTest, TableThatCannotBeWrittenFails) {
       "/bin/sh", {"-c", "exec \"$0\" peaks E.DAT >&-", DFTKIT_PROGRAM}, scratch_.path(), {"LC_ALL=C"}});
   EXPECT_TRUE(exitedWith(closed, 1));
   EXPECT_EQ(closed.err, "dftkit: standard output is closed: the table has nowhere to go\n");
+}
+
+// Past a file size limit every write of a picture or of the residuals fails:
+// the run says so with status 1, and the older file of that name is left as it
+// was, with nothing else beside it (no half picture, no temporary file).
+TEST_F(DftkitTest, OutputPastAFileSizeLimitFailsAndLeavesTheOldFile) {
+  scratch_.writeFile("D.DAT", oneSinusoidData());
+  const std::vector<std::string> cases[] = {
+      {"spectrum", "E.DAT", "-o", "old.png"},
+      {"spectrum", "E.DAT", "-o", "old.svg"},
+      {"spectrum", "E.DAT", "-o", "old.pdf"},
+      {"phase", "F.DAT", "-o", "old.pdf"},
+      {"prewhiten", "D.DAT", "--count", "1", "--plot", "old.pdf"},
+      {"prewhiten", "D.DAT", "--count", "1", "--residuals", "old.dat"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    const std::string& output = arguments.back();
+    scratch_.writeFile(output, "older file");
+    e2e::Command command{DFTKIT_PROGRAM, arguments, scratch_.path(), {"LC_ALL=C"}};
+    command.fileSizeLimit = 2000;
+    const RunResult outcome = e2e::runPiped(command);
+    EXPECT_TRUE(exitedWith(outcome, 1)) << arguments[0] << " " << output << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("dftkit: cannot write " + output + ": ", 0), 0u) << outcome.err;
+    EXPECT_EQ(scratch_.readFile(output), "older file") << output;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch_.path()))
+      left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"D.DAT", "E.DAT", "F.DAT", output})) << output;
+    fs::remove(scratch_.pathOf(output));
+  }
 }
 
 // A picture named like its input, by default, by -o or through a link, would

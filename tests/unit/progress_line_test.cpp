@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "analysis/sweep_progress.h"
 #include "recordio/progress_line.h"
 
 namespace dft {
@@ -42,6 +43,21 @@ TEST(ProgressLine, TextHeaderExamples) {
   EXPECT_EQ(progressText(0.05, -1), "   5%");
   EXPECT_EQ(progressText(0.999, 0), "  99% - QUEDEN 0:00");  // never 100% while work is left
   EXPECT_EQ(progressText(0.5, 3725), "  50% - QUEDEN 62:05");
+}
+
+// Two records of 2^31 - 1 after ten seconds leave some 340 years: a time too
+// long for an int of seconds, shown as the longest the line can show rather
+// than converted past the int's range.
+TEST(SweepProgress, TimeLeftBeyondAnIntIsTheLongestShown) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  {
+    SweepProgress progress(true, fds[1], 14, SweepProgress::Clock::now() - std::chrono::seconds(10));
+    progress.update(2, 2147483647);
+  }
+  ::close(fds[1]);
+  EXPECT_EQ(drain(fds[0]), "\r\n   0% - QUEDEN 35791394:07\r\x1b[K\x1b[A\x1b[14G");
+  ::close(fds[0]);
 }
 
 }  // namespace
