@@ -41,9 +41,12 @@ struct Sweep {
   FrequencyGrid grid;
 };
 
-void writeSpectrumRecord(const SpectrumLine& line) {
-  writeUnitRecord(SPECTRUM_UNIT, freeRecord({line.frequency, line.period, line.power, line.window}).front());
+// The text of one spectrum record: four reals in 16-column slots.
+std::string spectrumRecordText(const SpectrumLine& line) {
+  return freeRecord({line.frequency, line.period, line.power, line.window}).front();
 }
+
+void writeSpectrumRecord(const SpectrumLine& line) { writeUnitRecord(SPECTRUM_UNIT, spectrumRecordText(line)); }
 
 // Trial frequency i by one complete pass over the data file: fresh sums, then
 // every observation read and at once added (so a read failure comes after the
@@ -71,7 +74,7 @@ class StagedRecords {
   explicit StagedRecords(SweepProgress& progress) : progress_(progress) {}
 
   void add(const SpectrumLine& line) {
-    text_ += freeRecord({line.frequency, line.period, line.power, line.window}).front();
+    text_ += spectrumRecordText(line);
     ends_.push_back(text_.size());
   }
   bool full() const { return ends_.size() >= STAGED_RECORDS; }
