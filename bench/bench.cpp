@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/fault_policy.h"
+#include "analysis/frequency_record.h"
 #include "analysis/periodogram.h"
 #include "analysis/series_scan.h"
 #include "analysis/sweep_blocks.h"
@@ -197,7 +199,7 @@ double inMemoryBlocks(const std::vector<dft::Sample>& series, const dft::SeriesS
   dft::KeptObservations kept;
   for (const dft::Sample& s : series) kept.keep(s);
   const dft::BlockSweep sweep{kept, static_cast<std::int32_t>(series.size()), summary.meanValue,
-                              dft::frequencyGrid(summary, frequencies)};
+                              dft::trialGrid(summary, frequencies)};
   const int blockSize = dft::blockSizeFor(sweep.observationCount);
   std::vector<dft::SpectrumLine> lines;
   dft::BlockResult block;
@@ -224,7 +226,7 @@ struct GlibcTrig {
 template <typename Trig = dft::ProgramTrig>
 double inMemorySweep(const std::vector<dft::Sample>& series, const dft::SeriesSummary& summary, int frequencies, int swept,
                      std::vector<std::string>& records) {
-  const dft::FrequencyGrid grid = dft::frequencyGrid(summary, frequencies);
+  const dft::TrialGrid grid = dft::trialGrid(summary, frequencies);
   const auto count = static_cast<std::int32_t>(series.size());
   std::vector<dft::SpectrumLine> lines(static_cast<std::size_t>(swept));
   auto start = Clock::now();
@@ -347,7 +349,7 @@ int main(int argc, char** argv) {
     std::printf("%-15s %10s %10s %10s %10s   %s\n", "N x NF", "program", "cython", "fast", "numpy",
                 "cython/program fast/program numpy/program");
     for (const SetFigures& f : figures) {
-      const dft::FrequencyGrid grid = dft::frequencyGrid(f.summary, f.set.frequencies);
+      const dft::TrialGrid grid = dft::trialGrid(f.summary, f.set.frequencies);
       double ns[3];
       const char* methods[3] = {"cython", "fast", "numpy"};
       for (int m = 0; m < 3; ++m) {

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "plot/amplitude_spectrum.h"
-#include "plot/prewhitening.h"
+#include "dftkit/science/amplitude_spectrum.h"
+#include "dftkit/science/prewhitening.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ double secondsSince(Clock::time_point start) {
 }
 
 // Ten sinusoids of falling amplitude at unrelated frequencies, with noise.
-dft::plot::DataSeries benchSeries() {
+dft::science::DataSeries benchSeries() {
   std::mt19937_64 random(1);
   std::uniform_real_distribution<double> unit(0, 1);
   std::normal_distribution<double> noise(0, 0.05);
-  dft::plot::DataSeries series;
+  dft::science::DataSeries series;
   for (std::size_t j = 0; j < OBSERVATIONS; ++j) series.times.push_back(DAYS * j / (OBSERVATIONS - 1) + 0.003 * unit(random));
   for (double time : series.times) {
     double value = 0;
@@ -65,7 +65,7 @@ std::string pythonWithAstropy() {
   return "";
 }
 
-bool runAstropy(const dft::plot::DataSeries& series, const dft::plot::FrequencyGrid& grid, double allCores,
+bool runAstropy(const dft::science::DataSeries& series, const dft::science::FrequencyGrid& grid, double allCores,
                 double oneCore) {
   const std::string python = pythonWithAstropy();
   if (python.empty()) {
@@ -106,16 +106,16 @@ bool runAstropy(const dft::plot::DataSeries& series, const dft::plot::FrequencyG
 }  // namespace
 
 int main() {
-  const dft::plot::DataSeries series = benchSeries();
-  dft::plot::PrewhitenSettings settings;
-  settings.grid = *dft::plot::searchGrid(series, 0, HIGHEST_FREQUENCY, OVERSAMPLING);
+  const dft::science::DataSeries series = benchSeries();
+  dft::science::PrewhitenSettings settings;
+  settings.grid = *dft::science::searchGrid(series, 0, HIGHEST_FREQUENCY, OVERSAMPLING);
   settings.count = FREQUENCIES_FOUND;
   settings.snr = 0;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
   // 1. The whole loop: one spectrum per frequency found and one of the final residuals.
   Clock::time_point start = Clock::now();
-  const dft::plot::Prewhitening result = dft::plot::prewhiten(series, settings);
+  const dft::science::Prewhitening result = dft::science::prewhiten(series, settings);
   const double loopSeconds = secondsSince(start);
   std::printf("prewhitening: N = %zu over %.0f d, %zu frequencies to %.0f c/d, %zu found in %.2f s "
               "(%zu spectra, %.3f ns per pair overall, %u threads)\n",
@@ -124,10 +124,10 @@ int main() {
 
   // 2. One spectrum alone, on every core and on one.
   start = Clock::now();
-  dft::plot::amplitudeSpectrum(series.times, series.values, settings.grid);
+  dft::science::amplitudeSpectrum(series.times, series.values, settings.grid);
   const double allCores = nsPerPair(secondsSince(start), 1, settings.grid.count);
   start = Clock::now();
-  dft::plot::amplitudeSpectrum(series.times, series.values, settings.grid, 1);
+  dft::science::amplitudeSpectrum(series.times, series.values, settings.grid, 1);
   const double oneCore = nsPerPair(secondsSince(start), 1, settings.grid.count);
   std::printf("amplitude spectrum: %.3f ns per pair on %u threads, %.3f ns per pair on one\n", allCores, cores,
               oneCore);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/extended_trig.h"
+#include "analysis/fault_policy.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "analysis/dialogue.h"
 #include "recordio/process_start.h"
-#include "recordio/terminal.h"
+#include "runtime/terminal.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "analysis/extended_arith.h"
 
+#include "runtime/run_failure.h"
+
 namespace dft {
 
 std::int32_t roundHalfAway(Extended value) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "recordio/run_failure.h"
+#include "runtime/fault_kinds.h"
 
 namespace dft {
 
@@ -18,8 +18,9 @@ using Extended = long double;
 static_assert(std::numeric_limits<Extended>::digits == 64, "the analysis needs the x87 80-bit long double");
 
 /// How the arithmetic meets a fault. EndRunAtFault, the default, ends the run
-/// at the faulting operation; HoldFault throws the fault as a HeldFault, for a
-/// worker thread that must hand it back to the main thread instead.
+/// at the faulting operation (fault_policy.h, which a caller that takes the
+/// default includes); HoldFault throws the fault as a HeldFault, for a worker
+/// thread that must hand it back to the main thread instead.
 struct EndRunAtFault;
 struct HoldFault;
 
@@ -31,11 +32,6 @@ struct HeldFault {
   const char* functionName;    ///< for TotalLoss: "cos" or "sin"
 };
 
-struct EndRunAtFault {
-  [[gnu::cold, noreturn]] static void arithmetic(ArithmeticFault fault) { failArithmetic(fault); }
-  [[gnu::cold]] static void totalLoss(const char* functionName) { failFunction(functionName, FunctionErrorKind::TotalLoss); }
-};
-
 struct HoldFault {
   [[gnu::cold, noreturn]] static void arithmetic(ArithmeticFault fault) {
     throw HeldFault{HeldFault::Kind::Arithmetic, fault, nullptr};
@@ -44,14 +40,6 @@ struct HoldFault {
     throw HeldFault{HeldFault::Kind::TotalLoss, ArithmeticFault::Invalid, functionName};
   }
 };
-
-/// Ends the run with the report the fault would have given where it was met:
-/// raiseHeldFault({TotalLoss, .., "cos"}) is failFunction("cos", TotalLoss).
-[[noreturn]] inline void raiseHeldFault(const HeldFault& fault) {
-  if (fault.kind == HeldFault::Kind::Arithmetic) failArithmetic(fault.arithmetic);
-  failFunction(fault.functionName, FunctionErrorKind::TotalLoss);
-  __builtin_unreachable();  // a total loss is always reported, and the run ends
-}
 
 /// The fault a non-finite extended result stands for: a NaN can only come
 /// from 0/0 here (every operand is finite), an infinity from overflow.

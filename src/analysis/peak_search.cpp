@@ -1,6 +1,7 @@
 #include "analysis/peak_search.h"
 
 #include "analysis/extended_arith.h"
+#include "analysis/fault_policy.h"
 #include "recordio/text_unit.h"
 
 namespace dft {

@@ -7,18 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "analysis/fault_policy.h"
+#include "analysis/frequency_record.h"
 #include "analysis/sweep_blocks.h"
 #include "analysis/sweep_observations.h"
 #include "analysis/sweep_pipeline.h"
 #include "analysis/sweep_plan.h"
 #include "analysis/sweep_progress.h"
 #include "recordio/field_formatter.h"
-#include "recordio/interruption.h"
-#include "recordio/terminal.h"
 #include "recordio/text_unit.h"
 #include "recordio/unit_reader.h"
+#include "runtime/interruption.h"
+#include "runtime/terminal.h"
 
 namespace dft {
+
+TrialGrid trialGrid(const SeriesSummary& summary, std::int32_t frequencyCount) {
+  Extended range = static_cast<Extended>(summary.highestFrequency) - summary.lowestFrequency;
+  return {summary.lowestFrequency, store(divide(range, frequencyCount))};
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -38,7 +46,7 @@ struct Sweep {
   const UnitReader& data;
   std::int32_t observationCount;
   float meanValue;
-  FrequencyGrid grid;
+  TrialGrid grid;
 };
 
 // The text of one spectrum record: four reals in 16-column slots.
@@ -161,7 +169,7 @@ float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::strin
   openUnit(DATA_UNIT, dataFileName);
   openUnit(SPECTRUM_UNIT, spectrumFileName);
   const UnitReader data(DATA_UNIT);
-  const FrequencyGrid grid = frequencyGrid(summary, frequencyCount);
+  const TrialGrid grid = trialGrid(summary, frequencyCount);
   const Sweep sweep{memory, data, observationCount, summary.meanValue, grid};
 
   // NF < 1 gives no pass. The loop runs while i < NF, so no bound like NF - 1

@@ -1,6 +1,7 @@
 #include "analysis/phase_folding.h"
 
 #include "analysis/extended_arith.h"
+#include "analysis/fault_policy.h"
 #include "recordio/field_formatter.h"
 #include "recordio/text_unit.h"
 

@@ -1,6 +1,7 @@
 #include "analysis/series_scan.h"
 
 #include "analysis/extended_arith.h"
+#include "analysis/fault_policy.h"
 #include "recordio/text_unit.h"
 
 namespace dft {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/extended_arith.h"
-#include "analysis/periodogram.h"
+#include "analysis/frequency_record.h"
 #include "analysis/series.h"
 #include "analysis/sweep_observations.h"
 
@@ -19,7 +19,7 @@ struct BlockSweep {
   const KeptObservations& observations;  ///< the N observations of a pass, in file order
   std::int32_t observationCount;         ///< N, the divisor of the records (none kept when N < 1)
   float meanValue;
-  FrequencyGrid grid;
+  TrialGrid grid;
 };
 
 /// The records of one block, up to its first fault.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "recordio/progress_line.h"
+#include "runtime/progress_line.h"
 
 namespace dft {
 

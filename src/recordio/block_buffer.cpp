@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "recordio/end_padding.h"
-#include "recordio/file_system.h"
-#include "recordio/interruption.h"
-#include "recordio/system_failure.h"
+#include "runtime/file_system.h"
+#include "runtime/interruption.h"
+#include "runtime/system_failure.h"
 
 namespace dft {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "recordio/record_source.h"
-#include "recordio/run_failure.h"
 #include "recordio/unit_constants.h"
+#include "runtime/run_failure.h"
 
 namespace dft {
 

@@ -8,10 +8,10 @@
 #include "recordio/end_padding.h"
 #include "recordio/field_formatter.h"
 #include "recordio/free_form_reader.h"
-#include "recordio/interruption.h"
-#include "recordio/run_failure.h"
-#include "recordio/system_failure.h"
-#include "recordio/terminal.h"
+#include "runtime/interruption.h"
+#include "runtime/run_failure.h"
+#include "runtime/system_failure.h"
+#include "runtime/terminal.h"
 
 namespace dft {
 namespace {

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "recordio/record_source.h"
-#include "recordio/run_failure.h"
+#include "runtime/run_failure.h"
 
 namespace dft {
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "recordio/interruption.h"
 #include "recordio/run_exit.h"
+#include "runtime/interruption.h"
 
 namespace dft {
 namespace {

@@ -1,8 +1,8 @@
 #include "recordio/run_exit.h"
 
 #include "recordio/console.h"
-#include "recordio/run_failure.h"
 #include "recordio/text_unit.h"
+#include "runtime/run_failure.h"
 
 namespace dft {
 

@@ -11,11 +11,11 @@
 #include "recordio/block_buffer.h"
 #include "recordio/console.h"
 #include "recordio/device_names.h"
-#include "recordio/file_system.h"
-#include "recordio/interruption.h"
-#include "recordio/run_failure.h"
-#include "recordio/system_failure.h"
-#include "recordio/terminal.h"
+#include "runtime/file_system.h"
+#include "runtime/interruption.h"
+#include "runtime/run_failure.h"
+#include "runtime/system_failure.h"
+#include "runtime/terminal.h"
 
 namespace dft {
 namespace {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/fault_policy.h"
+#include "analysis/frequency_record.h"
 #include "analysis/peak_search.h"
 #include "analysis/periodogram.h"
 #include "analysis/phase_folding.h"

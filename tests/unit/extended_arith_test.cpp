@@ -1,4 +1,5 @@
 #include "analysis/extended_arith.h"
+#include "analysis/fault_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "analysis/extended_trig.h"
+#include "analysis/fault_policy.h"
 
 #include <fpu_control.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "recordio/file_system.h"
+#include "runtime/file_system.h"
 
 namespace dft::testing {
 

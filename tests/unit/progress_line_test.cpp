@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/sweep_progress.h"
-#include "recordio/progress_line.h"
+#include "runtime/progress_line.h"
 
 namespace dft {
 namespace {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/fault_policy.h"
+#include "analysis/frequency_record.h"
 #include "analysis/periodogram.h"
 #include "analysis/series_scan.h"
 #include "recordio/field_formatter.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "recordio/run_exit.h"
-#include "recordio/run_failure.h"
+#include "runtime/run_failure.h"
 
 namespace dft::testing {
 

@@ -1,4 +1,4 @@
-#include "recordio/run_failure.h"
+#include "runtime/run_failure.h"
 
 #include <gtest/gtest.h>
 

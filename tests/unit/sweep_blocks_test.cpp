@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/fault_policy.h"
+#include "analysis/frequency_record.h"
 #include "analysis/periodogram.h"
 #include "analysis/sweep_blocks.h"
 #include "analysis/sweep_observations.h"
@@ -28,7 +30,7 @@ struct PassByPass {
 };
 
 PassByPass passByPass(const std::vector<Sample>& observations, std::int32_t observationCount, float mean,
-                      FrequencyGrid grid, std::int32_t first, int count) {
+                      TrialGrid grid, std::int32_t first, int count) {
   PassByPass result;
   for (std::int32_t i = first; i < first + count && !result.ending.ended; ++i) {
     result.ending = runCatchingEnd([&] {
@@ -66,7 +68,7 @@ struct Case {
   const char* name;
   std::vector<Sample> observations;
   std::int32_t observationCount;  // N as the records divide by
-  FrequencyGrid grid;
+  TrialGrid grid;
   int count;
   int computed;  // records before the first fault (count: none faults); guards the fixture
 };
@@ -137,10 +139,10 @@ TEST(KeptObservations, GivesUpWhenMemoryRunsOut) {
   EXPECT_EQ(kept.chunkCount(), 0u);
 }
 
-TEST(FrequencyGrid, HeaderExamples) {
-  EXPECT_EQ(frequencyGrid({0, 0.1f, 0.6f}, 5).step, 0.1f);
+TEST(TrialGrid, HeaderExamples) {
+  EXPECT_EQ(trialGrid({0, 0.1f, 0.6f}, 5).step, 0.1f);
   EXPECT_EQ(trialFrequency({0.1f, 0.1f}, 0), 0.1f);
-  Ending ending = runCatchingEnd([] { frequencyGrid({0, 0.1f, 0.6f}, 0); });
+  Ending ending = runCatchingEnd([] { trialGrid({0, 0.1f, 0.6f}, 0); });
   EXPECT_EQ(ending.status, EXIT_FP_DIVIDE_BY_ZERO);
 }
 

@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "fake_files.h"
 #include "recordio/block_buffer.h"
 #include "recordio/device_names.h"
 #include "recordio/end_padding.h"
-#include "recordio/file_system.h"
-#include "recordio/system_failure.h"
 #include "recordio/unit_reader.h"
-#include "fake_files.h"
 #include "run_end.h"
+#include "runtime/file_system.h"
+#include "runtime/system_failure.h"
 #include "scratch_dir.h"
 
 namespace dft {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "recordio/file_system.h"
 #include "fake_files.h"
 #include "run_end.h"
+#include "runtime/file_system.h"
 #include "scratch_dir.h"
 
 namespace dft {

@@ -1,0 +1,221 @@
+#include "dftkit/cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace dft::kit {
+namespace {
+
+constexpr Subcommand EVERY_SUBCOMMAND[] = {Subcommand::Spectrum, Subcommand::Phase, Subcommand::Peaks,
+                                           Subcommand::Prewhiten};
+
+std::optional<Subcommand> subcommandFromName(std::string_view name) {
+  for (Subcommand subcommand : EVERY_SUBCOMMAND) {
+    if (subcommandName(subcommand) == name) return subcommand;
+  }
+  return std::nullopt;
+}
+
+// The whole text as a finite number, or none.
+std::optional<double> finiteNumber(const std::string& text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// Validators say what an option needs in the program's own words; CLI11 puts
+// the option's name in front.
+CLI::Validator numberAbove(double bound, bool orEqual, const std::string& what) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        const std::optional<double> value = finiteNumber(text);
+        if (value && (*value > bound || (orEqual && *value == bound))) return "";
+        return "needs " + what + ", not '" + text + "'";
+      },
+      "");
+}
+
+CLI::Validator wholeAtLeast(std::size_t least) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        std::size_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size() && value >= least) return "";
+        return "needs a whole number of at least " + std::to_string(least) + ", not '" + text + "'";
+      },
+      "");
+}
+
+// CLI11 takes its own help flag away: the texts are the program's own.
+CLI::App* addSubcommand(CLI::App& app, Subcommand subcommand, Options& options) {
+  CLI::App* command = app.add_subcommand(std::string(subcommandName(subcommand)));
+  command->set_help_flag();
+  command->add_flag("-h,--help", options.help);
+  command->add_option("FILE", options.input);
+  return command;
+}
+
+void addPictureOptions(CLI::App& command, Options& options) {
+  command.add_option("-o,--output", options.output);
+}
+
+void addTopOption(CLI::App& command, Options& options) {
+  command.add_option("--top", options.top)->check(wholeAtLeast(1));
+}
+
+void addPhaseOptions(CLI::App& command, Options& options) {
+  command.add_option("--period", options.period)->check(numberAbove(0, false, "a positive number of days"));
+  command.add_flag("--invert-y", options.invertY);
+}
+
+void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
+  command.add_option("--observations", options.observations)->check(wholeAtLeast(1));
+  command.add_option("--fmin", options.fmin)->check(numberAbove(0, true, "a frequency of at least 0"));
+  command.add_option("--fmax", options.fmax)->check(numberAbove(0, false, "a positive frequency"));
+  command.add_option("--oversample", options.oversample)->check(numberAbove(1, true, "a number of at least 1"));
+  command.add_option("--count", options.count)->check(wholeAtLeast(1));
+  command.add_option("--snr", options.snr)->check(numberAbove(0, false, "a positive number"));
+  command.add_option("--box", options.box)->check(numberAbove(0, false, "a positive width in cycles per day"));
+  command.add_option("--resolution", options.resolution)->check(numberAbove(0, false, "a positive number"));
+  command.add_option("--format", options.table)
+      ->transform(CLI::CheckedTransformer(std::map<std::string, TableFormat>{{"table", TableFormat::Text},
+                                                                             {"csv", TableFormat::Csv}}));
+  command.add_option("--residuals", options.residuals);
+  command.add_option("--plot", options.plot);
+}
+
+bool takesPicture(Subcommand subcommand) {
+  return subcommand == Subcommand::Spectrum || subcommand == Subcommand::Phase;
+}
+
+ImageFormat pictureFormat(const std::string& path, Subcommand subcommand) {
+  const std::optional<ImageFormat> format = formatFromPath(path);
+  if (!format) {
+    throw UsageError("cannot tell the picture format of '" + path + "': name it .svg, .png or .pdf", subcommand);
+  }
+  return *format;
+}
+
+// The pictures' names and formats, once everything is read.
+void settleOutput(Options& options) {
+  const Subcommand subcommand = *options.subcommand;
+  if (subcommand == Subcommand::Prewhiten && !options.prewhiten.plot.empty()) {
+    options.prewhiten.plotFormat = pictureFormat(options.prewhiten.plot, subcommand);
+  }
+  if (!takesPicture(subcommand)) return;
+  if (options.output.empty()) options.output = defaultOutputPath(options.input);
+  options.format = pictureFormat(options.output, subcommand);
+}
+
+void checkRanges(const Options& options) {
+  const PrewhitenOptions& prewhiten = options.prewhiten;
+  if (prewhiten.fmax && *prewhiten.fmax <= prewhiten.fmin) {
+    throw UsageError("--fmax must lie above --fmin", Subcommand::Prewhiten);
+  }
+}
+
+// CLI11 wants the arguments last first.
+std::vector<std::string> reversedArguments(std::span<const std::string_view> arguments) {
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  return reversed;
+}
+
+// CLI11 says "--period: 1 required FLOAT missing"; the program says "--period needs a value".
+std::string missingValueText(const std::string& message) {
+  const std::size_t colon = message.find(": ");
+  if (colon == std::string::npos || message.find("missing") == std::string::npos) return message;
+  return message.substr(0, colon) + " needs a value";
+}
+
+// What no option of the subcommand took: an unknown option, or a second file.
+void refuseExtras(const std::vector<std::string>& extras, Subcommand subcommand) {
+  if (extras.empty()) return;
+  const std::string& first = extras.front();
+  if (first.size() > 1 && first[0] == '-') {
+    throw UsageError("unknown option '" + first.substr(0, first.find('=')) + "' for " +
+                         std::string(subcommandName(subcommand)),
+                     subcommand);
+  }
+  throw UsageError("only one input file is taken; '" + first + "' is one too many", subcommand);
+}
+
+}  // namespace
+
+std::string_view subcommandName(Subcommand subcommand) {
+  switch (subcommand) {
+    case Subcommand::Spectrum: return "spectrum";
+    case Subcommand::Phase: return "phase";
+    case Subcommand::Peaks: return "peaks";
+    case Subcommand::Prewhiten: return "prewhiten";
+  }
+  return "";
+}
+
+Options parseCommandLine(std::span<const std::string_view> arguments) {
+  Options options;
+  // 1. The subcommand, or help for dftkit as a whole, told before CLI11 sees
+  //    the rest so that a mistyped one gets a message naming the choices.
+  if (arguments.empty()) {
+    throw UsageError("a subcommand is needed: spectrum, phase, peaks or prewhiten", std::nullopt);
+  }
+  if (arguments[0] == "-h" || arguments[0] == "--help") {
+    options.help = true;
+    return options;
+  }
+  options.subcommand = subcommandFromName(arguments[0]);
+  if (!options.subcommand) {
+    throw UsageError("unknown subcommand '" + std::string(arguments[0]) +
+                         "': use spectrum, phase, peaks or prewhiten",
+                     std::nullopt);
+  }
+  const Subcommand subcommand = *options.subcommand;
+
+  // 2. The subcommand's options, anywhere after it; "--" ends the options.
+  CLI::App app{"", std::string(PROGRAM_NAME)};
+  app.set_help_flag();
+  CLI::App* command = addSubcommand(app, subcommand, options);
+  if (takesPicture(subcommand)) addPictureOptions(*command, options);
+  if (subcommand != Subcommand::Prewhiten) addTopOption(*command, options);
+  if (subcommand == Subcommand::Phase) addPhaseOptions(*command, options);
+  if (subcommand == Subcommand::Prewhiten) addPrewhitenOptions(*command, options.prewhiten);
+  command->allow_extras();
+  // What follows "--" is a file name whatever it looks like; CLI11 would keep
+  // it among the extras once they are allowed, so it is taken here.
+  const auto optionsEnd = std::find(arguments.begin(), arguments.end(), std::string_view("--"));
+  const std::span<const std::string_view> beforeEnd(arguments.begin(), optionsEnd);
+  try {
+    app.parse(reversedArguments(beforeEnd));
+  } catch (const CLI::ArgumentMismatch& error) {
+    throw UsageError(missingValueText(error.what()), subcommand);
+  } catch (const CLI::ParseError& error) {
+    throw UsageError(error.what(), subcommand);
+  }
+  std::vector<std::string> extras = command->remaining();
+  if (optionsEnd != arguments.end()) {
+    for (auto name = optionsEnd + 1; name != arguments.end(); ++name) {
+      if (options.input.empty()) {
+        options.input = *name;
+      } else {
+        extras.emplace_back(*name);
+      }
+    }
+  }
+  refuseExtras(extras, subcommand);
+
+  // 3. What CLI11 cannot check alone.
+  if (options.help) return options;
+  if (options.input.empty()) throw UsageError("the input file is missing", subcommand);
+  checkRanges(options);
+  settleOutput(options);
+  return options;
+}
+
+}  // namespace dft::kit

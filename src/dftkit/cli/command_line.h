@@ -1,0 +1,75 @@
+// dftkit's command line: a subcommand, an input file and its options.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "dftkit/draw/image_format.h"
+#include "dftkit/io/program_name.h"
+#include "dftkit/report/prewhiten_report.h"
+
+namespace dft::kit {
+
+/// What dftkit is asked to do: "spectrum", "phase", "peaks" or "prewhiten".
+enum class Subcommand { Spectrum, Phase, Peaks, Prewhiten };
+
+/// Peaks listed or marked when --top is not given.
+inline constexpr std::size_t DEFAULT_TOP = 5;
+
+/// What prewhiten is asked for; a frequency in cycles per day. N is the
+/// number of observations and T the days they span.
+struct PrewhitenOptions {
+  std::optional<std::size_t> observations;  ///< none: every record of the file
+  double fmin = 0;             ///< the lowest frequency searched
+  std::optional<double> fmax;  ///< none: half the mean sampling rate, N / (2 T)
+  double oversample = 10;      ///< grid steps per resolution 1 / T
+  std::optional<std::size_t> count;  ///< none: until the signal-to-noise limit
+  double snr = 4;              ///< the signal-to-noise limit of a peak
+  double box = 2;         ///< width of the noise box, cycles per day
+  double resolution = 1;  ///< harmonic and combination tolerance, in units of 1 / T
+  TableFormat table = TableFormat::Text;
+  std::string residuals;  ///< empty: none written
+  std::string plot;       ///< empty: none drawn
+  ImageFormat plotFormat = ImageFormat::Png;
+};
+
+/// Everything one run needs.
+struct Options {
+  std::optional<Subcommand> subcommand;  ///< none for a plain "dftkit --help"
+  bool help = false;
+  std::string input;
+  std::string output;  ///< the picture (spectrum, phase)
+  ImageFormat format = ImageFormat::Png;
+  std::optional<double> period;  ///< days, for the phase picture's title
+  bool invertY = false;
+  std::size_t top = DEFAULT_TOP;  ///< peaks listed or marked
+  PrewhitenOptions prewhiten;
+};
+
+/// A command line dftkit cannot run; the text says what is wrong.
+class UsageError : public std::runtime_error {
+ public:
+  UsageError(const std::string& what, std::optional<Subcommand> subcommand)
+      : std::runtime_error(what), subcommand_(subcommand) {}
+  std::optional<Subcommand> subcommand() const { return subcommand_; }
+
+ private:
+  std::optional<Subcommand> subcommand_;
+};
+
+/// Parses the arguments after the program name; throws UsageError.
+/// {"phase", "FASE.DAT", "--period", "11.21", "-o", "f.svg"} gives the phase
+/// subcommand, period 11.21 and an SVG picture f.svg.
+Options parseCommandLine(std::span<const std::string_view> arguments);
+
+/// The --help text of a subcommand, or of dftkit as a whole (usage_text.cpp).
+std::string usageText(std::optional<Subcommand> subcommand);
+
+/// The subcommand's name as typed: Subcommand::Peaks -> "peaks".
+std::string_view subcommandName(Subcommand subcommand);
+
+}  // namespace dft::kit

@@ -1,0 +1,187 @@
+// dftkit: pictures of the spectrum and phase files the dialogue writes, the
+// table of the strongest peaks with their possible aliases, and the frequency
+// analysis of a data file by prewhitening.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "dftkit/cli/command_line.h"
+#include "dftkit/draw/axis_ticks.h"
+#include "dftkit/draw/picture.h"
+#include "dftkit/draw/prewhiten_picture.h"
+#include "dftkit/io/data_file.h"
+#include "dftkit/io/file_identity.h"
+#include "dftkit/io/number_text.h"
+#include "dftkit/io/real_records.h"
+#include "dftkit/io/whole_file.h"
+#include "dftkit/report/peak_table.h"
+#include "dftkit/report/prewhiten_report.h"
+#include "dftkit/science/prewhitening.h"
+#include "dftkit/science/spectrum_peaks.h"
+
+namespace dft::kit {
+namespace {
+
+// Exit statuses: a usage error is told apart from a file that would not do.
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FILE_FAILURE = 1;
+constexpr int EXIT_USAGE = 2;
+
+// A grid beyond this would need gigabytes for its spectra.
+constexpr std::size_t MAX_FREQUENCIES = 10'000'000;
+
+// Drawing's caches go when a picture is done, written or not.
+struct CachesReleasedAtEnd {
+  ~CachesReleasedAtEnd() { releaseDrawingCaches(); }
+};
+
+// The peaks with their alias marks and period errors, as both the table and
+// the spectrum picture show them.
+struct PeakReport {
+  std::vector<science::Peak> peaks;
+  PeriodErrors errors;
+};
+
+PeakReport reportPeaks(const std::vector<SpectrumLine>& lines, std::size_t top) {
+  PeakReport report;
+  report.peaks = science::strongestPeaks(lines, top);
+  science::markAliases(report.peaks, science::strongWindowFrequencies(lines), science::gridStep(lines));
+  report.errors = periodErrors(report.peaks, science::gridStep(lines));
+  return report;
+}
+
+// A picture written over its own input would lose the data it shows.
+void refuseOverwritingInput(const std::string& input, const std::string& output, Subcommand subcommand) {
+  if (sameFile(input, output)) {
+    throw UsageError("the picture " + output + " would replace its own input " + input + "; name another with -o",
+                     subcommand);
+  }
+}
+
+// The table goes to standard output whole, or the run says it could not.
+void writeTable(const std::string& table) {
+  std::cout << table << std::flush;
+  if (!std::cout) throw OutputError(std::string("cannot write the table to standard output: ") + std::strerror(errno));
+}
+
+void runSpectrum(const Options& options) {
+  refuseOverwritingInput(options.input, options.output, Subcommand::Spectrum);
+  const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
+  const PeakReport report = reportPeaks(lines, options.top);
+  SpectrumPicture picture{options.input + ": power spectrum and spectral window", lines, report.peaks, {}};
+  for (std::size_t rank = 0; rank < report.peaks.size(); ++rank) {
+    picture.labels.push_back(periodLabel(report.peaks[rank], report.errors.estimates[rank]));
+  }
+  const CachesReleasedAtEnd caches;
+  drawSpectrum(picture, options.output, options.format);
+}
+
+void runPhase(const Options& options) {
+  refuseOverwritingInput(options.input, options.output, Subcommand::Phase);
+  const std::vector<PhaseLine> lines = readPhaseFile(options.input, std::cerr);
+  std::string title = options.input + ": phase diagram";
+  if (options.period) title = options.input + ": folded on a period of " + shortNumber(*options.period, 7) + " d";
+  const CachesReleasedAtEnd caches;
+  drawPhase(PhasePicture{title, lines, options.invertY}, options.output, options.format);
+}
+
+void runPeaks(const Options& options) {
+  const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
+  const PeakReport report = reportPeaks(lines, options.top);
+  writeTable(peakTable(options.input, lines, report.peaks, report.errors));
+}
+
+// No file prewhiten writes may be its own input, nor both the same file.
+void refuseOverwrites(const Options& options) {
+  const PrewhitenOptions& asked = options.prewhiten;
+  for (const std::string* output : {&asked.residuals, &asked.plot}) {
+    if (!output->empty() && sameFile(options.input, *output)) {
+      throw UsageError(*output + " would replace its own input " + options.input + "; name another file",
+                       Subcommand::Prewhiten);
+    }
+  }
+  if (!asked.residuals.empty() && !asked.plot.empty() && sameFile(asked.residuals, asked.plot)) {
+    throw UsageError("--residuals and --plot name the same file", Subcommand::Prewhiten);
+  }
+}
+
+science::PrewhitenSettings settingsFor(const PrewhitenOptions& asked, const science::DataSeries& series) {
+  const std::optional<science::FrequencyGrid> grid = science::searchGrid(series, asked.fmin, asked.fmax, asked.oversample);
+  if (!grid) {
+    throw UsageError("--fmin lies at or above the highest frequency searched, N / (2 T) = " +
+                         shortNumber(static_cast<double>(series.times.size()) / (2 * series.span()), 6) +
+                         " c/d; give a higher --fmax",
+                     Subcommand::Prewhiten);
+  }
+  if (grid->count > MAX_FREQUENCIES) {
+    throw UsageError("the search would take " + std::to_string(grid->count) + " frequencies, more than " +
+                         std::to_string(MAX_FREQUENCIES) + "; lower --fmax or --oversample",
+                     Subcommand::Prewhiten);
+  }
+  return science::PrewhitenSettings{*grid, asked.count, asked.snr, asked.box, asked.resolution};
+}
+
+// Everything is computed and checked before the first file is written.
+void runPrewhiten(const Options& options) {
+  const PrewhitenOptions& asked = options.prewhiten;
+  refuseOverwrites(options);
+  const science::DataSeries series = readDataSeries(options.input, asked.observations, std::cerr);
+  const science::PrewhitenSettings settings = settingsFor(asked, series);
+  const science::Prewhitening result = science::prewhiten(series, settings);
+  const std::string table = prewhitenTable(options.input, series, result, settings, asked.table);
+  if (!asked.residuals.empty()) writeWholeFile(asked.residuals, residualsText(series, result));
+  if (!asked.plot.empty()) {
+    const CachesReleasedAtEnd caches;
+    drawPrewhitening(options.input + ": prewhitening", series, result, settings, asked.plot, asked.plotFormat);
+  }
+  writeTable(table);
+}
+
+bool writesTable(Subcommand subcommand) { return subcommand == Subcommand::Peaks || subcommand == Subcommand::Prewhiten; }
+
+int run(std::span<const std::string_view> arguments, bool outputClosed) {
+  try {
+    const Options options = parseCommandLine(arguments);
+    if (options.help) {
+      writeTable(usageText(options.subcommand));
+      return EXIT_DONE;
+    }
+    if (outputClosed && writesTable(*options.subcommand)) {
+      throw OutputError("standard output is closed: the table has nowhere to go");
+    }
+    switch (*options.subcommand) {
+      case Subcommand::Spectrum: runSpectrum(options); break;
+      case Subcommand::Phase: runPhase(options); break;
+      case Subcommand::Peaks: runPeaks(options); break;
+      case Subcommand::Prewhiten: runPrewhiten(options); break;
+    }
+    return EXIT_DONE;
+  } catch (const UsageError& error) {
+    std::cerr << PROGRAM_NAME << ": " << error.what() << "\n";
+    std::cerr << "Try '" << PROGRAM_NAME
+              << (error.subcommand() ? " " + std::string(subcommandName(*error.subcommand())) : "") << " --help'.\n";
+    return EXIT_USAGE;
+  } catch (const InputError& error) {
+    std::cerr << PROGRAM_NAME << ": " << error.what() << "\n";
+    return EXIT_FILE_FAILURE;
+  } catch (const OutputError& error) {
+    std::cerr << PROGRAM_NAME << ": " << error.what() << "\n";
+    return EXIT_FILE_FAILURE;
+  }
+}
+
+}  // namespace
+}  // namespace dft::kit
+
+int main(int argc, char** argv) {
+  // Past a file size limit a write fails with EFBIG, reported like any other
+  // failed write, instead of the signal ending the process part-way.
+  ::signal(SIGXFSZ, SIG_IGN);
+  const bool outputClosed = dft::kit::guardStandardDescriptors();
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  return dft::kit::run(arguments, outputClosed);
+}

@@ -1,0 +1,87 @@
+#include "dftkit/cli/command_line.h"
+
+namespace dft::kit {
+
+std::string usageText(std::optional<Subcommand> subcommand) {
+  if (!subcommand) {
+    return "Usage: dftkit SUBCOMMAND FILE [OPTIONS]\n"
+           "Pictures and peaks of the files the dftperiod dialogue writes, and the\n"
+           "frequency analysis of a data file beyond its one period.\n"
+           "\n"
+           "  spectrum FILE [-o OUT] [--top K]   power and spectral window against frequency\n"
+           "  phase FILE [-o OUT] [--period P] [--invert-y]\n"
+           "                                     value against phase over two cycles\n"
+           "  peaks FILE [--top K]               table of the K strongest peaks and their aliases\n"
+           "  prewhiten DATA [OPTIONS]           every frequency of a data file, one after another,\n"
+           "                                     with its significance and errors\n"
+           "\n"
+           "OUT ends in .svg, .png or .pdf; without -o the picture is FILE's name with .png.\n"
+           "'dftkit SUBCOMMAND --help' tells more.\n";
+  }
+  switch (*subcommand) {
+    case Subcommand::Spectrum:
+      return "Usage: dftkit spectrum FILE [-o OUT] [--top K]\n"
+             "Draws the power of a spectrum file against frequency (cycles per day), with the\n"
+             "spectral window in a second panel below on the same axis, and marks the K\n"
+             "strongest peaks (default 5) with their periods in days.\n"
+             "\n"
+             "  -o, --output OUT   the picture: .svg, .png or .pdf (default: FILE's name with .png)\n"
+             "  --top K            how many peaks to mark\n"
+             "  -h, --help         this text\n";
+    case Subcommand::Phase:
+      return "Usage: dftkit phase FILE [-o OUT] [--period P] [--invert-y]\n"
+             "Draws the values of a phase file against phase over two cycles, phase 0 to 2,\n"
+             "each observation twice.\n"
+             "\n"
+             "  -o, --output OUT   the picture: .svg, .png or .pdf (default: FILE's name with .png)\n"
+             "  --period P         the folding period in days, shown in the title\n"
+             "  --invert-y         values grow downwards, as magnitudes do\n"
+             "  -h, --help         this text\n";
+    case Subcommand::Peaks:
+      return "Usage: dftkit peaks FILE [--top K]\n"
+             "Lists the K strongest local maxima of the power of a spectrum file (default 5):\n"
+             "frequency, period, power, window, and the period and its error rounded as the\n"
+             "dialogue reports them. A peak whose distance in frequency to a stronger one lies\n"
+             "within one grid step of a strong maximum of the spectral window is marked as a\n"
+             "possible alias of it.\n"
+             "\n"
+             "  --top K            how many peaks to list\n"
+             "  -h, --help         this text\n";
+    case Subcommand::Prewhiten:
+      return "Usage: dftkit prewhiten DATA [OPTIONS]\n"
+             "Finds the frequencies of a data file (time in days, value) one after another:\n"
+             "the highest peak of the amplitude spectrum of what is left, then a least-squares\n"
+             "fit of every frequency found so far together (Levenberg-Marquardt), its\n"
+             "subtraction, and again, until --count frequencies or until the next peak's\n"
+             "signal-to-noise ratio falls below --snr.\n"
+             "\n"
+             "  --observations N   read only the first N observations (default: all)\n"
+             "  --fmin F           lowest frequency searched, c/d (default 0)\n"
+             "  --fmax F           highest frequency searched, c/d (default N / (2 T), the\n"
+             "                     dialogue's highest)\n"
+             "  --oversample R     grid step 1 / (R T) (default 10; at least 1)\n"
+             "  --count K          stop after K frequencies\n"
+             "  --snr S            stop below this signal-to-noise ratio (default 4)\n"
+             "  --box W            width of the noise box around each frequency, c/d (default 2)\n"
+             "  --resolution M     harmonics and combinations within M / T (default 1)\n"
+             "  --format F         table (default) or csv\n"
+             "  --residuals FILE   write time and residual, in the data file's layout\n"
+             "  --plot OUT         draw the spectra and the folded fit: .svg, .png or .pdf\n"
+             "  -h, --help         this text\n"
+             "\n"
+             "S/N: the amplitude over the mean amplitude of the final residuals' spectrum in\n"
+             "the box. FAP: the chance that noise alone gives a peak this high anywhere in\n"
+             "the range, when the peak was found, by Baluev's (2008) approximation for\n"
+             "Gaussian noise: 1 - (1 - exp(-z)) exp(-W sqrt(z) exp(-z)), z = N A^2 / (4 s^2)\n"
+             "the peak's power over the variance s^2 of the residuals searched, and\n"
+             "W = (fmax - fmin) sqrt(4 pi var(t)). It errs on the side of caution.\n"
+             "Errors: analytic ones for uncorrelated noise, sigma_f = sqrt(6) s / (pi sqrt(N) A T),\n"
+             "sigma_A = sqrt(2 / N) s, sigma_phase = sigma_A / (2 pi A) cycles, s the residuals'\n"
+             "rms; beside them the errors of the least-squares covariance. Phases are those of\n"
+             "A sin(2 pi (f (t - t0) + phase)), t0 the middle of the time span.\n"
+             "Exit status: 0 done, 1 a file that will not do, 2 a command line that will not.\n";
+  }
+  return "";
+}
+
+}  // namespace dft::kit

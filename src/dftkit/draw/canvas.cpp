@@ -1,0 +1,158 @@
+#include "dftkit/draw/canvas.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+
+#include <cmath>
+
+#include "dftkit/io/whole_file.h"
+
+namespace dft::kit {
+namespace {
+
+// Cairo's sink for a picture's bytes: appends them to the std::string it is given.
+cairo_status_t appendBytes(void* bytes, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(bytes)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+Canvas::Canvas(const std::string& path, ImageFormat format, double width, double height)
+    : path_(path), format_(format) {
+  switch (format) {
+    case ImageFormat::Png:
+      surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
+      break;
+    case ImageFormat::Svg: surface_ = cairo_svg_surface_create_for_stream(appendBytes, &bytes_, width, height); break;
+    case ImageFormat::Pdf: surface_ = cairo_pdf_surface_create_for_stream(appendBytes, &bytes_, width, height); break;
+  }
+  check(cairo_surface_status(surface_));
+  context_ = cairo_create(surface_);
+  check(cairo_status(context_));
+  // A white page under everything, also for PNG's opaque pixels.
+  cairo_set_source_rgb(context_, 1, 1, 1);
+  cairo_paint(context_);
+  cairo_select_font_face(context_, FONT, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+}
+
+Canvas::~Canvas() {
+  if (context_) cairo_destroy(context_);
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+void Canvas::finish() {
+  check(cairo_status(context_));
+  if (format_ == ImageFormat::Png) {
+    cairo_surface_flush(surface_);
+    check(cairo_surface_write_to_png_stream(surface_, appendBytes, &bytes_));
+  } else {
+    cairo_surface_finish(surface_);
+    check(cairo_surface_status(surface_));
+  }
+  // Cairo's own file writing lets a failed last write pass unseen and leaves
+  // half a picture; the bytes built in memory are written whole or not at all.
+  writeWholeFile(path_, bytes_);
+}
+
+void Canvas::check(cairo_status_t status) const {
+  if (status != CAIRO_STATUS_SUCCESS) throw OutputError("cannot write " + path_ + ": " + cairo_status_to_string(status));
+}
+
+void setColour(cairo_t* cr, Colour colour) { cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue); }
+
+double textWidth(cairo_t* cr, const std::string& text, double size, bool bold) {
+  cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  return extents.x_advance;
+}
+
+// Writes `text` with its baseline at y, placed at x by `anchor`; returns its width.
+double writeText(cairo_t* cr, const std::string& text, double x, double y, double size, Anchor anchor,
+                 bool bold) {
+  const double width = textWidth(cr, text, size, bold);
+  double left = x;
+  if (anchor == Anchor::Centre) left = x - width / 2;
+  if (anchor == Anchor::Right) left = x - width;
+  cairo_move_to(cr, left, y);
+  cairo_show_text(cr, text.c_str());
+  return width;
+}
+
+// Writes `text` turned a quarter left, centred on (x, y): a vertical axis title.
+void writeUpwards(cairo_t* cr, const std::string& text, double x, double y, double size) {
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_rotate(cr, -M_PI / 2);
+  writeText(cr, text, 0, 0, size, Anchor::Centre);
+  cairo_restore(cr);
+}
+
+// Grid lines, frame, ticks, tick labels and the axis titles of one panel.
+void drawAxes(cairo_t* cr, const Panel& panel, const std::string& xTitle, const std::string& yTitle,
+              bool xLabels) {
+  cairo_set_line_width(cr, 1);
+  setColour(cr, GRID);
+  for (double value : panel.x.values) {
+    cairo_move_to(cr, panel.deviceX(value), panel.top);
+    cairo_line_to(cr, panel.deviceX(value), panel.bottom());
+  }
+  for (double value : panel.y.values) {
+    cairo_move_to(cr, panel.left, panel.deviceY(value));
+    cairo_line_to(cr, panel.right(), panel.deviceY(value));
+  }
+  cairo_stroke(cr);
+
+  setColour(cr, INK);
+  cairo_rectangle(cr, panel.left, panel.top, panel.width, panel.height);
+  for (double value : panel.x.values) {
+    cairo_move_to(cr, panel.deviceX(value), panel.bottom());
+    cairo_line_to(cr, panel.deviceX(value), panel.bottom() + TICK_LENGTH);
+  }
+  for (double value : panel.y.values) {
+    cairo_move_to(cr, panel.left - TICK_LENGTH, panel.deviceY(value));
+    cairo_line_to(cr, panel.left, panel.deviceY(value));
+  }
+  cairo_stroke(cr);
+
+  for (double value : panel.y.values) {
+    writeText(cr, tickText(value, panel.y.step), panel.left - TICK_LENGTH - 3, panel.deviceY(value) + TICK_SIZE / 3,
+              TICK_SIZE, Anchor::Right);
+  }
+  writeUpwards(cr, yTitle, panel.left - 66, panel.top + panel.height / 2, LABEL_SIZE);
+  if (!xLabels) return;
+  for (double value : panel.x.values) {
+    writeText(cr, tickText(value, panel.x.step), panel.deviceX(value), panel.bottom() + TICK_LENGTH + TICK_SIZE + 2,
+              TICK_SIZE, Anchor::Centre);
+  }
+  writeText(cr, xTitle, panel.left + panel.width / 2, panel.bottom() + TICK_LENGTH + TICK_SIZE + LABEL_SIZE + 14,
+            LABEL_SIZE, Anchor::Centre);
+}
+
+void writeTitle(cairo_t* cr, const std::string& title) {
+  setColour(cr, INK);
+  writeText(cr, title, PICTURE_WIDTH / 2, 30, TITLE_SIZE, Anchor::Centre, true);
+}
+
+void drawPeakMark(cairo_t* cr, double x, double y) {
+  cairo_move_to(cr, x, y);
+  cairo_line_to(cr, x - 4.5, y - 8);
+  cairo_line_to(cr, x + 4.5, y - 8);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
+void drawDashedVertical(cairo_t* cr, const Panel& panel, double x, Colour colour) {
+  const double dashes[] = {5, 4};
+  cairo_save(cr);
+  cairo_set_dash(cr, dashes, 2, 0);
+  setColour(cr, colour);
+  cairo_move_to(cr, panel.deviceX(x), panel.top);
+  cairo_line_to(cr, panel.deviceX(x), panel.bottom());
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace dft::kit

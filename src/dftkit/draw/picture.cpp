@@ -1,0 +1,184 @@
+#include "dftkit/draw/picture.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "dftkit/draw/axis_ticks.h"
+#include "dftkit/draw/canvas.h"
+
+namespace dft::kit {
+namespace {
+
+// The curve of one column against frequency, clipped to its panel.
+void drawCurve(cairo_t* cr, const Panel& panel, std::span<const SpectrumLine> lines, science::SpectrumField field,
+               Colour colour) {
+  cairo_save(cr);
+  cairo_rectangle(cr, panel.left, panel.top, panel.width, panel.height);
+  cairo_clip(cr);
+  setColour(cr, colour);
+  cairo_set_line_width(cr, 1.2);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (const SpectrumLine& line : lines) cairo_line_to(cr, panel.deviceX(line.frequency), panel.deviceY(line.*field));
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+struct Box {
+  double left, top, right, bottom;
+  bool overlaps(const Box& other) const {
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+  }
+};
+
+// Whether the power curve passes through the box.
+bool crossesCurve(const Panel& panel, std::span<const SpectrumLine> lines, const Box& box) {
+  return std::any_of(lines.begin(), lines.end(), [&](const SpectrumLine& line) {
+    const double x = panel.deviceX(line.frequency);
+    return x >= box.left && x <= box.right && panel.deviceY(line.power) < box.bottom;
+  });
+}
+
+// Where a label of `width` goes for a mark at (x, y): centred above it, else
+// beside it to the right or to the left, the first place the curve leaves
+// free; each is lifted until it covers no label already placed.
+Box labelPlace(const Panel& panel, std::span<const SpectrumLine> lines, const std::vector<Box>& placed, double x,
+               double y, double width) {
+  const double lefts[] = {x - width / 2, x + 6, x - 6 - width};
+  std::optional<Box> first;
+  for (double left : lefts) {
+    left = std::clamp(left, panel.left + 2, panel.right() - width - 2);
+    Box box{left - 2, y - 12 - LABEL_SIZE, left + width + 2, y - 9};
+    while (std::any_of(placed.begin(), placed.end(), [&](const Box& other) { return other.overlaps(box); })) {
+      box.top -= LABEL_SIZE + 3;
+      box.bottom -= LABEL_SIZE + 3;
+    }
+    if (!crossesCurve(panel, lines, box)) return box;
+    if (!first) first = box;
+  }
+  return *first;
+}
+
+// A triangle above each peak and its label near it; the strongest peak's
+// label is bold, a possible alias is grey.
+void drawPeakMarks(cairo_t* cr, const Panel& panel, const SpectrumPicture& picture) {
+  std::vector<Box> placed;
+  for (std::size_t rank = 0; rank < picture.peaks.size(); ++rank) {
+    const science::Peak& peak = picture.peaks[rank];
+    const bool alias = peak.aliasOf.has_value();
+    const double x = panel.deviceX(peak.line.frequency);
+    const double y = panel.deviceY(peak.line.power) - 4;
+    setColour(cr, alias ? ALIAS_MARK : PEAK_MARK);
+    drawPeakMark(cr, x, y);
+
+    const std::string label = picture.labels[rank] + (alias ? " (alias?)" : "");
+    const bool bold = rank == 0;
+    const Box box = labelPlace(panel, picture.lines, placed, x, y, textWidth(cr, label, LABEL_SIZE, bold));
+    placed.push_back(box);
+    // A pale backing keeps the label readable where it must cover the curve.
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+    cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+    cairo_fill(cr);
+    setColour(cr, alias ? ALIAS_MARK : INK);
+    writeText(cr, label, box.left + 2, box.bottom - 3, LABEL_SIZE, Anchor::Left, bold);
+  }
+}
+
+// A dashed line across the window panel at the height of a strong window maximum.
+void drawStrongWindowLevel(cairo_t* cr, const Panel& panel) {
+  if (science::STRONG_WINDOW > panel.y.high) return;
+  const double dashes[] = {5, 4};
+  cairo_save(cr);
+  cairo_set_dash(cr, dashes, 2, 0);
+  setColour(cr, ALIAS_MARK);
+  cairo_move_to(cr, panel.left, panel.deviceY(science::STRONG_WINDOW));
+  cairo_line_to(cr, panel.right(), panel.deviceY(science::STRONG_WINDOW));
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+template <typename Value>
+std::pair<double, double> rangeOf(std::span<const Value> items, auto value) {
+  double low = value(items.front()), high = low;
+  for (const Value& item : items) {
+    low = std::min(low, static_cast<double>(value(item)));
+    high = std::max(high, static_cast<double>(value(item)));
+  }
+  return {low, high};
+}
+
+}  // namespace
+
+void releaseDrawingCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
+void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format) {
+  Canvas canvas(path, format);
+  cairo_t* cr = canvas.context();
+  writeTitle(cr, picture.title);
+
+  // 1. One frequency axis for both panels; the power panel leaves room above
+  //    the strongest peak for its label.
+  const auto [lowFrequency, highFrequency] = rangeOf(picture.lines, [](const SpectrumLine& l) { return l.frequency; });
+  const AxisTicks frequencyTicks = ticksWithin(lowFrequency, highFrequency, 10);
+  const double maxPower = rangeOf(picture.lines, [](const SpectrumLine& l) { return l.power; }).second;
+  const double maxWindow = rangeOf(picture.lines, [](const SpectrumLine& l) { return l.window; }).second;
+  const double plotWidth = PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT;
+  const Panel power{MARGIN_LEFT, 50, plotWidth, 330, frequencyTicks,
+                    niceTicks(0, maxPower > 0 ? maxPower * 1.18 : 1, 5)};
+  const Panel window{MARGIN_LEFT, 400, plotWidth, 130, frequencyTicks, niceTicks(0, maxWindow > 0 ? maxWindow * 1.1 : 1, 3)};
+
+  // 2. Axes, then the curves over them, then the peaks' marks.
+  drawAxes(cr, power, "", "power (value's unit squared)", false);
+  drawAxes(cr, window, "frequency (cycles per day)", "spectral window", true);
+  drawStrongWindowLevel(cr, window);
+  drawCurve(cr, power, picture.lines, &SpectrumLine::power, POWER_LINE);
+  drawCurve(cr, window, picture.lines, &SpectrumLine::window, WINDOW_LINE);
+  drawPeakMarks(cr, power, picture);
+  canvas.finish();
+}
+
+void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat format) {
+  Canvas canvas(path, format);
+  cairo_t* cr = canvas.context();
+  writeTitle(cr, picture.title);
+
+  // 1. Phase 0 to 2 in quarters; the values with a little room around them.
+  AxisTicks phaseTicks{0, 2, 0.25, {}};
+  for (int quarter = 0; quarter <= 8; ++quarter) phaseTicks.values.push_back(quarter * 0.25);
+  auto [low, high] = rangeOf(picture.lines, [](const PhaseLine& l) { return l.value; });
+  const double room = high > low ? (high - low) * 0.06 : 0;
+  Panel panel{MARGIN_LEFT, 50, PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT, 470, phaseTicks,
+              niceTicks(low - room, high + room, 8), picture.invertY};
+  drawAxes(cr, panel, "phase (cycles)", picture.invertY ? "value (growing downwards)" : "value", true);
+
+  // 2. The second cycle starts at the dashed line.
+  const double dashes[] = {5, 4};
+  cairo_save(cr);
+  cairo_set_dash(cr, dashes, 2, 0);
+  setColour(cr, ALIAS_MARK);
+  cairo_move_to(cr, panel.deviceX(1), panel.top);
+  cairo_line_to(cr, panel.deviceX(1), panel.bottom());
+  cairo_stroke(cr);
+  cairo_restore(cr);
+
+  // 3. Every record twice: at its phase brought into [0, 1), and one cycle on.
+  setColour(cr, POINT_FILL);
+  for (const PhaseLine& line : picture.lines) {
+    const double phase = line.phase - std::floor(static_cast<double>(line.phase));
+    for (double cycle : {0.0, 1.0}) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, panel.deviceX(phase + cycle), panel.deviceY(line.value), 2.6, 0, 2 * M_PI);
+    }
+  }
+  cairo_fill(cr);
+  canvas.finish();
+}
+
+}  // namespace dft::kit

@@ -1,0 +1,60 @@
+// The spectrum and phase files, read by the dialogue's own free-form rules,
+// with a failure told as file, record and reason instead of ending the run.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/series.h"
+
+namespace dft::kit {
+
+/// One record of the phase file.
+struct PhaseLine {
+  float phase = 0;
+  float value = 0;
+};
+
+/// A file dftkit cannot take: "ESPECTRE.DAT, record 17: invalid real in \"1.5x 2 3 4\"".
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// The records a file gave, and whether its last record lacked a line end.
+struct RealRecords {
+  std::vector<std::vector<float>> values;
+  bool lastRecordUnended = false;  ///< read as if it had one, as the dialogue does
+};
+
+/// Reads `text` as a series of read statements of `valuesPerRecord` reals each,
+/// as the dialogue reads its files, until only blanks and record ends are left
+/// or `maxRecords` are read. A value left null keeps the previous record's value
+/// (0 at first). Throws InputError naming `name`, the record and the reason.
+/// "1 2\r\n3,,\r\n" with 2 values gives {1, 2} and {3, 2}.
+RealRecords readRealRecords(std::string text, std::string_view name, int valuesPerRecord,
+                            std::optional<std::size_t> maxRecords = std::nullopt);
+
+/// The warning for a last record without line end, written to `warnings`:
+/// "dftkit: warning: E.DAT, record 3 has no line end; read as if it had one".
+void warnIfUnended(const RealRecords& records, std::string_view name, std::ostream& warnings);
+
+/// The whole file, as the program's text unit sees it; throws InputError when
+/// it cannot be read.
+std::string fileText(const std::string& path);
+
+/// The spectrum file's records: four reals each. Throws InputError, also for a
+/// file without records and for a value no spectrum holds: "E.DAT, record 2:
+/// a spectral window of 1.500000 lies outside [0, 1]", or a negative power.
+std::vector<SpectrumLine> readSpectrumFile(const std::string& path, std::ostream& warnings);
+
+/// The phase file's records: two reals each. Throws InputError, also for a file
+/// without records.
+std::vector<PhaseLine> readPhaseFile(const std::string& path, std::ostream& warnings);
+
+}  // namespace dft::kit

@@ -1,0 +1,25 @@
+// A series of observations as the frequency analysis takes it: time in days
+// and value, in double precision.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace dft::science {
+
+/// The observations as read (32-bit values, as the dialogue stores them) and
+/// in double precision for the analysis.
+struct DataSeries {
+  std::vector<float> storedTimes;
+  std::vector<double> times;
+  std::vector<double> values;
+  std::string recordEnd = "\r\n";  ///< the file's own: CR LF, or LF when it has no CR
+  double span() const;             ///< last time less first, in days
+};
+
+/// The fewest observations prewhiten takes; a fit of K terms needs more than
+/// its 1 + 3 K parameters besides.
+inline constexpr std::size_t FEWEST_OBSERVATIONS = 4;
+
+}  // namespace dft::science

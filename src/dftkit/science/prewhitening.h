@@ -1,0 +1,83 @@
+// The prewhitening loop: the strongest peak of what is left, a fit of every
+// frequency found so far together, its subtraction, and again; then each
+// frequency's significance and errors.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dftkit/science/amplitude_spectrum.h"
+#include "dftkit/science/data_series.h"
+#include "dftkit/science/sinusoid_fit.h"
+
+namespace dft::science {
+
+/// The searched frequencies: fmin to fmax by 1 / (R T), for a series of N
+/// observations over T days and R = `oversample`; without fmax, up to half the
+/// mean sampling rate N / (2 T). None when fmax is not above fmin. 200
+/// observations over 100 days, fmin 0, R = 10: 0 to 1 c/d by 0.001, 1001 frequencies.
+std::optional<FrequencyGrid> searchGrid(const DataSeries& series, double fmin, std::optional<double> fmax,
+                                        double oversample);
+
+/// How the loop searches and when it stops.
+struct PrewhitenSettings {
+  FrequencyGrid grid;
+  std::optional<std::size_t> count;  ///< none: until the S/N limit
+  double snr = 4;         ///< the signal-to-noise limit a peak must reach
+  double box = 2;         ///< c/d
+  double resolution = 1;  ///< in units of 1 / T
+};
+
+/// A peak as it was found: on the grid, before any fit.
+struct Candidate {
+  double frequency = 0;
+  double amplitude = 0;
+  double snr = 0;  ///< over the noise of the spectrum it was found in
+  double fap = 1;  ///< its false-alarm probability
+};
+
+/// One frequency of the result, with its significance and errors.
+struct FoundFrequency {
+  Sinusoid fit;
+  Sinusoid analyticError;  ///< for uncorrelated noise, from the residuals' rms
+  Sinusoid fitError;       ///< from the least-squares covariance
+  double snr = 0;          ///< over the final residuals' noise in the box
+  double fap = 1;          ///< when it was found
+  std::string mark;        ///< "2f1", "f1+f2" or ""
+};
+
+/// Why the loop took no further frequency.
+enum class StopReason {
+  Count,          ///< as many as asked for
+  SignalToNoise,  ///< the next peak is below the limit
+  NoRoom,         ///< one more term would leave no degree of freedom
+  NotConverged,   ///< the fit with one more term failed
+};
+
+/// What the loop found, and the spectra and residuals it left.
+struct Prewhitening {
+  FrequencyGrid grid;
+  double span = 0;   ///< T, days
+  double epoch = 0;  ///< phases are counted from here: the middle of the span
+  double zeroPoint = 0;
+  double zeroPointError = 0;
+  double residualRms = 0;
+  std::vector<FoundFrequency> found;  ///< in the order found
+  std::vector<double> dataSpectrum;
+  std::vector<double> residualSpectrum;  ///< after the last subtraction
+  std::vector<double> residuals;         ///< observation less model
+  SinusoidModel model;
+  StopReason stop = StopReason::Count;
+  std::optional<Candidate> next;  ///< the peak that stood below the limit
+};
+
+/// Runs the loop on `series`. Amplitude spectra on `threads` threads (0: all).
+Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settings, unsigned threads = 0);
+
+/// The width of the search for the false-alarm probability: the range in
+/// frequency times the effective span sqrt(4 pi var(t)) of the times.
+double searchWidth(const FrequencyGrid& grid, const DataSeries& series);
+
+}  // namespace dft::science

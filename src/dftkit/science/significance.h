@@ -1,0 +1,29 @@
+// How far a peak stands out of the noise: the signal-to-noise ratio in a box
+// of the spectrum, and the false-alarm probability of its power.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "dftkit/science/amplitude_spectrum.h"
+
+namespace dft::science {
+
+/// The mean amplitude of the grid frequencies within width / 2 of
+/// `frequency` (the nearest one when none is): the noise level there.
+/// Amplitudes {1, 2, 3, 4} on 0, 1, 2, 3 give 2.5 for a box of width 3 at 1.5.
+double boxNoise(std::span<const double> amplitudes, const FrequencyGrid& grid, double frequency, double width);
+
+/// boxNoise at every grid frequency: the curve the S/N limit is drawn from.
+std::vector<double> noiseCurve(std::span<const double> amplitudes, const FrequencyGrid& grid, double width);
+
+/// The chance that Gaussian noise alone gives, anywhere in the searched range,
+/// a peak at least as high as `amplitude` in a series of `observations` values
+/// of this `variance`. With the normalised power z = N A^2 / (4 variance), whose
+/// law at one frequency is exp(-z), and the range's width W = (fmax - fmin)
+/// sqrt(4 pi var(t)) (`searchWidth`), Baluev's (2008) bound for known noise:
+/// 1 - (1 - exp(-z)) exp(-W sqrt(z) exp(-z)). An amplitude of 0 gives 1.
+double falseAlarmProbability(double amplitude, std::size_t observations, double variance, double searchWidth);
+
+}  // namespace dft::science

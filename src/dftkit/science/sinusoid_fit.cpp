@@ -1,0 +1,167 @@
+#include "dftkit/science/sinusoid_fit.h"
+
+#include <gsl/gsl_blas.h>
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_matrix.h>
+#include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_vector.h>
+
+#include <cmath>
+#include <memory>
+
+namespace dft::science {
+namespace {
+
+constexpr double TWO_PI = 2 * M_PI;
+constexpr std::size_t MAX_ITERATIONS = 200;
+constexpr double STEP_TOLERANCE = 1e-12;
+constexpr double GRADIENT_TOLERANCE = 1e-12;
+
+// The parameter vector: zero point, then frequency, amplitude and phase of
+// each term in turn.
+constexpr std::size_t FIRST_TERM = 1;
+constexpr std::size_t PER_TERM = 3;
+
+// Where term `i` starts in the parameter vector: term 1 starts at 4.
+constexpr std::size_t termStart(std::size_t i) { return FIRST_TERM + PER_TERM * i; }
+
+// How many terms a parameter vector holds: 7 parameters hold 2.
+std::size_t termCount(const gsl_vector* parameters) { return (parameters->size - FIRST_TERM) / PER_TERM; }
+
+// Term `i` as the parameter vector holds it.
+Sinusoid termAt(const gsl_vector* parameters, std::size_t i) {
+  const std::size_t at = termStart(i);
+  return {gsl_vector_get(parameters, at), gsl_vector_get(parameters, at + 1), gsl_vector_get(parameters, at + 2)};
+}
+
+// The angle of `term` at `elapsed` days after the epoch, in radians:
+// 2 pi (f elapsed + phase).
+double angleAt(const Sinusoid& term, double elapsed) { return TWO_PI * (term.frequency * elapsed + term.phase); }
+
+struct Observations {
+  std::span<const double> times;
+  std::span<const double> values;
+  double epoch;
+};
+
+// Residuals: model less observation.
+int residuals(const gsl_vector* parameters, void* data, gsl_vector* out) {
+  const auto& observations = *static_cast<const Observations*>(data);
+  const std::size_t terms = termCount(parameters);
+  for (std::size_t j = 0; j < observations.times.size(); ++j) {
+    const double elapsed = observations.times[j] - observations.epoch;
+    double model = gsl_vector_get(parameters, 0);
+    for (std::size_t i = 0; i < terms; ++i) {
+      const Sinusoid term = termAt(parameters, i);
+      model += term.amplitude * std::sin(angleAt(term, elapsed));
+    }
+    gsl_vector_set(out, j, model - observations.values[j]);
+  }
+  return GSL_SUCCESS;
+}
+
+// The derivatives of each residual: 1 for the zero point; for a term,
+// 2 pi A cos(angle) (t - epoch) for f, sin(angle) for A, 2 pi A cos(angle) for the phase.
+int jacobian(const gsl_vector* parameters, void* data, gsl_matrix* out) {
+  const auto& observations = *static_cast<const Observations*>(data);
+  const std::size_t terms = termCount(parameters);
+  for (std::size_t j = 0; j < observations.times.size(); ++j) {
+    const double elapsed = observations.times[j] - observations.epoch;
+    gsl_matrix_set(out, j, 0, 1.0);
+    for (std::size_t i = 0; i < terms; ++i) {
+      const std::size_t at = termStart(i);
+      const Sinusoid term = termAt(parameters, i);
+      const double angle = angleAt(term, elapsed);
+      const double slope = TWO_PI * term.amplitude * std::cos(angle);
+      gsl_matrix_set(out, j, at, slope * elapsed);
+      gsl_matrix_set(out, j, at + 1, std::sin(angle));
+      gsl_matrix_set(out, j, at + 2, slope);
+    }
+  }
+  return GSL_SUCCESS;
+}
+
+struct VectorFree {
+  void operator()(gsl_vector* v) const { gsl_vector_free(v); }
+};
+struct MatrixFree {
+  void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
+};
+struct WorkspaceFree {
+  void operator()(gsl_multifit_nlinear_workspace* w) const { gsl_multifit_nlinear_free(w); }
+};
+
+// A negative amplitude is the same term half a cycle on.
+Sinusoid normalised(Sinusoid term) {
+  if (term.amplitude < 0) {
+    term.amplitude = -term.amplitude;
+    term.phase += 0.5;
+  }
+  term.phase -= std::floor(term.phase);
+  return term;
+}
+
+}  // namespace
+
+double SinusoidModel::at(double time) const {
+  double value = zeroPoint;
+  for (const Sinusoid& term : terms) value += term.amplitude * std::sin(angleAt(term, time - epoch));
+  return value;
+}
+
+FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, const SinusoidModel& start) {
+  // GSL's default handler aborts the process; its statuses are read instead.
+  gsl_set_error_handler_off();
+  const std::size_t count = times.size();
+  const std::size_t parameters = termStart(start.terms.size());
+  Observations observations{times, values, start.epoch};
+
+  std::unique_ptr<gsl_vector, VectorFree> initial(gsl_vector_alloc(parameters));
+  gsl_vector_set(initial.get(), 0, start.zeroPoint);
+  for (std::size_t i = 0; i < start.terms.size(); ++i) {
+    gsl_vector_set(initial.get(), termStart(i), start.terms[i].frequency);
+    gsl_vector_set(initial.get(), termStart(i) + 1, start.terms[i].amplitude);
+    gsl_vector_set(initial.get(), termStart(i) + 2, start.terms[i].phase);
+  }
+  gsl_multifit_nlinear_fdf function{};
+  function.f = residuals;
+  function.df = jacobian;
+  function.n = count;
+  function.p = parameters;
+  function.params = &observations;
+
+  // Levenberg-Marquardt in a trust region, parameters scaled by the Jacobian's
+  // columns (frequencies and phases differ in size by the time span).
+  gsl_multifit_nlinear_parameters settings = gsl_multifit_nlinear_default_parameters();
+  settings.trs = gsl_multifit_nlinear_trs_lm;
+  std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> workspace(
+      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &settings, count, parameters));
+  gsl_multifit_nlinear_init(initial.get(), &function, workspace.get());
+  int info = 0;
+  const int status = gsl_multifit_nlinear_driver(MAX_ITERATIONS, STEP_TOLERANCE, GRADIENT_TOLERANCE, 0.0, nullptr,
+                                                 nullptr, &info, workspace.get());
+
+  // The covariance (J^T J)^-1 scaled by chi^2 / (N - p) gives the errors.
+  const gsl_vector* solution = gsl_multifit_nlinear_position(workspace.get());
+  const gsl_vector* finalResiduals = gsl_multifit_nlinear_residual(workspace.get());
+  std::unique_ptr<gsl_matrix, MatrixFree> covariance(gsl_matrix_alloc(parameters, parameters));
+  gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(workspace.get()), 0.0, covariance.get());
+  double chiSquared = 0;
+  gsl_blas_ddot(finalResiduals, finalResiduals, &chiSquared);
+  const double variance = chiSquared / static_cast<double>(count - parameters);
+  const auto error = [&](std::size_t at) { return std::sqrt(variance * gsl_matrix_get(covariance.get(), at, at)); };
+
+  FitResult result;
+  result.converged = status == GSL_SUCCESS;
+  result.model.epoch = start.epoch;
+  result.model.zeroPoint = gsl_vector_get(solution, 0);
+  result.zeroPointError = error(0);
+  for (std::size_t i = 0; i < start.terms.size(); ++i) {
+    const std::size_t at = termStart(i);
+    result.model.terms.push_back(normalised(termAt(solution, i)));
+    result.termErrors.push_back({error(at), error(at + 1), error(at + 2)});
+  }
+  return result;
+}
+
+}  // namespace dft::science

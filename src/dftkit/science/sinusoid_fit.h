@@ -1,0 +1,42 @@
+// The least-squares fit of a sum of sinusoids with every frequency,
+// amplitude and phase free, by GSL's Levenberg-Marquardt solver.
+#pragma once
+
+#include <span>
+#include <vector>
+
+namespace dft::science {
+
+/// One term A sin(2 pi (f (t - epoch) + phase)); frequency in cycles per day,
+/// phase in cycles.
+struct Sinusoid {
+  double frequency = 0;
+  double amplitude = 0;
+  double phase = 0;
+};
+
+/// The model: zero point plus the terms, about one epoch.
+struct SinusoidModel {
+  double epoch = 0;
+  double zeroPoint = 0;
+  std::vector<Sinusoid> terms;
+  /// The model's value at `time`: zero point 1 and one term {0.25, 2, 0} at
+  /// epoch 0 give 3 at time 1.
+  double at(double time) const;
+};
+
+/// What the fit gives: the model, and each parameter's error from the
+/// covariance scaled by the residuals' variance.
+struct FitResult {
+  SinusoidModel model;
+  double zeroPointError = 0;
+  std::vector<Sinusoid> termErrors;
+  bool converged = false;  ///< false: the solver gave up; the model is where it stopped
+};
+
+/// Refines every parameter of `start` on the observations together. Amplitudes
+/// come out positive and phases in [0, 1). Needs more observations than the
+/// 1 + 3 K parameters.
+FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, const SinusoidModel& start);
+
+}  // namespace dft::science

@@ -1,0 +1,65 @@
+// dftkit's axis ticks and labels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dftkit/draw/axis_ticks.h"
+#include "dftkit/io/number_text.h"
+
+namespace dft::kit {
+namespace {
+
+TEST(PlotAxisTest, NiceTicks) {
+  struct Case {
+    const char* corner;
+    double low, high;
+    int intervals;
+    double tickLow, tickHigh, step;
+  };
+  const Case cases[] = {
+      {"range widened to whole steps", 0.01, 0.99, 5, 0, 1, 0.2},
+      {"step of five", 0, 0.118, 5, 0, 0.15, 0.05},
+      {"negative low", -3, 7, 5, -4, 8, 2},
+      {"ends on ticks stay", 0, 1, 10, 0, 1, 0.1},
+      {"one value is widened around it", 5, 5, 4, 4.5, 5.5, 0.5},
+      {"zero alone", 0, 0, 4, -1, 1, 0.5},
+      {"reversed bounds", 1, 0, 10, 0, 1, 0.1},
+  };
+  for (const Case& c : cases) {
+    const AxisTicks ticks = niceTicks(c.low, c.high, c.intervals);
+    EXPECT_NEAR(ticks.low, c.tickLow, 1e-12) << c.corner;
+    EXPECT_NEAR(ticks.high, c.tickHigh, 1e-12) << c.corner;
+    EXPECT_NEAR(ticks.step, c.step, 1e-12) << c.corner;
+    ASSERT_FALSE(ticks.values.empty()) << c.corner;
+    EXPECT_NEAR(ticks.values.back(), c.tickHigh, 1e-12) << c.corner;
+    EXPECT_EQ(ticks.values.size(), static_cast<std::size_t>(std::lround((c.tickHigh - c.tickLow) / c.step)) + 1)
+        << c.corner;
+  }
+}
+
+TEST(PlotAxisTest, TicksWithinTheDataRange) {
+  const AxisTicks ticks = ticksWithin(0.01, 2.03, 5);
+  EXPECT_EQ(ticks.low, 0.01);
+  EXPECT_EQ(ticks.high, 2.03);
+  EXPECT_EQ(ticks.values, (std::vector<double>{0.5, 1.0, 1.5, 2.0}));
+  EXPECT_EQ(ticksWithin(0, 1, 2).values, (std::vector<double>{0, 0.5, 1}));
+  EXPECT_NEAR(ticksWithin(3, 3, 4).low, 2.6, 1e-12) << "one value is still widened";
+}
+
+TEST(PlotAxisTest, TickAndLabelTexts) {
+  struct Case {
+    double value, step;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.4, 0.2, "0.4"}, {0.75, 0.25, "0.75"}, {1500, 500, "1500"}, {-0.0, 1, "0"},
+      {1e-17, 0.1, "0.0"}, {3e-5, 1e-5, "3e-05"}, {0.3, 0.1, "0.3"}, {2e6, 1e6, "2e+06"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tickText(c.value, c.step), c.text) << c.value << " by " << c.step;
+  EXPECT_EQ(shortNumber(11.2108, 4), "11.21");
+  EXPECT_EQ(shortNumber(0.5, 3), "0.5");
+}
+
+}  // namespace
+}  // namespace dft::kit
