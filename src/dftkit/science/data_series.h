@@ -14,6 +14,7 @@ struct DataSeries {
   std::vector<float> storedTimes;
   std::vector<double> times;
   std::vector<double> values;
+  std::vector<double> errors;  ///< one sigma per observation; empty: every weight equal
   std::string recordEnd = "\r\n";  ///< the file's own: CR LF, or LF when it has no CR
   double span() const;             ///< last time less first, in days
 };
