@@ -6,6 +6,8 @@
 #include <numeric>
 #include <thread>
 
+#include "dftkit/science/worker_threads.h"
+
 namespace dft::science {
 namespace {
 
@@ -114,18 +116,14 @@ std::vector<double> amplitudeSpectrum(std::span<const double> times, std::span<c
   const std::size_t chunks = (grid.count + CHUNK - 1) / CHUNK;
   // Threads take chunks in turn until none is left.
   std::atomic<std::size_t> nextChunk{0};
-  const auto work = [&] {
-    for (std::size_t chunk = nextChunk++; chunk < chunks; chunk = nextChunk++) {
+  const auto work = [&](std::stop_token stop) {
+    for (std::size_t chunk = nextChunk++; chunk < chunks && !stop.stop_requested(); chunk = nextChunk++) {
       const std::size_t first = chunk * CHUNK;
       chunkSums(series, grid.at(first), grid.step, std::min(CHUNK, grid.count - first), &real[first],
                 &imaginary[first]);
     }
   };
-  const unsigned workers = threadCount(threads, times.size() * grid.count, chunks);
-  std::vector<std::jthread> pool;
-  for (unsigned worker = 1; worker < workers; ++worker) pool.emplace_back(work);
-  work();
-  pool.clear();  // joins
+  runSharedWork(threadCount(threads, times.size() * grid.count, chunks), work);
   const double scale = 2.0 / static_cast<double>(times.size());
   for (std::size_t k = 0; k < grid.count; ++k) amplitudes[k] = scale * std::hypot(real[k], imaginary[k]);
   return amplitudes;

@@ -1,0 +1,77 @@
+// Work shared over threads: every item done whatever the thread count, and
+// an exception of any thread handed to the caller after all have ended.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "dftkit/science/worker_threads.h"
+
+namespace dft::science {
+namespace {
+
+constexpr std::size_t ITEMS = 10'000;
+
+TEST(SharedWork, EveryItemOnceWhateverTheThreadCount) {
+  for (unsigned threads : {0u, 1u, 2u, 7u, 64u}) {
+    std::vector<std::atomic<int>> done(ITEMS);
+    std::atomic<std::size_t> next{0};
+    runSharedWork(threads, [&](std::stop_token) {
+      for (std::size_t item = next++; item < ITEMS; item = next++) ++done[item];
+    });
+    for (std::size_t item = 0; item < ITEMS; ++item) ASSERT_EQ(done[item], 1) << threads << " threads, item " << item;
+  }
+}
+
+// The caller sees a worker's exception, of its own type, only once no thread
+// runs any more: nothing is left touching the caller's data.
+TEST(SharedWork, AWorkersShortageReachesTheCallerAfterAllHaveEnded) {
+  std::atomic<int> running{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  EXPECT_THROW(runSharedWork(4,
+                             [&](std::stop_token stop) {
+                               ++running;
+                               if (std::this_thread::get_id() != caller) {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                 --running;
+                                 throw std::bad_alloc();
+                               }
+                               // The caller works on until a worker's failure stops it.
+                               while (!stop.stop_requested()) std::this_thread::yield();
+                               --running;
+                             }),
+               std::bad_alloc);
+  EXPECT_EQ(running, 0);
+}
+
+// After the first failure the others stop taking items, and only the first
+// exception is handed on.
+TEST(SharedWork, TheFirstFailureStopsTheOthersAndIsTheOneRethrown) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> failures{0};
+  try {
+    runSharedWork(8, [&](std::stop_token stop) {
+      for (std::size_t item = next++; item < ITEMS * 100 && !stop.stop_requested(); item = next++) {
+        if (item == 10) {
+          ++failures;
+          throw std::runtime_error("first");
+        }
+        // A thread that sees the stop has come after the first failure: what it
+        // throws is dropped.
+        if (item > 10 && stop.stop_requested()) throw std::logic_error("never seen");
+      }
+    });
+    FAIL() << "nothing rethrown";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "first");
+  }
+  EXPECT_EQ(failures, 1);
+  EXPECT_LT(next.load(), ITEMS * 100) << "the others went on to the end";
+}
+
+}  // namespace
+}  // namespace dft::science
