@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -107,6 +108,70 @@ TEST(AmplitudeSpectrumTest, SemiAmplitudeOfAnEvenlySampledSinusoid) {
   const std::vector<double> spectrum = amplitudeSpectrum(times, values, FrequencyGrid{0.5, 0.0625, 2});
   EXPECT_NEAR(spectrum[0], 3, 1e-12);
   EXPECT_NEAR(spectrum[1], 0, 1e-12);  // a whole cycle more over the span
+}
+
+// The largest difference of two spectra over the largest value of the first.
+double relativeDifference(const std::vector<double>& expected, const std::vector<double>& actual) {
+  double worst = 0;
+  for (std::size_t k = 0; k < expected.size(); ++k) worst = std::max(worst, std::abs(actual[k] - expected[k]));
+  return worst / *std::max_element(expected.begin(), expected.end());
+}
+
+TEST(AmplitudeSpectrumTest, WholeWeightsAreRepeatedObservations) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<double> times, values, weights, repeatedTimes, repeatedValues;
+  for (int j = 0; j < 41; ++j) {
+    times.push_back(60 * unit(random));
+    values.push_back(2 * std::sin(2 * M_PI * 0.37 * times.back()) + unit(random));
+    weights.push_back(1 + j % 3);
+    for (int copy = 0; copy < 1 + j % 3; ++copy) {
+      repeatedTimes.push_back(times.back());
+      repeatedValues.push_back(values.back());
+    }
+  }
+  const FrequencyGrid grid{0.01, 0.003, 3000};
+  const std::vector<double> repeated = amplitudeSpectrum(repeatedTimes, repeatedValues, grid, 1);
+  EXPECT_LT(relativeDifference(repeated, amplitudeSpectrum(times, values, weights, grid, 1)), 1e-12);
+  EXPECT_LT(relativeDifference(repeated, amplitudeSpectrumDirect(times, values, weights, grid)), 1e-12);
+  // Equal weights, whatever their size, are no weights.
+  const std::vector<double> equal(times.size(), 0.37);
+  const std::vector<double> unweighted = amplitudeSpectrum(times, values, grid, 1);
+  EXPECT_LT(relativeDifference(unweighted, amplitudeSpectrum(times, values, equal, grid, 1)), 1e-12);
+  // Empty weights are every weight 1, to the bit.
+  EXPECT_EQ(amplitudeSpectrum(times, values, {}, grid, 2), unweighted);
+  EXPECT_EQ(amplitudeSpectrumDirect(times, values, {}, grid), amplitudeSpectrumDirect(times, values, grid));
+}
+
+TEST(AmplitudeSpectrumTest, WeightedSumsAgreeWithThePlainSumOnEveryThreadCount) {
+  std::mt19937_64 random(12);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<double> times, values, weights;
+  for (int j = 0; j < 250; ++j) {
+    times.push_back(2460000 + 30 * unit(random));
+    values.push_back(std::sin(2 * M_PI * 3.1 * times.back()) + unit(random));
+    weights.push_back(1 / std::pow(0.01 + 0.05 * unit(random), 2));  // 1 / sigma^2, sigma varying fivefold
+  }
+  const FrequencyGrid grid{0.2, 0.0031, 4500};
+  const std::vector<double> oneThread = amplitudeSpectrum(times, values, weights, grid, 1);
+  EXPECT_LT(relativeDifference(amplitudeSpectrumDirect(times, values, weights, grid), oneThread), 1e-8);
+  EXPECT_EQ(amplitudeSpectrum(times, values, weights, grid, 4), oneThread);
+}
+
+TEST(AmplitudeSpectrumTest, RefusesWeightsNoSpectrumCanComeFrom) {
+  const std::vector<double> times{0, 1, 2}, values{1, 2, 3};
+  const FrequencyGrid grid{0, 0.1, 5};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<double>> refused{{1, 1}, {1, -1, 1}, {1, nan, 1}, {1, infinity, 1}, {0, 0, 0}};
+  for (const std::vector<double>& weights : refused) {
+    EXPECT_THROW(amplitudeSpectrum(times, values, weights, grid), std::invalid_argument) << weights.size();
+    EXPECT_THROW(amplitudeSpectrumDirect(times, values, weights, grid), std::invalid_argument) << weights.size();
+  }
+  // A weight of 0 leaves its observation out.
+  EXPECT_LT(relativeDifference(amplitudeSpectrum(std::vector<double>{0, 1}, std::vector<double>{1, 2}, grid, 1),
+                               amplitudeSpectrum(times, values, std::vector<double>{1, 1, 0}, grid, 1)),
+            1e-14);
 }
 
 TEST(SignificanceTest, BoxNoiseAndFalseAlarmProbability) {

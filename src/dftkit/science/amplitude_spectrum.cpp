@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 #include <thread>
 
 #include "dftkit/science/worker_threads.h"
@@ -24,23 +25,43 @@ constexpr std::size_t LANES = 8;
 constexpr double PAIRS_PER_THREAD = 2e6;
 
 // The series ready for the sums: times from the middle of the span (smaller
-// angles, the amplitude being the same), values less their mean, padded with
-// zeros to whole groups of lanes.
+// angles, the amplitude being the same), values less their (weighted) mean and
+// times their weight, padded with zeros to whole groups of lanes.
 struct CentredSeries {
   std::vector<double> times;
   std::vector<double> values;
 };
 
-CentredSeries centred(std::span<const double> times, std::span<const double> values) {
+// The sum of the weights, checked: N when there are none.
+double weightSum(std::span<const double> weights, std::size_t count) {
+  if (weights.empty()) return static_cast<double>(count);
+  if (weights.size() != count) throw std::invalid_argument("the weights are not one per observation");
+  double sum = 0;
+  for (double weight : weights) {
+    if (!(std::isfinite(weight) && weight >= 0)) throw std::invalid_argument("a weight is negative or not finite");
+    sum += weight;
+  }
+  if (!(sum > 0) || !std::isfinite(sum)) throw std::invalid_argument("the weights sum to 0 or overflow");
+  return sum;
+}
+
+// The weighted mean sum w x / sum w; the plain mean without weights.
+double weightedMean(std::span<const double> values, std::span<const double> weights, double totalWeight) {
+  if (weights.empty()) return std::accumulate(values.begin(), values.end(), 0.0) / totalWeight;
+  return std::inner_product(values.begin(), values.end(), weights.begin(), 0.0) / totalWeight;
+}
+
+CentredSeries centred(std::span<const double> times, std::span<const double> values, std::span<const double> weights,
+                      double totalWeight) {
   const std::size_t n = times.size();
-  const double mean = n ? std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(n) : 0;
+  const double mean = weightedMean(values, weights, totalWeight);
   const auto [low, high] = std::minmax_element(times.begin(), times.end());
-  const double middle = n ? (*low + *high) / 2 : 0;
+  const double middle = (*low + *high) / 2;
   const std::size_t padded = (n + LANES - 1) / LANES * LANES;
   CentredSeries series{std::vector<double>(padded, 0.0), std::vector<double>(padded, 0.0)};
   for (std::size_t j = 0; j < n; ++j) {
     series.times[j] = times[j] - middle;
-    series.values[j] = values[j] - mean;
+    series.values[j] = weights.empty() ? values[j] - mean : weights[j] * (values[j] - mean);
   }
   return series;
 }
@@ -108,10 +129,13 @@ unsigned threadCount(unsigned asked, std::size_t pairs, std::size_t chunks) {
 }  // namespace
 
 std::vector<double> amplitudeSpectrum(std::span<const double> times, std::span<const double> values,
-                                      const FrequencyGrid& grid, unsigned threads) {
+                                      std::span<const double> weights, const FrequencyGrid& grid,
+                                      unsigned threads) {
   std::vector<double> amplitudes(grid.count, 0.0);
-  if (times.empty() || grid.count == 0) return amplitudes;
-  const CentredSeries series = centred(times, values);
+  if (times.empty()) return amplitudes;
+  const double totalWeight = weightSum(weights, times.size());
+  if (grid.count == 0) return amplitudes;
+  const CentredSeries series = centred(times, values, weights, totalWeight);
   std::vector<double> real(grid.count), imaginary(grid.count);
   const std::size_t chunks = (grid.count + CHUNK - 1) / CHUNK;
   // Threads take chunks in turn until none is left.
@@ -124,25 +148,38 @@ std::vector<double> amplitudeSpectrum(std::span<const double> times, std::span<c
     }
   };
   runSharedWork(threadCount(threads, times.size() * grid.count, chunks), work);
-  const double scale = 2.0 / static_cast<double>(times.size());
+  const double scale = 2.0 / totalWeight;
   for (std::size_t k = 0; k < grid.count; ++k) amplitudes[k] = scale * std::hypot(real[k], imaginary[k]);
+  return amplitudes;
+}
+
+std::vector<double> amplitudeSpectrum(std::span<const double> times, std::span<const double> values,
+                                      const FrequencyGrid& grid, unsigned threads) {
+  return amplitudeSpectrum(times, values, {}, grid, threads);
+}
+
+std::vector<double> amplitudeSpectrumDirect(std::span<const double> times, std::span<const double> values,
+                                            std::span<const double> weights, const FrequencyGrid& grid) {
+  std::vector<double> amplitudes(grid.count, 0.0);
+  if (times.empty()) return amplitudes;
+  const double totalWeight = weightSum(weights, times.size());
+  const double mean = weightedMean(values, weights, totalWeight);
+  for (std::size_t k = 0; k < grid.count; ++k) {
+    double real = 0, imaginary = 0;
+    for (std::size_t j = 0; j < times.size(); ++j) {
+      const double term = (weights.empty() ? 1.0 : weights[j]) * (values[j] - mean);
+      const double angle = 2 * M_PI * grid.at(k) * times[j];
+      real += term * std::cos(angle);
+      imaginary -= term * std::sin(angle);
+    }
+    amplitudes[k] = 2.0 / totalWeight * std::hypot(real, imaginary);
+  }
   return amplitudes;
 }
 
 std::vector<double> amplitudeSpectrumDirect(std::span<const double> times, std::span<const double> values,
                                             const FrequencyGrid& grid) {
-  const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
-  std::vector<double> amplitudes(grid.count);
-  for (std::size_t k = 0; k < grid.count; ++k) {
-    double real = 0, imaginary = 0;
-    for (std::size_t j = 0; j < times.size(); ++j) {
-      const double angle = 2 * M_PI * grid.at(k) * times[j];
-      real += (values[j] - mean) * std::cos(angle);
-      imaginary -= (values[j] - mean) * std::sin(angle);
-    }
-    amplitudes[k] = 2.0 / static_cast<double>(times.size()) * std::hypot(real, imaginary);
-  }
-  return amplitudes;
+  return amplitudeSpectrumDirect(times, values, {}, grid);
 }
 
 }  // namespace dft::science
