@@ -141,6 +141,15 @@ void runPrewhiten(const Options& options) {
   writeTable(table);
 }
 
+// An output that can never take a whole file is refused before the work: a
+// FIFO would hold the run at its end until a reader came.
+void refuseUnwritableOutputs(const Options& options) {
+  for (const std::string* output : {&options.output, &options.prewhiten.residuals, &options.prewhiten.plot}) {
+    if (output->empty()) continue;
+    if (const std::optional<std::string> why = unwritableTarget(*output)) throw UsageError(*why, options.subcommand);
+  }
+}
+
 bool writesTable(Subcommand subcommand) { return subcommand == Subcommand::Peaks || subcommand == Subcommand::Prewhiten; }
 
 int run(std::span<const std::string_view> arguments, bool outputClosed) {
@@ -153,6 +162,7 @@ int run(std::span<const std::string_view> arguments, bool outputClosed) {
     if (outputClosed && writesTable(*options.subcommand)) {
       throw OutputError("standard output is closed: the table has nowhere to go");
     }
+    refuseUnwritableOutputs(options);
     switch (*options.subcommand) {
       case Subcommand::Spectrum: runSpectrum(options); break;
       case Subcommand::Phase: runPhase(options); break;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "dftkit/io/output_error.h"
+#include "dftkit/io/temporary_file.h"
 #include "runtime/file_system.h"
 
 namespace dft::kit {
@@ -18,8 +19,11 @@ namespace {
   throw OutputError("cannot write " + path + ": " + std::strerror(error));
 }
 
-// Writes all of `text`; returns 0, or the errno of the write that failed.
-int writeAll(int descriptor, const std::string& text) { return writeFully(descriptor, text.data(), text.size()).error; }
+// Writes all of `text` through the file-system seam (where a test can hold a
+// write); returns 0, or the errno of the write that failed.
+int writeAll(int descriptor, const std::string& text) {
+  return fileSystem().writeBlock(descriptor, reinterpret_cast<const unsigned char*>(text.data()), text.size()).error;
+}
 
 void writeInPlace(const std::string& path, const std::string& text) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -50,18 +54,26 @@ void writeWholeFile(const std::string& path, const std::string& text) {
     mode = status.st_mode & 07777;
   }
   // 1. The text into a new file beside the target.
-  std::string temporary = target + ".XXXXXX";
-  const int descriptor = ::mkstemp(temporary.data());
-  if (descriptor < 0) fail(path, errno);
-  int error = writeAll(descriptor, text);
-  if (!error && ::fchmod(descriptor, mode) != 0) error = errno;
-  if (::close(descriptor) != 0 && !error) error = errno;
-  // 2. Renamed over the target only when whole.
-  if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error) {
-    ::unlink(temporary.c_str());
-    fail(path, error);
-  }
+  TemporaryFile temporary(target, path);
+  int error = writeAll(temporary.descriptor(), text);
+  if (!error && ::fchmod(temporary.descriptor(), mode) != 0) error = errno;
+  // 2. Renamed over the target only when whole; otherwise it goes with `temporary`.
+  if (!error) error = temporary.closeAndRenameOver(target);
+  if (error) fail(path, error);
+}
+
+std::optional<std::string> unwritableTarget(const std::string& path) {
+  if (path == "/dev/stdout" || path == "/dev/stderr") return std::nullopt;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;  // made anew, or told when written
+  const auto refuse = [&](const char* what) {
+    return path + " is " + what + "; name a regular file, a device such as /dev/null, or /dev/stdout";
+  };
+  if (S_ISFIFO(status.st_mode)) return refuse("a FIFO");
+  if (S_ISDIR(status.st_mode)) return refuse("a directory");
+  if (S_ISSOCK(status.st_mode)) return refuse("a socket");
+  if (S_ISBLK(status.st_mode)) return refuse("a block device");
+  return std::nullopt;
 }
 
 }  // namespace dft::kit
