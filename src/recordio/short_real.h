@@ -57,7 +57,7 @@ inline constexpr int MAX_EXPONENT_DIGITS = 4;  ///< more only happen with leadin
 /// common case, a separator after the mantissa.
 inline constexpr std::array<bool, 256> EXPONENT_MARKS = [] {
   std::array<bool, 256> marks{};
-  for (unsigned char mark : {'E', 'e', 'D', 'd', '+', '-'}) marks[mark] = true;
+  for (char mark : {'E', 'e', 'D', 'd', '+', '-'}) marks[static_cast<unsigned char>(mark)] = true;
   return marks;
 }();
 

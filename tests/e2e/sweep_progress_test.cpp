@@ -144,6 +144,6 @@ TEST(SweepProgressOnAPipe, NothingOfItReachesThePipe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SweepProgress, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "TypedOnTheTerminal" : "FromAFile"; });
+                         [](const testing::TestParamInfo<bool>& tested) { return tested.param ? "TypedOnTheTerminal" : "FromAFile"; });
 
 }  // namespace

@@ -175,6 +175,6 @@ TEST_P(SweepThreads, EveryThreadCountEndsAsOneThreadDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSets, SweepThreads, testing::ValuesIn(sweepCases()),
-                         [](const testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SweepCase>& tested) { return std::string(tested.param.name); });
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_P(AgreementTest, MatchLibraryWithinTwoUlpsAndAsFloats) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, AgreementTest, testing::ValuesIn(FAMILIES),
-                         [](const testing::TestParamInfo<Family>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Family>& tested) { return tested.param.name; });
 
 // Arguments where the reduction is hardest, found from the continued
 // fractions of 2^e * 2/pi: per binade, the long doubles and floats nearest to

@@ -230,7 +230,7 @@ TEST(ReferenceSweep, ExampleFixtureIsTheReferenceSpectrum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSets, ReferenceSweepTest, ::testing::ValuesIn(dataSets()),
-                         [](const ::testing::TestParamInfo<DataSet>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DataSet>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace dft
