@@ -83,7 +83,7 @@ void installHandlers(SignalSlot& current) {
   struct sigaction action {};
   action.sa_handler = removeTemporaryAndDie;
   action.sa_mask = terminationSet();
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_RESETHAND);  // an unsigned flag for an int field
   for (std::size_t i = 0; i < std::size(TERMINATION_SIGNALS); ++i) {
     ::sigaction(TERMINATION_SIGNALS[i], nullptr, &current.previous[i]);
     current.installed[i] = current.previous[i].sa_handler != SIG_IGN;
