@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "dftkit/science/moments.h"
 #include "dftkit/science/worker_threads.h"
 
 namespace dft::science {
@@ -45,18 +46,10 @@ double weightSum(std::span<const double> weights, std::size_t count) {
   return sum;
 }
 
-// The weighted mean sum w x / sum w; the plain mean without weights.
-double weightedMean(std::span<const double> values, std::span<const double> weights, double totalWeight) {
-  if (weights.empty()) return std::accumulate(values.begin(), values.end(), 0.0) / totalWeight;
-  return std::inner_product(values.begin(), values.end(), weights.begin(), 0.0) / totalWeight;
-}
-
-CentredSeries centred(std::span<const double> times, std::span<const double> values, std::span<const double> weights,
-                      double totalWeight) {
+CentredSeries centred(std::span<const double> times, std::span<const double> values, std::span<const double> weights) {
   const std::size_t n = times.size();
-  const double mean = weightedMean(values, weights, totalWeight);
-  const auto [low, high] = std::minmax_element(times.begin(), times.end());
-  const double middle = (*low + *high) / 2;
+  const double mean = weightedMean(values, weights);
+  const double middle = timeExtent(times).middle();
   const std::size_t padded = (n + LANES - 1) / LANES * LANES;
   CentredSeries series{std::vector<double>(padded, 0.0), std::vector<double>(padded, 0.0)};
   for (std::size_t j = 0; j < n; ++j) {
@@ -135,7 +128,7 @@ std::vector<double> amplitudeSpectrum(std::span<const double> times, std::span<c
   if (times.empty()) return amplitudes;
   const double totalWeight = weightSum(weights, times.size());
   if (grid.count == 0) return amplitudes;
-  const CentredSeries series = centred(times, values, weights, totalWeight);
+  const CentredSeries series = centred(times, values, weights);
   std::vector<double> real(grid.count), imaginary(grid.count);
   const std::size_t chunks = (grid.count + CHUNK - 1) / CHUNK;
   // Threads take chunks in turn until none is left.
@@ -163,7 +156,7 @@ std::vector<double> amplitudeSpectrumDirect(std::span<const double> times, std::
   std::vector<double> amplitudes(grid.count, 0.0);
   if (times.empty()) return amplitudes;
   const double totalWeight = weightSum(weights, times.size());
-  const double mean = weightedMean(values, weights, totalWeight);
+  const double mean = weightedMean(values, weights);
   for (std::size_t k = 0; k < grid.count; ++k) {
     double real = 0, imaginary = 0;
     for (std::size_t j = 0; j < times.size(); ++j) {

@@ -1,13 +1,9 @@
 #include "dftkit/science/data_series.h"
 
-#include <algorithm>
+#include "dftkit/science/moments.h"
 
 namespace dft::science {
 
-double DataSeries::span() const {
-  if (times.empty()) return 0;
-  const auto [low, high] = std::minmax_element(times.begin(), times.end());
-  return *high - *low;
-}
+double DataSeries::span() const { return timeExtent(times).length(); }
 
 }  // namespace dft::science

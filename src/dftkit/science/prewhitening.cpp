@@ -3,24 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <numeric>
 
 #include "dftkit/science/combinations.h"
+#include "dftkit/science/moments.h"
 #include "dftkit/science/significance.h"
 
 namespace dft::science {
 namespace {
-
-double mean(const std::vector<double>& values) {
-  return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
-}
-
-double variance(const std::vector<double>& values) {
-  const double centre = mean(values);
-  double sum = 0;
-  for (double value : values) sum += (value - centre) * (value - centre);
-  return sum / static_cast<double>(values.size() - 1);
-}
 
 std::vector<double> residualsOf(const DataSeries& series, const SinusoidModel& model) {
   std::vector<double> residuals(series.times.size());
@@ -28,11 +17,13 @@ std::vector<double> residualsOf(const DataSeries& series, const SinusoidModel& m
   return residuals;
 }
 
-// The term the residuals hold at `frequency`, from their complex sum: a
-// residual A sin(2 pi (f (t - epoch) + phase)) sums to (N A / 2i) exp(2 pi i phase).
-Sinusoid termAt(const DataSeries& series, const std::vector<double>& residuals, double frequency, double epoch) {
+// The term the residuals hold at `frequency`, from their complex sum, where the
+// fit starts: a residual A sin(2 pi (f (t - epoch) + phase)) sums to
+// (N A / 2i) exp(2 pi i phase).
+Sinusoid termInResiduals(const DataSeries& series, const std::vector<double>& residuals, double frequency,
+                         double epoch) {
   std::complex<double> sum = 0;
-  const double centre = mean(residuals);
+  const double centre = weightedMean(residuals);
   for (std::size_t j = 0; j < residuals.size(); ++j) {
     sum += (residuals[j] - centre) * std::polar(1.0, -2 * M_PI * frequency * (series.times[j] - epoch));
   }
@@ -40,7 +31,7 @@ Sinusoid termAt(const DataSeries& series, const std::vector<double>& residuals, 
   return Sinusoid{frequency, 2 * std::abs(sum) / count, (std::arg(sum) + M_PI / 2) / (2 * M_PI)};
 }
 
-// 1. The highest peak of the spectrum, with its S/N there and its FAP.
+// 2. The highest peak of the spectrum, with its S/N there and its FAP.
 Candidate strongestPeak(const std::vector<double>& spectrum, const std::vector<double>& residuals,
                         const PrewhitenSettings& settings, double width) {
   const std::size_t at =
@@ -48,10 +39,8 @@ Candidate strongestPeak(const std::vector<double>& spectrum, const std::vector<d
   Candidate peak;
   peak.frequency = settings.grid.at(at);
   peak.amplitude = spectrum[at];
-  const double noise = boxNoise(spectrum, settings.grid, peak.frequency, settings.box);
-  peak.snr = noise > 0 ? peak.amplitude / noise : 0;
-  peak.fap = falseAlarmProbability(peak.amplitude, residuals.size(), variance(residuals),
-                                   width);
+  peak.snr = signalToNoise(peak.amplitude, boxNoise(spectrum, settings.grid, peak.frequency, settings.box));
+  peak.fap = falseAlarmProbability(peak.amplitude, residuals.size(), weightedVariance(residuals), width);
   return peak;
 }
 
@@ -59,12 +48,6 @@ bool finite(const SinusoidModel& model) {
   return std::isfinite(model.zeroPoint) && std::all_of(model.terms.begin(), model.terms.end(), [](const Sinusoid& t) {
            return std::isfinite(t.frequency) && std::isfinite(t.amplitude) && std::isfinite(t.phase);
          });
-}
-
-double rms(const std::vector<double>& values) {
-  double sum = 0;
-  for (double value : values) sum += value * value;
-  return std::sqrt(sum / static_cast<double>(values.size()));
 }
 
 // The errors for uncorrelated noise (Montgomery and O'Donoghue 1999), the
@@ -77,12 +60,12 @@ Sinusoid analyticErrors(const Sinusoid& term, double residualRms, std::size_t co
                   amplitudeError / (2 * M_PI * term.amplitude)};
 }
 
-// 4. What the final residuals say of each frequency, and the marks.
+// 5. What the final residuals say of each frequency, and the marks.
 void settleSignificance(Prewhitening& result, const PrewhitenSettings& settings, std::size_t count) {
   std::vector<Sinusoid> terms;
+  const BoxNoise noise(result.residualSpectrum, settings.grid, settings.box);
   for (FoundFrequency& found : result.found) {
-    const double noise = boxNoise(result.residualSpectrum, settings.grid, found.fit.frequency, settings.box);
-    found.snr = noise > 0 ? found.fit.amplitude / noise : 0;
+    found.snr = signalToNoise(found.fit.amplitude, noise.at(found.fit.frequency));
     found.analyticError = analyticErrors(found.fit, result.residualRms, count, result.span);
     terms.push_back(found.fit);
   }
@@ -104,22 +87,22 @@ std::optional<FrequencyGrid> searchGrid(const DataSeries& series, double fmin, s
 }
 
 double searchWidth(const FrequencyGrid& grid, const DataSeries& series) {
-  const double timeVariance = variance(series.times) * static_cast<double>(series.times.size() - 1) /
-                              static_cast<double>(series.times.size());
-  return grid.step * static_cast<double>(grid.count - 1) * std::sqrt(4 * M_PI * timeVariance);
+  return grid.step * static_cast<double>(grid.count - 1) * std::sqrt(4 * M_PI * weightedVariance(series.times));
 }
 
 Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settings, unsigned threads) {
   const std::size_t count = series.times.size();
   Prewhitening result;
   result.grid = settings.grid;
-  result.span = series.span();
-  const auto [first, last] = std::minmax_element(series.times.begin(), series.times.end());
-  result.epoch = (*first + *last) / 2;
-  result.model = SinusoidModel{result.epoch, mean(series.values), {}};
+  const TimeExtent extent = timeExtent(series.times);
+  result.span = extent.length();
+  result.epoch = extent.middle();
+  // 1. The zero point alone: the mean, with the error the fit's covariance gives it.
+  FitResult solution =
+      fitSinusoids(series.times, series.values, SinusoidModel{result.epoch, weightedMean(series.values), {}});
+  result.model = solution.model;
   result.residuals = residualsOf(series, result.model);
   const double width = searchWidth(settings.grid, series);
-  std::vector<FitResult> fits;
   for (;;) {
     std::vector<double> spectrum = amplitudeSpectrum(series.times, result.residuals, settings.grid, threads);
     if (result.dataSpectrum.empty()) result.dataSpectrum = spectrum;
@@ -138,35 +121,32 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
       result.next = peak;
       break;
     }
-    // 2. The previous solution and the new peak, fitted together.
+    // 3. The previous solution and the new peak, fitted together.
     SinusoidModel start = result.model;
-    start.terms.push_back(termAt(series, result.residuals, peak.frequency, result.epoch));
-    FitResult fit = fitSinusoids(series.times, series.values, start);
-    if (!finite(fit.model)) {
+    start.terms.push_back(termInResiduals(series, result.residuals, peak.frequency, result.epoch));
+    FitResult fit = fitSinusoids(series.times, series.values, start, settings.fitIterations);
+    // A fit that gave up is no solution: nothing of it is reported.
+    if (!fit.converged || !finite(fit.model)) {
       result.stop = StopReason::NotConverged;
       result.next = peak;
       break;
     }
-    // 3. Its subtraction from the data.
+    // 4. Its subtraction from the data.
     result.model = fit.model;
     result.residuals = residualsOf(series, result.model);
     FoundFrequency found;
     found.fap = peak.fap;
     result.found.push_back(found);
-    fits.push_back(std::move(fit));
+    solution = std::move(fit);
   }
-  if (!fits.empty()) {
-    const FitResult& fit = fits.back();
-    for (std::size_t i = 0; i < result.found.size(); ++i) {
-      result.found[i].fit = fit.model.terms[i];
-      result.found[i].fitError = fit.termErrors[i];
-    }
-    result.zeroPointError = fit.zeroPointError;
+  for (std::size_t i = 0; i < result.found.size(); ++i) {
+    result.found[i].fit = solution.model.terms[i];
+    result.found[i].fitError = solution.termErrors[i];
   }
   result.zeroPoint = result.model.zeroPoint;
-  result.residualRms = rms(result.residuals);
-  // With no term the zero point is the mean, and its error that of a mean.
-  if (fits.empty()) result.zeroPointError = result.residualRms / std::sqrt(static_cast<double>(count));
+  result.zeroPointError = solution.zeroPointError;
+  // The residuals' mean is 0 at the fit's minimum: their spread is their rms.
+  result.residualRms = std::sqrt(weightedVariance(result.residuals));
   settleSignificance(result, settings, count);
   return result;
 }

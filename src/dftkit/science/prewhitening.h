@@ -28,6 +28,7 @@ struct PrewhitenSettings {
   double snr = 4;         ///< the signal-to-noise limit a peak must reach
   double box = 2;         ///< c/d
   double resolution = 1;  ///< in units of 1 / T
+  std::size_t fitIterations = MAX_FIT_ITERATIONS;  ///< a fit that needs more has not converged
 };
 
 /// A peak as it was found: on the grid, before any fit.
@@ -53,7 +54,7 @@ enum class StopReason {
   Count,          ///< as many as asked for
   SignalToNoise,  ///< the next peak is below the limit
   NoRoom,         ///< one more term would leave no degree of freedom
-  NotConverged,   ///< the fit with one more term failed
+  NotConverged,   ///< the fit with one more term did not converge; none of it is reported
 };
 
 /// What the loop found, and the spectra and residuals it left.

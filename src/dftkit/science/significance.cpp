@@ -21,25 +21,32 @@ std::size_t nearestIndex(const FrequencyGrid& grid, double frequency) {
 
 }  // namespace
 
+BoxNoise::BoxNoise(std::span<const double> amplitudes, const FrequencyGrid& grid, double width)
+    : runningSums_(amplitudes.size() + 1, 0.0), grid_(grid), width_(width) {
+  for (std::size_t k = 0; k < amplitudes.size(); ++k) runningSums_[k + 1] = runningSums_[k] + amplitudes[k];
+}
+
+double BoxNoise::at(double frequency) const {
+  auto [first, last] = indicesWithin(grid_, frequency - width_ / 2, frequency + width_ / 2);
+  if (first == last) {
+    first = nearestIndex(grid_, frequency);
+    last = first + 1;
+  }
+  return (runningSums_[last] - runningSums_[first]) / static_cast<double>(last - first);
+}
+
 double boxNoise(std::span<const double> amplitudes, const FrequencyGrid& grid, double frequency, double width) {
-  const auto [first, last] = indicesWithin(grid, frequency - width / 2, frequency + width / 2);
-  if (first == last) return amplitudes[nearestIndex(grid, frequency)];
-  double sum = 0;
-  for (std::size_t k = first; k < last; ++k) sum += amplitudes[k];
-  return sum / static_cast<double>(last - first);
+  return BoxNoise(amplitudes, grid, width).at(frequency);
 }
 
 std::vector<double> noiseCurve(std::span<const double> amplitudes, const FrequencyGrid& grid, double width) {
-  // Running sums make each box one subtraction.
-  std::vector<double> running(amplitudes.size() + 1, 0.0);
-  for (std::size_t k = 0; k < amplitudes.size(); ++k) running[k + 1] = running[k] + amplitudes[k];
+  const BoxNoise noise(amplitudes, grid, width);
   std::vector<double> curve(amplitudes.size());
-  for (std::size_t k = 0; k < amplitudes.size(); ++k) {
-    const auto [first, last] = indicesWithin(grid, grid.at(k) - width / 2, grid.at(k) + width / 2);
-    curve[k] = last > first ? (running[last] - running[first]) / static_cast<double>(last - first) : amplitudes[k];
-  }
+  for (std::size_t k = 0; k < amplitudes.size(); ++k) curve[k] = noise.at(grid.at(k));
   return curve;
 }
+
+double signalToNoise(double amplitude, double noise) { return noise > 0 ? amplitude / noise : 0; }
 
 double falseAlarmProbability(double amplitude, std::size_t observations, double variance, double searchWidth) {
   if (!(variance > 0)) return 1;

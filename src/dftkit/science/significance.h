@@ -10,13 +10,30 @@
 
 namespace dft::science {
 
-/// The mean amplitude of the grid frequencies within width / 2 of
-/// `frequency` (the nearest one when none is): the noise level there.
-/// Amplitudes {1, 2, 3, 4} on 0, 1, 2, 3 give 2.5 for a box of width 3 at 1.5.
+/// The noise level of a spectrum near a frequency: the mean amplitude of the
+/// grid frequencies within width / 2 of it, both ends included (the nearest
+/// one when none is). Built once per spectrum, each box is one subtraction of
+/// running sums. Amplitudes {1, 2, 3, 4} on 0, 1, 2, 3 give 2.5 for a box of
+/// width 3 at 1.5, and 1.5 for a box of width 2 at 0.
+class BoxNoise {
+ public:
+  BoxNoise(std::span<const double> amplitudes, const FrequencyGrid& grid, double width);
+  double at(double frequency) const;
+
+ private:
+  std::vector<double> runningSums_;  ///< sum of the first k amplitudes at k
+  FrequencyGrid grid_;
+  double width_;
+};
+
+/// BoxNoise of `amplitudes` at one frequency.
 double boxNoise(std::span<const double> amplitudes, const FrequencyGrid& grid, double frequency, double width);
 
-/// boxNoise at every grid frequency: the curve the S/N limit is drawn from.
+/// BoxNoise at every grid frequency: the curve the S/N limit is drawn from.
 std::vector<double> noiseCurve(std::span<const double> amplitudes, const FrequencyGrid& grid, double width);
+
+/// amplitude / noise, and 0 where there is no noise to judge by: 3 over 1.5 is 2.
+double signalToNoise(double amplitude, double noise);
 
 /// The chance that Gaussian noise alone gives, anywhere in the searched range,
 /// a peak at least as high as `amplitude` in a series of `observations` values

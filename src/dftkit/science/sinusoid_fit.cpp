@@ -2,18 +2,15 @@
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_errno.h>
-#include <gsl/gsl_matrix.h>
-#include <gsl/gsl_multifit_nlinear.h>
-#include <gsl/gsl_vector.h>
 
 #include <cmath>
-#include <memory>
+
+#include "dftkit/science/gsl_handles.h"
 
 namespace dft::science {
 namespace {
 
 constexpr double TWO_PI = 2 * M_PI;
-constexpr std::size_t MAX_ITERATIONS = 200;
 constexpr double STEP_TOLERANCE = 1e-12;
 constexpr double GRADIENT_TOLERANCE = 1e-12;
 
@@ -28,8 +25,8 @@ constexpr std::size_t termStart(std::size_t i) { return FIRST_TERM + PER_TERM * 
 // How many terms a parameter vector holds: 7 parameters hold 2.
 std::size_t termCount(const gsl_vector* parameters) { return (parameters->size - FIRST_TERM) / PER_TERM; }
 
-// Term `i` as the parameter vector holds it.
-Sinusoid termAt(const gsl_vector* parameters, std::size_t i) {
+// Term `i` as the parameter vector holds it (not yet normalised).
+Sinusoid parameterTerm(const gsl_vector* parameters, std::size_t i) {
   const std::size_t at = termStart(i);
   return {gsl_vector_get(parameters, at), gsl_vector_get(parameters, at + 1), gsl_vector_get(parameters, at + 2)};
 }
@@ -52,7 +49,7 @@ int residuals(const gsl_vector* parameters, void* data, gsl_vector* out) {
     const double elapsed = observations.times[j] - observations.epoch;
     double model = gsl_vector_get(parameters, 0);
     for (std::size_t i = 0; i < terms; ++i) {
-      const Sinusoid term = termAt(parameters, i);
+      const Sinusoid term = parameterTerm(parameters, i);
       model += term.amplitude * std::sin(angleAt(term, elapsed));
     }
     gsl_vector_set(out, j, model - observations.values[j]);
@@ -70,7 +67,7 @@ int jacobian(const gsl_vector* parameters, void* data, gsl_matrix* out) {
     gsl_matrix_set(out, j, 0, 1.0);
     for (std::size_t i = 0; i < terms; ++i) {
       const std::size_t at = termStart(i);
-      const Sinusoid term = termAt(parameters, i);
+      const Sinusoid term = parameterTerm(parameters, i);
       const double angle = angleAt(term, elapsed);
       const double slope = TWO_PI * term.amplitude * std::cos(angle);
       gsl_matrix_set(out, j, at, slope * elapsed);
@@ -80,16 +77,6 @@ int jacobian(const gsl_vector* parameters, void* data, gsl_matrix* out) {
   }
   return GSL_SUCCESS;
 }
-
-struct VectorFree {
-  void operator()(gsl_vector* v) const { gsl_vector_free(v); }
-};
-struct MatrixFree {
-  void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
-};
-struct WorkspaceFree {
-  void operator()(gsl_multifit_nlinear_workspace* w) const { gsl_multifit_nlinear_free(w); }
-};
 
 // A negative amplitude is the same term half a cycle on.
 Sinusoid normalised(Sinusoid term) {
@@ -109,14 +96,13 @@ double SinusoidModel::at(double time) const {
   return value;
 }
 
-FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, const SinusoidModel& start) {
-  // GSL's default handler aborts the process; its statuses are read instead.
-  gsl_set_error_handler_off();
+FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, const SinusoidModel& start,
+                       std::size_t maxIterations) {
   const std::size_t count = times.size();
   const std::size_t parameters = termStart(start.terms.size());
   Observations observations{times, values, start.epoch};
 
-  std::unique_ptr<gsl_vector, VectorFree> initial(gsl_vector_alloc(parameters));
+  const gsl::Vector initial = gsl::vector(parameters);
   gsl_vector_set(initial.get(), 0, start.zeroPoint);
   for (std::size_t i = 0; i < start.terms.size(); ++i) {
     gsl_vector_set(initial.get(), termStart(i), start.terms[i].frequency);
@@ -134,17 +120,16 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
   // columns (frequencies and phases differ in size by the time span).
   gsl_multifit_nlinear_parameters settings = gsl_multifit_nlinear_default_parameters();
   settings.trs = gsl_multifit_nlinear_trs_lm;
-  std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> workspace(
-      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &settings, count, parameters));
+  const gsl::Workspace workspace = gsl::trustRegionWorkspace(settings, count, parameters);
   gsl_multifit_nlinear_init(initial.get(), &function, workspace.get());
   int info = 0;
-  const int status = gsl_multifit_nlinear_driver(MAX_ITERATIONS, STEP_TOLERANCE, GRADIENT_TOLERANCE, 0.0, nullptr,
+  const int status = gsl_multifit_nlinear_driver(maxIterations, STEP_TOLERANCE, GRADIENT_TOLERANCE, 0.0, nullptr,
                                                  nullptr, &info, workspace.get());
 
   // The covariance (J^T J)^-1 scaled by chi^2 / (N - p) gives the errors.
   const gsl_vector* solution = gsl_multifit_nlinear_position(workspace.get());
   const gsl_vector* finalResiduals = gsl_multifit_nlinear_residual(workspace.get());
-  std::unique_ptr<gsl_matrix, MatrixFree> covariance(gsl_matrix_alloc(parameters, parameters));
+  const gsl::Matrix covariance = gsl::matrix(parameters, parameters);
   gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(workspace.get()), 0.0, covariance.get());
   double chiSquared = 0;
   gsl_blas_ddot(finalResiduals, finalResiduals, &chiSquared);
@@ -152,13 +137,16 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
   const auto error = [&](std::size_t at) { return std::sqrt(variance * gsl_matrix_get(covariance.get(), at, at)); };
 
   FitResult result;
-  result.converged = status == GSL_SUCCESS;
+  // GSL gives up at once when no step from the start lowers the cost: the
+  // start is then a minimum to the last bit (a mean fitted from the mean).
+  const bool startWasMinimum = status == GSL_EMAXITER && info == GSL_ENOPROG;
+  result.converged = status == GSL_SUCCESS || startWasMinimum;
   result.model.epoch = start.epoch;
   result.model.zeroPoint = gsl_vector_get(solution, 0);
   result.zeroPointError = error(0);
   for (std::size_t i = 0; i < start.terms.size(); ++i) {
     const std::size_t at = termStart(i);
-    result.model.terms.push_back(normalised(termAt(solution, i)));
+    result.model.terms.push_back(normalised(parameterTerm(solution, i)));
     result.termErrors.push_back({error(at), error(at + 1), error(at + 2)});
   }
   return result;

@@ -2,6 +2,7 @@
 // amplitude and phase free, by GSL's Levenberg-Marquardt solver.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -34,9 +35,13 @@ struct FitResult {
   bool converged = false;  ///< false: the solver gave up; the model is where it stopped
 };
 
+/// The most iterations a fit takes before it gives up (converged false).
+inline constexpr std::size_t MAX_FIT_ITERATIONS = 200;
+
 /// Refines every parameter of `start` on the observations together. Amplitudes
 /// come out positive and phases in [0, 1). Needs more observations than the
-/// 1 + 3 K parameters.
-FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, const SinusoidModel& start);
+/// 1 + 3 K parameters. Throws std::bad_alloc when GSL has no memory.
+FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, const SinusoidModel& start,
+                       std::size_t maxIterations = MAX_FIT_ITERATIONS);
 
 }  // namespace dft::science

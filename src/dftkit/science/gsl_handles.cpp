@@ -1,0 +1,43 @@
+#include "dftkit/science/gsl_handles.h"
+
+#include <gsl/gsl_errno.h>
+
+#include <new>
+
+namespace dft::science::gsl {
+namespace {
+
+template <typename Handle>
+Handle checked(Handle handle) {
+  if (!handle) throw std::bad_alloc();
+  return handle;
+}
+
+}  // namespace
+
+void prepare() {
+  // Once per process: the handler is GSL's global, and fits run on many threads.
+  static const bool handlerOff = [] {
+    gsl_set_error_handler_off();
+    return true;
+  }();
+  (void)handlerOff;
+}
+
+Vector vector(std::size_t size) {
+  prepare();
+  return checked(Vector(gsl_vector_alloc(size)));
+}
+
+Matrix matrix(std::size_t rows, std::size_t columns) {
+  prepare();
+  return checked(Matrix(gsl_matrix_alloc(rows, columns)));
+}
+
+Workspace trustRegionWorkspace(const gsl_multifit_nlinear_parameters& settings, std::size_t observations,
+                               std::size_t parameters) {
+  prepare();
+  return checked(Workspace(gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &settings, observations, parameters)));
+}
+
+}  // namespace dft::science::gsl

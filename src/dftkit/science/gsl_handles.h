@@ -1,0 +1,44 @@
+// GSL behind one seam: its error handler turned off once for the process
+// (GSL's own aborts it; the fit reads the statuses instead), and owning
+// handles whose allocation failure is a std::bad_alloc, never a null.
+#pragma once
+
+#include <gsl/gsl_matrix.h>
+#include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_vector.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace dft::science::gsl {
+
+struct VectorFree {
+  void operator()(gsl_vector* v) const { gsl_vector_free(v); }
+};
+struct MatrixFree {
+  void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
+};
+struct WorkspaceFree {
+  void operator()(gsl_multifit_nlinear_workspace* w) const { gsl_multifit_nlinear_free(w); }
+};
+
+using Vector = std::unique_ptr<gsl_vector, VectorFree>;
+using Matrix = std::unique_ptr<gsl_matrix, MatrixFree>;
+using Workspace = std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree>;
+
+/// Turns GSL's aborting error handler off, the first time only (safe from
+/// any thread); every allocation below does it before touching GSL.
+void prepare();
+
+/// A vector of `size` doubles; throws std::bad_alloc when GSL has no memory.
+Vector vector(std::size_t size);
+
+/// A `rows` x `columns` matrix; throws std::bad_alloc when GSL has no memory.
+Matrix matrix(std::size_t rows, std::size_t columns);
+
+/// A trust-region workspace for `observations` residuals and `parameters`
+/// unknowns; throws std::bad_alloc when GSL has no memory.
+Workspace trustRegionWorkspace(const gsl_multifit_nlinear_parameters& settings, std::size_t observations,
+                               std::size_t parameters);
+
+}  // namespace dft::science::gsl
