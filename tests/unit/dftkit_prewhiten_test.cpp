@@ -19,63 +19,19 @@
 #include "dftkit/science/prewhitening.h"
 #include "dftkit/science/significance.h"
 #include "dftkit/science/sinusoid_fit.h"
+#include "synthetic_series.h"
 
 namespace dft::kit {
 using namespace dft::science;
 namespace {
 
-constexpr double DAYS = 100;
+using dft::testing::nightlyTimes;
+using dft::testing::phaseDistance;
+using dft::testing::synthetic;
+using dft::testing::truePhaseAt;
+constexpr double DAYS = dft::testing::CAMPAIGN_DAYS;
 
-// Times on random nights over 100 days (six in ten nights), a few a night in
-// its first hours, as a ground-based campaign gives them: at least `atLeast`.
-std::vector<double> nightlyTimes(std::mt19937_64& random, std::size_t atLeast) {
-  std::uniform_real_distribution<double> unit(0, 1);
-  const int fewestPerNight = std::max(3, static_cast<int>(atLeast / 60));
-  std::vector<double> times;
-  while (times.size() < atLeast) {
-    times.clear();
-    for (int night = 0; night < static_cast<int>(DAYS); ++night) {
-      if (unit(random) > 0.6) continue;
-      const int count = fewestPerNight + static_cast<int>(unit(random) * 3);
-      for (int i = 0; i < count; ++i) times.push_back(night + 0.1 + 0.25 * unit(random));
-    }
-  }
-  std::sort(times.begin(), times.end());
-  return times;
-}
-
-// Sinusoids A sin(2 pi (f t + phase)) plus Gaussian noise of `sigma`.
-DataSeries synthetic(const std::vector<double>& times, const std::vector<Sinusoid>& terms, double sigma,
-                     std::mt19937_64& random) {
-  std::normal_distribution<double> noise(0, sigma);
-  DataSeries series;
-  for (double time : times) {
-    double value = 10;
-    for (const Sinusoid& term : terms) value += term.amplitude * std::sin(2 * M_PI * (term.frequency * time + term.phase));
-    series.times.push_back(time);
-    series.storedTimes.push_back(static_cast<float>(time));
-    series.values.push_back(value + noise(random));
-  }
-  return series;
-}
-
-PrewhitenSettings defaultSettings(const DataSeries& series) {
-  PrewhitenSettings settings;
-  settings.grid = *searchGrid(series, 0, std::nullopt, 10);
-  return settings;
-}
-
-// The phase the truth has at the result's epoch, in cycles.
-double truePhaseAt(const Sinusoid& truth, double epoch) {
-  const double phase = truth.phase + truth.frequency * epoch;
-  return phase - std::floor(phase);
-}
-
-// The distance of two phases around the circle.
-double phaseDistance(double a, double b) {
-  const double d = std::abs(a - b);
-  return std::min(d, 1 - d);
-}
+PrewhitenSettings defaultSettings(const DataSeries& series) { return dft::testing::defaultSettings(series); }
 
 TEST(AmplitudeSpectrumTest, RecurrenceAgreesWithThePlainSum) {
   std::mt19937_64 random(7);
