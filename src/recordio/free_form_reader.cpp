@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 
@@ -110,18 +111,12 @@ std::optional<FailureNumber> parseReal(std::string_view text, Decimal& decimal) 
 }
 
 /// The double nearest to digits x 10^exponent (digits > 0), or nothing when
-/// it is certainly beyond the 32-bit range.
-std::optional<double> nearestDouble(std::uint64_t digits, int digitCount, int exponent) {
-  // 1. Far outside the float range: at least 10^40, or below 10^-50, which
-  //    rounds to zero on the way to 32 bits whatever the double was.
-  const int position = digitCount + exponent;  // the value lies in [10^(position-1), 10^position)
-  if (position > 40) return std::nullopt;
-  if (position < -50) return 0.0;
-
-  // 2. Both factors exact in a double: one correctly rounded operation.
+/// it lies beyond the double range.
+std::optional<double> correctlyRounded(std::uint64_t digits, int exponent) {
+  // 1. Both factors exact in a double: one correctly rounded operation.
   if (isExactDecimal(digits, exponent)) return exactDecimal(digits, exponent);
 
-  // 3. Otherwise the library's correctly rounded conversion of "<digits>e<exponent>".
+  // 2. Otherwise the library's correctly rounded conversion of "<digits>e<exponent>".
   char text[48];  // at most 18 digits, "e", sign and 5 digits
   char* end = std::to_chars(text, text + 24, digits).ptr;
   *end++ = 'e';
@@ -135,6 +130,17 @@ std::optional<double> nearestDouble(std::uint64_t digits, int digitCount, int ex
     return 0.0;
   }
   return value;
+}
+
+/// The double nearest to digits x 10^exponent (digits > 0), or nothing when
+/// it is certainly beyond the 32-bit range.
+std::optional<double> nearestDouble(std::uint64_t digits, int digitCount, int exponent) {
+  // Far outside the float range: at least 10^40, or below 10^-50, which
+  // rounds to zero on the way to 32 bits whatever the double was.
+  const int position = digitCount + exponent;  // the value lies in [10^(position-1), 10^position)
+  if (position > 40) return std::nullopt;
+  if (position < -50) return 0.0;
+  return correctlyRounded(digits, exponent);
 }
 
 // ---------------------------------------------------------------------------
@@ -408,6 +414,11 @@ void storeValue(float* variable, std::string_view text, const RecordSource& sour
   if (converted.failure) failRead(*converted.failure, source.sourceName());
   *variable = converted.value;
 }
+void storeValue(double* variable, std::string_view text, const RecordSource& source) {
+  const Converted<double> converted = convertDouble(text);
+  if (converted.failure) failRead(*converted.failure, source.sourceName());
+  *variable = converted.value;
+}
 void storeValue(std::int32_t* variable, std::string_view text, const RecordSource& source) {
   const Converted<std::int32_t> converted = convertInteger(text);
   if (converted.failure) failRead(*converted.failure, source.sourceName());
@@ -426,7 +437,7 @@ void readFreeForm(RecordSource& source, std::span<const FreeTarget> targets) {
     if (state.repeatLeft > 0) {
       --state.repeatLeft;
     } else {
-      ValueScanner(source, state, std::holds_alternative<float*>(target.variable)).scan();
+      ValueScanner(source, state, !std::holds_alternative<std::int32_t*>(target.variable)).scan();
     }
     // A null value leaves the target as it was; a text or complex value is
     // none a number takes.
@@ -492,6 +503,18 @@ Converted<float> convertReal(std::string_view text) {
   if (!nearest || *nearest > static_cast<double>(FLT_MAX)) return {0, FailureNumber::RealOutOfRange};
   const float value = static_cast<float>(*nearest);  // stored quantity: 32 bits
   return {decimal.negative ? -value : value, std::nullopt};
+}
+
+Converted<double> convertDouble(std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(MAX_REAL_TEXT)) return {0, FailureNumber::InvalidReal};
+  Decimal decimal;
+  if (auto failure = parseReal(text, decimal)) return {0, failure};
+  if (!decimal.hasDigit) return {0.0, std::nullopt};
+  if (decimal.digits == 0) return {decimal.negative ? -0.0 : 0.0, std::nullopt};
+  // One rounding, decimal -> double: the companion keeps every digit a double holds.
+  const std::optional<double> nearest = correctlyRounded(decimal.digits, decimal.exponent);
+  if (!nearest || !std::isfinite(*nearest)) return {0, FailureNumber::RealOutOfRange};
+  return {decimal.negative ? -*nearest : *nearest, std::nullopt};
 }
 
 }  // namespace dft

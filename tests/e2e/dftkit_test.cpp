@@ -328,7 +328,18 @@ TEST_F(DftkitTest, PrewhitenExampleDataSet) {
   EXPECT_GT(std::stod(f1[13]), 10);                     // S/N
   EXPECT_LT(std::stod(f1[14]), 1e-10);                  // FAP
   expectPicture(scratch_, "P.png", FORMATS[0]);
-  EXPECT_EQ(scratch_.readFile("R.DAT").size(), 200u * 34);
+  // One record per observation, its time as the data file writes it and the
+  // residual in full precision.
+  std::istringstream data(scratch_.readFile("ESTEL.DAT")), residuals(scratch_.readFile("R.DAT"));
+  std::size_t records = 0;
+  for (std::string observation, residual; std::getline(data, observation) && std::getline(residuals, residual);
+       ++records) {
+    ASSERT_EQ(fieldsOf(residual).size(), 2u) << residual;
+    EXPECT_EQ(std::stod(fieldsOf(residual)[0]), std::stod(fieldsOf(observation)[0])) << residual;
+    EXPECT_EQ(residual.back(), '\r');
+  }
+  EXPECT_EQ(records, 200u);
+  EXPECT_EQ(residuals.peek(), EOF);
 
   const RunResult csv = run({"prewhiten", "ESTEL.DAT", "--format", "csv", "--count", "1"});
   ASSERT_TRUE(exitedWith(csv, 0));

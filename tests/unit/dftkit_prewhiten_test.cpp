@@ -382,6 +382,10 @@ TEST(PrewhitenReportTest, ResidualsInTheDataLayout) {
   Prewhitening result;
   result.residuals = {-0.015625, 0.1};
   EXPECT_EQ(residualsText(series, result), "            10.5       -0.015625\r\n       2450000.5             0.1\r\n");
+  // Times as the file holds them and residuals in full precision, never run together.
+  series.storedTimes = {2459000.1234567};
+  result.residuals = {-0.012345678901234568};
+  EXPECT_EQ(residualsText(series, result), " 2459000.1234567 -0.012345678901234568\r\n");
 }
 
 }  // namespace

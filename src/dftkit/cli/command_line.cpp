@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "dftkit/io/input_bytes.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -77,7 +79,6 @@ void addPhaseOptions(CLI::App& command, Options& options) {
 }
 
 void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
-  command.add_option("--observations", options.observations)->check(wholeAtLeast(1));
   command.add_option("--fmin", options.fmin)->check(numberAbove(0, true, "a frequency of at least 0"));
   command.add_option("--fmax", options.fmax)->check(numberAbove(0, false, "a positive frequency"));
   command.add_option("--oversample", options.oversample)->check(numberAbove(1, true, "a number of at least 1"));
@@ -90,6 +91,12 @@ void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
                                                                              {"csv", TableFormat::Csv}}));
   command.add_option("--residuals", options.residuals);
   command.add_option("--plot", options.plot);
+}
+
+// A column by its number from 1 or by its name, as given.
+CLI::Validator columnName() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string { return text.empty() ? "needs a column's number or name" : ""; }, "");
 }
 
 bool takesPicture(Subcommand subcommand) {
@@ -111,6 +118,9 @@ void settleOutput(Options& options) {
     options.prewhiten.plotFormat = pictureFormat(options.prewhiten.plot, subcommand);
   }
   if (!takesPicture(subcommand)) return;
+  if (options.output.empty() && options.input == STANDARD_INPUT) {
+    throw UsageError("a picture of standard input needs a name: give -o OUT", subcommand);
+  }
   if (options.output.empty()) options.output = defaultOutputPath(options.input);
   options.format = pictureFormat(options.output, subcommand);
 }
@@ -149,6 +159,15 @@ void refuseExtras(const std::vector<std::string>& extras, Subcommand subcommand)
 
 }  // namespace
 
+void addSeriesOptions(CLI::App& command, SeriesRequest& request) {
+  command.add_option("--observations", request.observations)->check(wholeAtLeast(1));
+  command.add_option("--time", request.columns.time)->check(columnName());
+  command.add_option("--value", request.columns.value)->check(columnName());
+  CLI::Option* error = command.add_option("--error", request.columns.error)->check(columnName());
+  command.add_flag("--no-weights", request.columns.noWeights)->excludes(error);
+  command.add_option("--epoch", request.epoch)->check(numberAbove(-1e300, false, "a time in days"));
+}
+
 std::string_view subcommandName(Subcommand subcommand) {
   switch (subcommand) {
     case Subcommand::Spectrum: return "spectrum";
@@ -185,7 +204,10 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   if (takesPicture(subcommand)) addPictureOptions(*command, options);
   if (subcommand != Subcommand::Prewhiten) addTopOption(*command, options);
   if (subcommand == Subcommand::Phase) addPhaseOptions(*command, options);
-  if (subcommand == Subcommand::Prewhiten) addPrewhitenOptions(*command, options.prewhiten);
+  if (subcommand == Subcommand::Prewhiten) {
+    addSeriesOptions(*command, options.series);
+    addPrewhitenOptions(*command, options.prewhiten);
+  }
   command->allow_extras();
   // What follows "--" is a file name whatever it looks like; CLI11 would keep
   // it among the extras once they are allowed, so it is taken here.

@@ -10,7 +10,12 @@
 
 #include "dftkit/draw/image_format.h"
 #include "dftkit/io/program_name.h"
+#include "dftkit/io/series_input.h"
 #include "dftkit/report/prewhiten_report.h"
+
+namespace CLI {
+class App;
+}
 
 namespace dft::kit {
 
@@ -23,7 +28,6 @@ inline constexpr std::size_t DEFAULT_TOP = 5;
 /// What prewhiten is asked for; a frequency in cycles per day. N is the
 /// number of observations and T the days they span.
 struct PrewhitenOptions {
-  std::optional<std::size_t> observations;  ///< none: every record of the file
   double fmin = 0;             ///< the lowest frequency searched
   std::optional<double> fmax;  ///< none: half the mean sampling rate, N / (2 T)
   double oversample = 10;      ///< grid steps per resolution 1 / T
@@ -47,6 +51,7 @@ struct Options {
   std::optional<double> period;  ///< days, for the phase picture's title
   bool invertY = false;
   std::size_t top = DEFAULT_TOP;  ///< peaks listed or marked
+  SeriesRequest series;           ///< how a data file is read (prewhiten)
   PrewhitenOptions prewhiten;
 };
 
@@ -60,6 +65,10 @@ class UsageError : public std::runtime_error {
  private:
   std::optional<Subcommand> subcommand_;
 };
+
+/// Adds the options of a data file's reading to a subcommand: --observations,
+/// --time, --value, --error (a column's number or name), --no-weights, --epoch.
+void addSeriesOptions(CLI::App& command, SeriesRequest& request);
 
 /// Parses the arguments after the program name; throws UsageError.
 /// {"phase", "FASE.DAT", "--period", "11.21", "-o", "f.svg"} gives the phase

@@ -13,8 +13,9 @@
 #include "dftkit/draw/axis_ticks.h"
 #include "dftkit/draw/picture.h"
 #include "dftkit/draw/prewhiten_picture.h"
-#include "dftkit/io/data_file.h"
+#include "dftkit/io/series_input.h"
 #include "dftkit/io/file_identity.h"
+#include "dftkit/io/input_bytes.h"
 #include "dftkit/io/number_text.h"
 #include "dftkit/io/real_records.h"
 #include "dftkit/io/whole_file.h"
@@ -72,7 +73,7 @@ void runSpectrum(const Options& options) {
   refuseOverwritingInput(options.input, options.output, Subcommand::Spectrum);
   const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
   const PeakReport report = reportPeaks(lines, options.top);
-  SpectrumPicture picture{options.input + ": power spectrum and spectral window", lines, report.peaks, {}};
+  SpectrumPicture picture{inputName(options.input) + ": power spectrum and spectral window", lines, report.peaks, {}};
   for (std::size_t rank = 0; rank < report.peaks.size(); ++rank) {
     picture.labels.push_back(periodLabel(report.peaks[rank], report.errors.estimates[rank]));
   }
@@ -83,8 +84,8 @@ void runSpectrum(const Options& options) {
 void runPhase(const Options& options) {
   refuseOverwritingInput(options.input, options.output, Subcommand::Phase);
   const std::vector<PhaseLine> lines = readPhaseFile(options.input, std::cerr);
-  std::string title = options.input + ": phase diagram";
-  if (options.period) title = options.input + ": folded on a period of " + shortNumber(*options.period, 7) + " d";
+  std::string title = inputName(options.input) + ": phase diagram";
+  if (options.period) title = inputName(options.input) + ": folded on a period of " + shortNumber(*options.period, 7) + " d";
   const CachesReleasedAtEnd caches;
   drawPhase(PhasePicture{title, lines, options.invertY}, options.output, options.format);
 }
@@ -92,7 +93,7 @@ void runPhase(const Options& options) {
 void runPeaks(const Options& options) {
   const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
   const PeakReport report = reportPeaks(lines, options.top);
-  writeTable(peakTable(options.input, lines, report.peaks, report.errors));
+  writeTable(peakTable(inputName(options.input), lines, report.peaks, report.errors));
 }
 
 // No file prewhiten writes may be its own input, nor both the same file.
@@ -129,14 +130,15 @@ science::PrewhitenSettings settingsFor(const PrewhitenOptions& asked, const scie
 void runPrewhiten(const Options& options) {
   const PrewhitenOptions& asked = options.prewhiten;
   refuseOverwrites(options);
-  const science::DataSeries series = readDataSeries(options.input, asked.observations, std::cerr);
+  const SeriesInput input = readSeries(options.input, options.series, std::cerr);
+  const science::DataSeries& series = input.series;
   const science::PrewhitenSettings settings = settingsFor(asked, series);
   const science::Prewhitening result = science::prewhiten(series, settings);
-  const std::string table = prewhitenTable(options.input, series, result, settings, asked.table);
+  const std::string table = prewhitenTable(input.report.name, series, result, settings, asked.table);
   if (!asked.residuals.empty()) writeWholeFile(asked.residuals, residualsText(series, result));
   if (!asked.plot.empty()) {
     const CachesReleasedAtEnd caches;
-    drawPrewhitening(options.input + ": prewhitening", series, result, settings, asked.plot, asked.plotFormat);
+    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings, asked.plot, asked.plotFormat);
   }
   writeTable(table);
 }

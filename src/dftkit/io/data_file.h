@@ -1,5 +1,6 @@
 // The data file of the dialogue read for the frequency analysis: time in days
-// and value, by the same free-form rules, with the checks the analysis needs.
+// and value, by the same free-form rules in double precision, with the checks
+// the analysis needs.
 #pragma once
 
 #include <cstddef>
@@ -8,18 +9,28 @@
 #include <string>
 #include <string_view>
 
+#include "dftkit/io/observation_columns.h"
 #include "dftkit/science/data_series.h"
 
 namespace dft::kit {
 
-/// Reads the first `observations` records (all when none) of the data file at
-/// `path`. Throws InputError: a record the reader refuses, fewer records than
-/// asked for, fewer than 4 observations, or times that span no time
-/// ("D.DAT: the times span 0 days; a frequency needs a span").
+/// The first `observations` records (all when none) of `text`, two reals
+/// each, as the dialogue reads them but converted to double: "2459000.123456789
+/// 1" keeps every digit. Throws InputError for a record the reader refuses;
+/// warns of an unended last record.
+ObservationColumns dialogueColumns(std::string text, std::string_view name, std::optional<std::size_t> observations,
+                                   std::ostream& warnings);
+
+/// The dialogue's records made a series (seriesFromColumns: its checks, the
+/// times counted from the middle of their span), `name` naming it in
+/// messages; the series keeps the text's record end (LF when it has no CR).
+science::DataSeries dataSeriesFromText(std::string text, std::string_view name, std::optional<std::size_t> observations,
+                                       std::ostream& warnings);
+
+/// The same from the file at `path`.
 science::DataSeries readDataSeries(const std::string& path, std::optional<std::size_t> observations, std::ostream& warnings);
 
-/// The same from text already in memory, `name` naming it in messages.
-science::DataSeries dataSeriesFromText(std::string text, std::string_view name, std::optional<std::size_t> observations,
-                              std::ostream& warnings);
+/// The record end a file's text uses: "\n" when it holds no CR, else "\r\n".
+std::string recordEndOf(std::string_view text);
 
 }  // namespace dft::kit

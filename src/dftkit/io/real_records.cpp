@@ -1,13 +1,10 @@
 #include "dftkit/io/real_records.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
+#include "dftkit/io/input_bytes.h"
 #include "dftkit/io/program_name.h"
 #include "dftkit/io/run_end_trap.h"
 #include "recordio/end_padding.h"
@@ -92,16 +89,15 @@ std::string placeText(std::string_view name, std::size_t record, std::size_t lin
   return place.str();
 }
 
-}  // namespace
-
-RealRecords readRealRecords(std::string text, std::string_view name, int valuesPerRecord,
-                            std::optional<std::size_t> maxRecords) {
+template <typename Real>
+BasicRealRecords<Real> readRecordsAs(std::string text, std::string_view name, int valuesPerRecord,
+                                     std::optional<std::size_t> maxRecords) {
   bool unended = false;
   TextSource source(asRecords(std::move(text), unended), name);
-  std::vector<float> values(static_cast<std::size_t>(valuesPerRecord), 0.0f);
+  std::vector<Real> values(static_cast<std::size_t>(valuesPerRecord), Real{0});
   std::vector<FreeTarget> targets;
-  for (float& value : values) targets.push_back(FreeTarget::real(value));
-  std::vector<std::vector<float>> records;
+  for (Real& value : values) targets.push_back(FreeTarget::real(value));
+  std::vector<std::vector<Real>> records;
   // One read statement a record, as the dialogue reads. The reader's failure
   // reports are trapped; the end of the text arrives as TextEnded from the
   // source itself.
@@ -131,22 +127,31 @@ RealRecords readRealRecords(std::string text, std::string_view name, int valuesP
                      trimmed(source.lineText(at)) + "\"");
   }
   // The unended record is the last one read only when the reading went to the end.
-  return RealRecords{std::move(records), unended && source.exhausted()};
+  return BasicRealRecords<Real>{std::move(records), unended && source.exhausted()};
 }
 
-void warnIfUnended(const RealRecords& records, std::string_view name, std::ostream& warnings) {
+}  // namespace
+
+RealRecords readRealRecords(std::string text, std::string_view name, int valuesPerRecord,
+                            std::optional<std::size_t> maxRecords) {
+  return readRecordsAs<float>(std::move(text), name, valuesPerRecord, maxRecords);
+}
+
+DoubleRecords readDoubleRecords(std::string text, std::string_view name, int valuesPerRecord,
+                                std::optional<std::size_t> maxRecords) {
+  return readRecordsAs<double>(std::move(text), name, valuesPerRecord, maxRecords);
+}
+
+template <typename Real>
+void warnIfUnended(const BasicRealRecords<Real>& records, std::string_view name, std::ostream& warnings) {
   if (!records.lastRecordUnended) return;
   warnings << PROGRAM_NAME << ": warning: " << name << ", record " << records.values.size()
            << " has no line end; read as if it had one\n";
 }
+template void warnIfUnended(const RealRecords&, std::string_view, std::ostream&);
+template void warnIfUnended(const DoubleRecords&, std::string_view, std::ostream&);
 
-std::string fileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw InputError("cannot open " + path + ": " + std::strerror(errno));
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw InputError("cannot read " + path + ": " + std::strerror(errno));
-  return text;
-}
+std::string fileText(const std::string& path) { return inputBytes(path); }
 
 // A power is a squared magnitude and the window a share of the highest
 // possible sum: a value outside those ranges is no spectrum of this program's.
@@ -161,25 +166,27 @@ void checkSpectrumLine(const SpectrumLine& line, std::string_view name, std::siz
 }
 
 std::vector<SpectrumLine> readSpectrumFile(const std::string& path, std::ostream& warnings) {
-  const RealRecords records = readRealRecords(fileText(path), path, 4);
+  const std::string name = inputName(path);
+  const RealRecords records = readRealRecords(fileText(path), name, 4);
   std::vector<SpectrumLine> lines;
   for (const std::vector<float>& record : records.values) {
     lines.push_back(SpectrumLine{record[0], record[1], record[2], record[3]});
-    checkSpectrumLine(lines.back(), path, lines.size());
+    checkSpectrumLine(lines.back(), name, lines.size());
   }
-  if (lines.empty()) throw InputError(path + " holds no spectrum records");
-  warnIfUnended(records, path, warnings);
+  if (lines.empty()) throw InputError(name + " holds no spectrum records");
+  warnIfUnended(records, name, warnings);
   return lines;
 }
 
 std::vector<PhaseLine> readPhaseFile(const std::string& path, std::ostream& warnings) {
-  const RealRecords records = readRealRecords(fileText(path), path, 2);
+  const std::string name = inputName(path);
+  const RealRecords records = readRealRecords(fileText(path), name, 2);
   std::vector<PhaseLine> lines;
   for (const std::vector<float>& record : records.values) {
     lines.push_back(PhaseLine{record[0], record[1]});
   }
-  warnIfUnended(records, path, warnings);
-  if (lines.empty()) throw InputError(path + " holds no phase records");
+  warnIfUnended(records, name, warnings);
+  if (lines.empty()) throw InputError(name + " holds no phase records");
   return lines;
 }
 

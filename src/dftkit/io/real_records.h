@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/series.h"
+#include "dftkit/io/input_error.h"
 
 namespace dft::kit {
 
@@ -20,17 +20,16 @@ struct PhaseLine {
   float value = 0;
 };
 
-/// A file dftkit cannot take: "ESPECTRE.DAT, record 17: invalid real in \"1.5x 2 3 4\"".
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 /// The records a file gave, and whether its last record lacked a line end.
-struct RealRecords {
-  std::vector<std::vector<float>> values;
+/// `Real` is float for the files the dialogue writes, as it stores them, and
+/// double for the data files the companion analyses.
+template <typename Real>
+struct BasicRealRecords {
+  std::vector<std::vector<Real>> values;
   bool lastRecordUnended = false;  ///< read as if it had one, as the dialogue does
 };
+using RealRecords = BasicRealRecords<float>;
+using DoubleRecords = BasicRealRecords<double>;
 
 /// Reads `text` as a series of read statements of `valuesPerRecord` reals each,
 /// as the dialogue reads its files, until only blanks and record ends are left
@@ -40,12 +39,18 @@ struct RealRecords {
 RealRecords readRealRecords(std::string text, std::string_view name, int valuesPerRecord,
                             std::optional<std::size_t> maxRecords = std::nullopt);
 
+/// The same in double precision, the syntax unchanged:
+/// "2459000.123456789 1" gives {2459000.123456789, 1}.
+DoubleRecords readDoubleRecords(std::string text, std::string_view name, int valuesPerRecord,
+                                std::optional<std::size_t> maxRecords = std::nullopt);
+
 /// The warning for a last record without line end, written to `warnings`:
 /// "dftkit: warning: E.DAT, record 3 has no line end; read as if it had one".
-void warnIfUnended(const RealRecords& records, std::string_view name, std::ostream& warnings);
+template <typename Real>
+void warnIfUnended(const BasicRealRecords<Real>& records, std::string_view name, std::ostream& warnings);
 
-/// The whole file, as the program's text unit sees it; throws InputError when
-/// it cannot be read.
+/// The whole file (standard input for "-"), by inputBytes; throws InputError
+/// when it cannot be read.
 std::string fileText(const std::string& path);
 
 /// The spectrum file's records: four reals each. Throws InputError, also for a

@@ -68,7 +68,7 @@ std::string alignedTable(std::string_view name, const science::DataSeries& serie
   std::ostringstream table;
   const science::FrequencyGrid& grid = result.grid;
   table << name << ": " << series.times.size() << " observations over " << formatted("%.6g", result.span)
-        << " d; phases from t0 = " << formatted("%.6f", result.epoch) << "\n";
+        << " d; phases from t0 = " << formatted("%.6f", series.epoch + result.epoch) << "\n";
   table << "searched " << formatted("%.6g", grid.first) << " to " << formatted("%.6g", grid.at(grid.count - 1))
         << " c/d in " << grid.count << " steps of " << formatted("%.4g", grid.step) << "; zero point "
         << formatted("%.6g", result.zeroPoint) << " +- " << formatted("%.2g", result.zeroPointError)
@@ -101,10 +101,13 @@ std::string csvTable(const science::Prewhitening& result) {
   return table.str();
 }
 
-std::string shortestFloat(float value) {
+// The shortest text that reads back to the same double, right-aligned in
+// the dialogue's 16 columns, with a blank before it whatever its length so
+// that the dialogue's reader always sees two values.
+std::string recordField(double value) {
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
+  return rightAligned(" " + std::string(text, end), 16);
 }
 
 }  // namespace
@@ -117,8 +120,8 @@ std::string prewhitenTable(std::string_view name, const science::DataSeries& ser
 std::string residualsText(const science::DataSeries& series, const science::Prewhitening& result) {
   std::string text;
   for (std::size_t j = 0; j < series.storedTimes.size(); ++j) {
-    text += rightAligned(shortestFloat(series.storedTimes[j]), 16);
-    text += rightAligned(shortestFloat(static_cast<float>(result.residuals[j])), 16);
+    text += recordField(series.storedTimes[j]);
+    text += recordField(result.residuals[j]);
     text += series.recordEnd;
   }
   return text;

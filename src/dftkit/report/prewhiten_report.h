@@ -21,8 +21,10 @@ std::string prewhitenTable(std::string_view name, const science::DataSeries& ser
                            const science::PrewhitenSettings& settings, TableFormat format);
 
 /// The residuals in the data file's layout: one record "time residual" per
-/// observation with the file's record end, each value in the shortest text
-/// that reads back to the same 32-bit float: "            10.5       -0.015625\r\n".
+/// observation, the time as the file holds it, with the file's record end,
+/// each value in the shortest text that reads back to the same double,
+/// right-aligned in 16 columns and never without a blank before it:
+/// "            10.5       -0.015625\r\n", " 2459000.1234567 -0.012345678901234568\r\n".
 std::string residualsText(const science::DataSeries& series, const science::Prewhitening& result);
 
 }  // namespace dft::kit

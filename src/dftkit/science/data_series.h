@@ -8,11 +8,12 @@
 
 namespace dft::science {
 
-/// The observations as read (32-bit values, as the dialogue stores them) and
-/// in double precision for the analysis.
+/// The observations in double precision, the times counted from an epoch so
+/// that no trigonometry sees a time of millions of days.
 struct DataSeries {
-  std::vector<float> storedTimes;
-  std::vector<double> times;
+  double epoch = 0;                 ///< days, on the file's own scale (a BJD, say)
+  std::vector<double> storedTimes;  ///< as the file holds them: epoch + times, unrounded
+  std::vector<double> times;        ///< days since `epoch`
   std::vector<double> values;
   std::vector<double> errors;  ///< one sigma per observation; empty: every weight equal
   std::string recordEnd = "\r\n";  ///< the file's own: CR LF, or LF when it has no CR

@@ -1,0 +1,62 @@
+#include "dftkit/io/series_input.h"
+
+#include "dftkit/io/data_file.h"
+#include "dftkit/io/input_bytes.h"
+#include "dftkit/io/input_error.h"
+
+namespace dft::kit {
+namespace {
+
+// FITS files begin with this card, whatever follows.
+constexpr std::string_view FITS_SIGNATURE = "SIMPLE  =";
+
+bool isFits(std::string_view bytes) { return bytes.substr(0, FITS_SIGNATURE.size()) == FITS_SIGNATURE; }
+
+SeriesInput fromColumns(ObservationColumns columns, SeriesReport report, const std::string& recordEnd,
+                        const SeriesRequest& request) {
+  SeriesInput input{seriesFromColumns(std::move(columns), report.name, request.observations, request.epoch),
+                    std::move(report)};
+  input.series.recordEnd = recordEnd;
+  input.report.used = input.series.times.size();
+  input.report.epoch = input.series.epoch;
+  return input;
+}
+
+SeriesInput fromDataRecords(std::string bytes, std::string_view name, const SeriesRequest& request,
+                            std::ostream& warnings) {
+  SeriesReport report;
+  report.name = name;
+  report.timeColumn = "column 1";
+  report.valueColumn = "column 2";
+  const std::string recordEnd = recordEndOf(bytes);
+  return fromColumns(dialogueColumns(std::move(bytes), name, request.observations, warnings), std::move(report),
+                     recordEnd, request);
+}
+
+SeriesInput fromTextTable(const std::string& bytes, std::string_view name, const SeriesRequest& request) {
+  TableRead read = readTextTable(bytes, name, request.columns, request.observations);
+  SeriesReport report;
+  report.name = name;
+  report.layout = InputLayout::TextTable;
+  report.timeColumn = read.timeColumn;
+  report.valueColumn = read.valueColumn;
+  report.errorColumn = read.errorColumn;
+  report.errorsUnasked = read.errorsUnasked;
+  report.dropped = read.dropped;
+  return fromColumns(std::move(read.columns), std::move(report), recordEndOf(bytes), request);
+}
+
+}  // namespace
+
+SeriesInput seriesFromBytes(std::string bytes, std::string_view name, const SeriesRequest& request,
+                            std::ostream& warnings) {
+  if (isFits(bytes)) throw InputError(std::string(name) + " is a FITS file, which this build cannot read yet");
+  if (isTextTable(bytes, request.columns)) return fromTextTable(bytes, name, request);
+  return fromDataRecords(std::move(bytes), name, request, warnings);
+}
+
+SeriesInput readSeries(const std::string& path, const SeriesRequest& request, std::ostream& warnings) {
+  return seriesFromBytes(inputBytes(path), inputName(path), request, warnings);
+}
+
+}  // namespace dft::kit

@@ -1,0 +1,243 @@
+#include "dftkit/io/text_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "dftkit/io/input_error.h"
+#include "recordio/free_form_reader.h"
+
+namespace dft::kit {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (isBlank(text.front()) || text.front() == '\r')) text.remove_prefix(1);
+  while (!text.empty() && (isBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+std::string lowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// The ways tables write a missing value.
+bool isMissing(std::string_view field) { return field.empty() || lowered(field) == "nan"; }
+
+bool looksLikeName(std::string_view field) {
+  return !field.empty() && std::isalpha(static_cast<unsigned char>(field.front())) && !isMissing(field);
+}
+
+// One line of the text, with its number counted from 1.
+struct Line {
+  std::size_t number = 0;
+  std::string_view text;  ///< trimmed, without its end
+};
+
+std::vector<Line> linesOf(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t start = 0;
+  for (std::size_t number = 1; start < text.size(); ++number) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(Line{number, trimmed(text.substr(start, end - start))});
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool isComment(const Line& line) { return !line.text.empty() && line.text.front() == '#'; }
+
+// The table's layout: its column names (empty when it has none), and where
+// its rows begin.
+struct Layout {
+  std::vector<std::string> names;
+  std::size_t firstRow = 0;  ///< index into the lines
+};
+
+// A first line with a name in it is the header; so is the last comment line
+// before the first row when it names as many columns as the row has (what
+// numpy's savetxt and astropy's commented header write).
+Layout layoutOf(const std::vector<Line>& lines) {
+  Layout layout;
+  std::optional<std::size_t> lastComment;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].text.empty()) continue;
+    if (isComment(lines[i])) {
+      lastComment = i;
+      continue;
+    }
+    const std::vector<std::string> fields = tableFields(lines[i].text);
+    if (std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return looksLikeName(f); })) {
+      layout.names = fields;
+      layout.firstRow = i + 1;
+      return layout;
+    }
+    layout.firstRow = i;
+    if (lastComment) {
+      const std::vector<std::string> names = tableFields(lines[*lastComment].text.substr(1));
+      if (names.size() == fields.size() &&
+          std::all_of(names.begin(), names.end(), [](const std::string& n) { return looksLikeName(n); })) {
+        layout.names = names;
+      }
+    }
+    return layout;
+  }
+  layout.firstRow = lines.size();
+  return layout;
+}
+
+std::string columnList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+// The index (from 0) of the column `asked` names, by number or by name: the
+// exact name first, then one that differs only in case.
+std::size_t columnIndex(const std::string& asked, const Layout& layout, std::string_view tableName) {
+  if (std::all_of(asked.begin(), asked.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    const std::size_t number = std::stoul(asked);
+    if (number == 0) throw InputError("columns are counted from 1, not 0 (" + std::string(tableName) + ")");
+    return number - 1;
+  }
+  if (layout.names.empty()) {
+    throw InputError(std::string(tableName) + " has no line of column names; name the column '" + asked +
+                     "' by its number");
+  }
+  const auto exact = std::find(layout.names.begin(), layout.names.end(), asked);
+  if (exact != layout.names.end()) return static_cast<std::size_t>(exact - layout.names.begin());
+  const auto folded = std::find_if(layout.names.begin(), layout.names.end(),
+                                   [&](const std::string& name) { return lowered(name) == lowered(asked); });
+  if (folded != layout.names.end()) return static_cast<std::size_t>(folded - layout.names.begin());
+  throw InputError(std::string(tableName) + " has no column '" + asked + "'; its columns are " +
+                   columnList(layout.names));
+}
+
+std::string columnLabel(std::size_t index, const Layout& layout) {
+  if (index < layout.names.size()) return layout.names[index];
+  return "column " + std::to_string(index + 1);
+}
+
+// The columns the reading takes: time, value and, when any, the errors.
+struct Chosen {
+  std::size_t time = 0, value = 1;
+  std::optional<std::size_t> error;
+  bool errorsUnasked = false;
+};
+
+Chosen chosenColumns(const ColumnChoice& choice, const Layout& layout, std::size_t firstRowFields,
+                     std::string_view tableName) {
+  Chosen chosen;
+  if (!choice.time.empty()) chosen.time = columnIndex(choice.time, layout, tableName);
+  if (!choice.value.empty()) chosen.value = columnIndex(choice.value, layout, tableName);
+  if (choice.noWeights) return chosen;
+  if (!choice.error.empty()) {
+    chosen.error = columnIndex(choice.error, layout, tableName);
+  } else if (firstRowFields >= 3 && chosen.time != 2 && chosen.value != 2) {
+    chosen.error = 2;
+    chosen.errorsUnasked = true;
+  }
+  return chosen;
+}
+
+std::string placeOf(std::string_view tableName, const Line& line) {
+  return std::string(tableName) + ", line " + std::to_string(line.number);
+}
+
+// A field as a number by the same rules as every other reading; NaN when missing.
+double fieldValue(const std::string& field, std::size_t index, std::string_view tableName, const Line& line) {
+  if (isMissing(field)) return std::numeric_limits<double>::quiet_NaN();
+  const Converted<double> converted = convertDouble(field);
+  if (converted.failure) {
+    throw InputError(placeOf(tableName, line) + ": " + (*converted.failure == FailureNumber::RealOutOfRange
+                                                            ? "a real out of range"
+                                                            : "invalid real") +
+                     " \"" + field + "\" in column " + std::to_string(index + 1));
+  }
+  return converted.value;
+}
+
+}  // namespace
+
+std::vector<std::string> tableFields(std::string_view line) {
+  std::vector<std::string> fields;
+  std::size_t i = 0;
+  const auto skipBlanks = [&] {
+    while (i < line.size() && isBlank(line[i])) ++i;
+  };
+  skipBlanks();
+  while (i < line.size()) {
+    const std::size_t start = i;
+    while (i < line.size() && !isBlank(line[i]) && line[i] != ',') ++i;
+    std::string_view field = line.substr(start, i - start);
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') field = field.substr(1, field.size() - 2);
+    fields.emplace_back(field);
+    skipBlanks();
+    if (i < line.size() && line[i] == ',') {
+      ++i;
+      skipBlanks();
+      if (i == line.size()) fields.emplace_back();  // "1,2," ends in an empty field
+    }
+  }
+  return fields;
+}
+
+bool isTextTable(std::string_view text, const ColumnChoice& choice) {
+  if (choice.chosen()) return true;
+  for (const Line& line : linesOf(text)) {
+    if (line.text.empty()) continue;
+    if (isComment(line)) return true;
+    const std::vector<std::string> fields = tableFields(line.text);
+    return fields.size() >= 3 ||
+           std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return looksLikeName(f); });
+  }
+  return false;
+}
+
+TableRead readTextTable(std::string_view text, std::string_view name, const ColumnChoice& choice,
+                        std::optional<std::size_t> observations) {
+  const std::vector<Line> lines = linesOf(text);
+  const Layout layout = layoutOf(lines);
+  TableRead read;
+  if (layout.firstRow == lines.size()) return read;  // no rows: the count check says so
+  const Chosen chosen =
+      chosenColumns(choice, layout, tableFields(lines[layout.firstRow].text).size(), name);
+  read.timeColumn = columnLabel(chosen.time, layout);
+  read.valueColumn = columnLabel(chosen.value, layout);
+  if (chosen.error) read.errorColumn = columnLabel(*chosen.error, layout);
+  read.errorsUnasked = chosen.errorsUnasked;
+  const std::size_t needed = std::max({chosen.time, chosen.value, chosen.error.value_or(0)}) + 1;
+  for (std::size_t i = layout.firstRow; i < lines.size(); ++i) {
+    if (observations && read.columns.times.size() == *observations) break;
+    const Line& line = lines[i];
+    if (line.text.empty() || isComment(line)) continue;
+    const std::vector<std::string> fields = tableFields(line.text);
+    if (fields.size() < needed) {
+      throw InputError(placeOf(name, line) + ": " + std::to_string(fields.size()) +
+                       (fields.size() == 1 ? " field" : " fields") + ", but column " + std::to_string(needed) +
+                       " is asked for");
+    }
+    const double time = fieldValue(fields[chosen.time], chosen.time, name, line);
+    const double value = fieldValue(fields[chosen.value], chosen.value, name, line);
+    const double error = chosen.error ? fieldValue(fields[*chosen.error], *chosen.error, name, line) : 1.0;
+    if (std::isnan(time) || std::isnan(value) || std::isnan(error)) {
+      ++read.dropped;
+      continue;
+    }
+    if (!(error > 0)) {
+      throw InputError(placeOf(name, line) + ": an error of " + fields[*chosen.error] + " in column " +
+                       std::to_string(*chosen.error + 1) + "; errors must be positive");
+    }
+    read.columns.times.push_back(time);
+    read.columns.values.push_back(value);
+    if (chosen.error) read.columns.errors.push_back(error);
+  }
+  return read;
+}
+
+}  // namespace dft::kit

@@ -1,0 +1,56 @@
+// Text tables of observations as astronomers keep them: fields between
+// blanks, TABs or commas, "#" comment lines, a line of column names, and the
+// columns of time, value and error chosen by number or by name.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dftkit/io/observation_columns.h"
+
+namespace dft::kit {
+
+/// Which columns hold what: a number counted from 1 ("3") or a name of the
+/// header line ("mag_err"); empty: the default (time 1, value 2, errors 3
+/// when the table has a third column and `noWeights` is false).
+struct ColumnChoice {
+  std::string time;
+  std::string value;
+  std::string error;
+  bool noWeights = false;  ///< no errors taken, every weight equal
+  bool chosen() const { return !time.empty() || !value.empty() || !error.empty(); }
+};
+
+/// What a table gave: its columns, and how they were found.
+struct TableRead {
+  ObservationColumns columns;
+  std::string timeColumn, valueColumn, errorColumn;  ///< as named: "bjd" or "column 1"; error empty: none
+  bool errorsUnasked = false;  ///< the third column was taken as errors by default
+  std::size_t dropped = 0;     ///< rows with an empty or NaN field among those used
+};
+
+/// Whether `text` is a table rather than the dialogue's records: a "#"
+/// comment line, a header line (a field that begins with a letter other than
+/// a NaN) or three fields or more on its first line, or `choice` names a column.
+/// "1 2\n" is no table; "1 2 0.1\n", "# t v\n1 2\n" and "time,mag\n1,2\n" are.
+bool isTextTable(std::string_view text, const ColumnChoice& choice);
+
+/// Reads the first `observations` usable rows (all when none). A row with an
+/// empty or NaN field among those chosen is dropped and counted. Throws
+/// InputError naming `name` and the line: "T.CSV, line 4: invalid real
+/// \"1.5x\" in column 2", "T.CSV, line 4: 2 fields, but column 3 is asked
+/// for", "T.CSV, line 4: an error of 0 in column 3; errors must be positive",
+/// "T.CSV has no column 'flux'; its columns are time, mag, err".
+/// "# t v e\n1 2 0.1\n2 nan 0.1\n" gives one row, one dropped, errors "e".
+TableRead readTextTable(std::string_view text, std::string_view name, const ColumnChoice& choice,
+                        std::optional<std::size_t> observations);
+
+/// The fields of one line: blanks and TABs separate, a comma with blanks
+/// around it is one separator, two commas make an empty field, and double
+/// quotes around a field are no part of it: "1, 2,,\"x\"" -> {"1", "2", "", "x"}.
+std::vector<std::string> tableFields(std::string_view line);
+
+}  // namespace dft::kit

@@ -1,0 +1,103 @@
+// dftkit reading what astronomers keep: a CSV with a header and comments,
+// standard input, and files that are none to read, each refused with a
+// message that names it and status 1.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using e2e::exitedWith;
+using e2e::RunResult;
+
+RunResult dftkit(const e2e::ScratchDir& directory, std::vector<std::string> arguments, const e2e::Stdin& input = e2e::Stdin::devNull()) {
+  return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, std::move(arguments), directory.path(), {"LC_ALL=C"}}, input);
+}
+
+// 300 observations over 30 nights of a star at BJD 2459000 + t with a term of
+// 3.21 c/d, as a CSV with a comment, a header and a column of errors.
+std::string lightCurveCsv() {
+  std::string text = "# V magnitudes, reduced 2026-12-01\nbjd_tdb,mag,mag_err\n";
+  unsigned state = 99;
+  const auto uniform = [&] {
+    state = state * 1103515245u + 12345u;
+    return ((state >> 8) & 0xffff) / 65536.0;
+  };
+  for (int j = 0; j < 300; ++j) {
+    const double t = (j / 10) + 0.3 * (j % 10) / 10.0 + 0.01 * uniform();
+    const double mag = 11.5 + 0.05 * std::sin(2 * M_PI * 3.21 * t) + 0.004 * (uniform() + uniform() - 1);
+    char line[80];
+    std::snprintf(line, sizeof line, "%.7f,%.5f,0.003\n", 2459000 + t, mag);
+    text += line;
+  }
+  return text;
+}
+
+TEST(DftkitInputTest, CsvWithHeaderFromAFileAndFromStandardInput) {
+  e2e::ScratchDir scratch;
+  scratch.writeFile("V.CSV", lightCurveCsv());
+  const RunResult file = dftkit(scratch, {"prewhiten", "V.CSV", "--count", "1"});
+  ASSERT_TRUE(exitedWith(file, 0));
+  EXPECT_NE(file.out.find("V.CSV: 300 observations over "), std::string::npos) << file.out;
+  EXPECT_NE(file.out.find("phases from t0 = 24590"), std::string::npos) << file.out;
+  EXPECT_NE(file.out.find("   3.21"), std::string::npos) << file.out;
+  const RunResult piped = dftkit(scratch, {"prewhiten", "-", "--count", "1"}, lightCurveCsv());
+  ASSERT_TRUE(exitedWith(piped, 0));
+  EXPECT_EQ(piped.out.substr(piped.out.find(':')), file.out.substr(file.out.find(':')));
+  EXPECT_EQ(piped.out.rfind("standard input: 300 observations", 0), 0u) << piped.out;
+}
+
+// The dialogue's spectrum through a pipe: its table, and a picture only with a name.
+TEST(DftkitInputTest, SpectrumFromStandardInput) {
+  e2e::ScratchDir scratch;
+  std::string spectrum;
+  for (int i = 1; i <= 50; ++i) {
+    char record[80];
+    const double frequency = 0.01 * i;
+    std::snprintf(record, sizeof record, "%16.6f%16.6f%16.6E%16.6f\r\n", frequency, 1 / frequency,
+                  0.001 + (i == 20 ? 0.5 : 0.0), 0.1);
+    spectrum += record;
+  }
+  const RunResult peaks = dftkit(scratch, {"peaks", "-", "--top", "1"}, spectrum);
+  ASSERT_TRUE(exitedWith(peaks, 0));
+  EXPECT_EQ(peaks.out.rfind("standard input: 50 records", 0), 0u) << peaks.out;
+  const RunResult unnamed = dftkit(scratch, {"spectrum", "-"}, spectrum);
+  EXPECT_TRUE(exitedWith(unnamed, 2));
+  EXPECT_EQ(unnamed.err.rfind("dftkit: a picture of standard input needs a name: give -o OUT\n", 0), 0u) << unnamed.err;
+  EXPECT_TRUE(exitedWith(dftkit(scratch, {"spectrum", "-", "-o", "s.svg"}, spectrum), 0));
+  EXPECT_TRUE(scratch.exists("s.svg"));
+}
+
+// A directory used to end the run with an uncaught exception and SIGABRT.
+TEST(DftkitInputTest, WhatIsNoneToReadIsNamedWithStatus1) {
+  e2e::ScratchDir scratch;
+  scratch.writeFile("V.CSV", lightCurveCsv());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"prewhiten", "."}, "dftkit: cannot read .: it is a directory\n"},
+      {{"prewhiten", "/dev/zero"}, "dftkit: cannot read /dev/zero: it is a device, not a file\n"},
+      {{"prewhiten", "/proc/self/mem"}, "dftkit: cannot read /proc/self/mem: Input/output error\n"},
+      {{"peaks", "."}, "dftkit: cannot read .: it is a directory\n"},
+      {{"prewhiten", "V.CSV", "--value", "flux"},
+       "dftkit: V.CSV has no column 'flux'; its columns are bjd_tdb, mag, mag_err\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult outcome = dftkit(scratch, c.arguments);
+    EXPECT_TRUE(exitedWith(outcome, 1)) << c.arguments[1];
+    EXPECT_EQ(outcome.err, c.message);
+    EXPECT_EQ(outcome.out, "");
+  }
+  const RunResult both = dftkit(scratch, {"prewhiten", "V.CSV", "--error", "3", "--no-weights"});
+  EXPECT_TRUE(exitedWith(both, 2));
+  EXPECT_NE(both.err.find("--no-weights"), std::string::npos) << both.err;
+}
+
+}  // namespace
