@@ -3,10 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/peak_search.h"
-#include "analysis/periodogram.h"
+#include "analysis/analysis_cycle.h"
 #include "analysis/phase_folding.h"
-#include "analysis/series_scan.h"
 #include "recordio/console.h"
 #include "recordio/field_formatter.h"
 #include "recordio/text_unit.h"
@@ -51,11 +49,7 @@ void askQuestions(DialogueVariables& run) {
 
 // Scan, sweep, peak search and error estimate, each reading the files afresh.
 PeriodEstimate analyse(DialogueVariables& run) {
-  SeriesSummary summary = scanSeries(run.memory, run.dataFileName, run.observationCount);
-  float frequencyStep =
-      sweepSpectrum(run.memory, run.dataFileName, run.spectrumFileName, run.observationCount, run.frequencyCount, summary);
-  float periodFound = findStrongestPeriod(run.memory, run.spectrumFileName, run.frequencyCount);
-  return estimatePeriodError(periodFound, frequencyStep);
+  return analyseSeries(run.memory, run.dataFileName, run.observationCount, run.spectrumFileName, run.frequencyCount);
 }
 
 void report(const PeriodEstimate& estimate) {

@@ -25,11 +25,12 @@ struct EndRunAtFault;
 struct HoldFault;
 
 /// A fault met by the arithmetic and held as a value, to be raised on the main
-/// thread by raiseHeldFault: an arithmetic fault, or a function's total loss.
+/// thread by raiseHeldFault: an arithmetic fault, or a math function's error.
 struct HeldFault {
-  enum class Kind : std::uint8_t { Arithmetic, TotalLoss } kind;
+  enum class Kind : std::uint8_t { Arithmetic, TotalLoss, FunctionError } kind;
   ArithmeticFault arithmetic;  ///< for Arithmetic
-  const char* functionName;    ///< for TotalLoss: "cos" or "sin"
+  const char* functionName;    ///< for TotalLoss ("cos" or "sin") and FunctionError ("log10")
+  FunctionErrorKind functionError = FunctionErrorKind::TotalLoss;  ///< for FunctionError
 };
 
 struct HoldFault {
@@ -38,6 +39,9 @@ struct HoldFault {
   }
   [[gnu::cold, noreturn]] static void totalLoss(const char* functionName) {
     throw HeldFault{HeldFault::Kind::TotalLoss, ArithmeticFault::Invalid, functionName};
+  }
+  [[gnu::cold, noreturn]] static void functionError(const char* functionName, FunctionErrorKind kind) {
+    throw HeldFault{HeldFault::Kind::FunctionError, ArithmeticFault::Invalid, functionName, kind};
   }
 };
 
@@ -76,14 +80,26 @@ template <typename Faults = EndRunAtFault>
 /// Nearest integer, halves away from zero, as v +- 0.5 then truncation:
 /// roundHalfAway(2.5L) == 3, roundHalfAway(-2.5L) == -3. A result outside
 /// the signed 32-bit range is the "invalid" fault.
-std::int32_t roundHalfAway(Extended value);
+template <typename Faults = EndRunAtFault>
+inline std::int32_t roundHalfAway(Extended value) {
+  Extended shifted = value >= 0 ? value + 0.5L : value - 0.5L;
+  Extended whole = std::trunc(shifted);
+  if (!(whole >= -2147483648.0L && whole <= 2147483647.0L)) Faults::arithmetic(ArithmeticFault::Invalid);
+  return static_cast<std::int32_t>(whole);
+}
 
 /// Truncation toward zero into 64 bits; |value| >= 2^63 or NaN is "invalid".
 std::int64_t truncateToInt64(Extended value);
 
 /// Base-10 logarithm: a negative argument ends the run with log10's DOMAIN
 /// error, zero with its SING error.
-Extended log10Extended(Extended value);
+template <typename Faults = EndRunAtFault>
+inline Extended log10Extended(Extended value) {
+  // The error is decided from the argument before anything is computed.
+  if (value < 0 || std::isnan(value)) Faults::functionError("log10", FunctionErrorKind::Domain);
+  if (value == 0) Faults::functionError("log10", FunctionErrorKind::Sing);
+  return std::log10(value);
+}
 
 /// 10 raised to an integer, exact where the power is representable
 /// (|exponent| <= 27) and correctly rounded for negative exponents there.

@@ -21,6 +21,9 @@ struct TrialGrid {
 /// summary's range divided by the integer NF, stored. Ends the run at NF = 0:
 /// trialGrid({0, 0.1f, 0.6f}, 5).step == 0.1f.
 TrialGrid trialGrid(const SeriesSummary& summary, std::int32_t frequencyCount);
+/// The same with the fault met by `Faults` (instantiated for both policies).
+template <typename Faults>
+TrialGrid trialGridWith(const SeriesSummary& summary, std::int32_t frequencyCount);
 
 /// Trial frequency i, computed afresh from i in extended precision and stored,
 /// so rounding never accumulates along the grid; i = 0 gives lowest exactly.

@@ -38,27 +38,34 @@ float findStrongestPeriod(RunMemory& memory, std::string_view spectrumFileName, 
   return periodFound;
 }
 
-PeriodEstimate estimatePeriodError(float periodFound, float frequencyStep) {
+template <typename Faults>
+PeriodEstimate estimatePeriodErrorWith(float periodFound, float frequencyStep) {
   const Extended period = periodFound;
   // The raw error P^2 x step stays extended for the logarithm; its stored
   // 32-bit value is what gets rounded below.
-  Extended rawError = checked(checked(period * period) * frequencyStep);
-  float rawError32 = store(rawError);
+  Extended rawError = checked<Faults>(checked<Faults>(period * period) * frequencyStep);
+  float rawError32 = store<Faults>(rawError);
   // The decimals to keep follow from the size of the unrounded error, so the
   // error keeps one or two significant digits. The raw error lies between
   // 2^-447 (the least float cubed) and the largest float (a larger one has
   // failed its store), so the logarithm lies between -135 and 39 and 1 minus
   // its nearest integer cannot overflow.
-  Extended magnitude = log10Extended(rawError);
-  std::int32_t keptDecimals = 1 - roundHalfAway(magnitude);
+  Extended magnitude = log10Extended<Faults>(rawError);
+  std::int32_t keptDecimals = 1 - roundHalfAway<Faults>(magnitude);
   Extended roundingScale = powerOfTen(keptDecimals);
   // The period is rounded to the same decimal place as its error.
   PeriodEstimate estimate;
-  estimate.bestPeriod = store(divide(roundHalfAway(checked(period * roundingScale)), roundingScale));
+  estimate.bestPeriod = store<Faults>(divide<Faults>(roundHalfAway<Faults>(checked<Faults>(period * roundingScale)), roundingScale));
   // The error, from its stored value, is never reported below the floor.
-  Extended roundedError = divide(roundHalfAway(checked(rawError32 * roundingScale)), roundingScale);
-  estimate.periodError = roundedError < static_cast<Extended>(ERROR_FLOOR) ? ERROR_FLOOR : store(roundedError);
+  Extended roundedError = divide<Faults>(roundHalfAway<Faults>(checked<Faults>(rawError32 * roundingScale)), roundingScale);
+  estimate.periodError = roundedError < static_cast<Extended>(ERROR_FLOOR) ? ERROR_FLOOR : store<Faults>(roundedError);
   return estimate;
+}
+template PeriodEstimate estimatePeriodErrorWith<EndRunAtFault>(float, float);
+template PeriodEstimate estimatePeriodErrorWith<HoldFault>(float, float);
+
+PeriodEstimate estimatePeriodError(float periodFound, float frequencyStep) {
+  return estimatePeriodErrorWith<EndRunAtFault>(periodFound, frequencyStep);
 }
 
 }  // namespace dft

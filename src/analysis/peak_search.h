@@ -22,5 +22,8 @@ float findStrongestPeriod(RunMemory& memory, std::string_view spectrumFileName, 
 /// give 12.346 and 0.019. E = 0 ends the run with log10's SING error, E < 0
 /// with its DOMAIN error.
 PeriodEstimate estimatePeriodError(float periodFound, float frequencyStep);
+/// The same with every fault met by `Faults` (instantiated for both policies).
+template <typename Faults>
+PeriodEstimate estimatePeriodErrorWith(float periodFound, float frequencyStep);
 
 }  // namespace dft

@@ -22,18 +22,22 @@
 
 namespace dft {
 
-TrialGrid trialGrid(const SeriesSummary& summary, std::int32_t frequencyCount) {
+template <typename Faults>
+TrialGrid trialGridWith(const SeriesSummary& summary, std::int32_t frequencyCount) {
   Extended range = static_cast<Extended>(summary.highestFrequency) - summary.lowestFrequency;
-  return {summary.lowestFrequency, store(divide(range, frequencyCount))};
+  return {summary.lowestFrequency, store<Faults>(divide<Faults>(range, frequencyCount))};
+}
+template TrialGrid trialGridWith<EndRunAtFault>(const SeriesSummary&, std::int32_t);
+template TrialGrid trialGridWith<HoldFault>(const SeriesSummary&, std::int32_t);
+
+TrialGrid trialGrid(const SeriesSummary& summary, std::int32_t frequencyCount) {
+  return trialGridWith<EndRunAtFault>(summary, frequencyCount);
 }
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The dialogue announces the sweep with the record " TREBALLANT...", which
-// leaves the cursor in column 14; the progress line returns there.
-constexpr int ANNOUNCEMENT_END_COLUMN = 14;
 // How long the main thread waits for blocks before it looks at signals and
 // the progress line again.
 constexpr auto WAIT_TICK = std::chrono::milliseconds(200);
@@ -163,7 +167,7 @@ bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std:
 }  // namespace
 
 float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::string_view spectrumFileName, std::int32_t observationCount,
-                    std::int32_t frequencyCount, const SeriesSummary& summary) {
+                    std::int32_t frequencyCount, const SeriesSummary& summary, ProgressPlace place) {
   const Clock::time_point start = Clock::now();
   // Both files are open before any arithmetic.
   openUnit(DATA_UNIT, dataFileName);
@@ -189,9 +193,9 @@ float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::strin
       // blank name may have prompted for a file name since), and a terminal
       // nothing else writes to: the spectrum goes to a regular file, not to a
       // device by its name ("CON") or by its path ("/dev/tty").
-      const bool showProgress = isTerminal(STDOUT_FILENO) && !isBlank(dataFileName) && !isBlank(spectrumFileName) &&
+      const bool showProgress = isTerminal(place.fd) && !isBlank(dataFileName) && !isBlank(spectrumFileName) &&
                                 unitIsRegularFile(SPECTRUM_UNIT);
-      SweepProgress progress(showProgress, STDOUT_FILENO, ANNOUNCEMENT_END_COLUMN, start);
+      SweepProgress progress(showProgress, place.fd, place.returnColumn, start);
       sweepInBlocks(sweep, frequencyCount, kept, blockWorkers(threads), progress);
       index = frequencyCount;
     }

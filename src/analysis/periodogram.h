@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/series.h"
+#include "analysis/sweep_progress.h"
 
 namespace dft {
 
@@ -16,8 +17,10 @@ namespace dft {
 /// error after the records of the lower frequencies. The frequencies from the
 /// third on may be computed on worker threads (sweep_plan.h); the records,
 /// the unit operations and the run's ending are those of one pass per
-/// frequency, to the byte.
+/// frequency, to the byte. A long sweep shows its progress at `place` when
+/// that is a terminal, no name is blank and the spectrum goes to a regular file.
 float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::string_view spectrumFileName, std::int32_t observationCount,
-                    std::int32_t frequencyCount, const SeriesSummary& summary);
+                    std::int32_t frequencyCount, const SeriesSummary& summary,
+                    ProgressPlace place = DIALOGUE_PROGRESS_PLACE);
 
 }  // namespace dft

@@ -6,9 +6,28 @@
 
 namespace dft {
 
+template <typename Faults>
+SeriesSummary summarizeScan(float sum, std::int32_t observationCount, float firstTime, float lastTime) {
+  SeriesSummary summary;
+  // The mean is stored before the frequencies are formed, so it is final
+  // even when forming them ends the run (0/0 for a count of 0).
+  summary.meanValue = store<Faults>(divide<Faults>(sum, observationCount));
+
+  // The span stays extended; it is never rounded to 32 bits.
+  Extended timeSpan = static_cast<Extended>(lastTime) - firstTime;
+
+  // Trial frequencies run from the inverse span up to half the mean
+  // sampling rate; a zero span is a division by zero.
+  summary.lowestFrequency = store<Faults>(divide<Faults>(1.0L, timeSpan));
+  summary.highestFrequency = store<Faults>(divide<Faults>(observationCount, checked<Faults>(timeSpan * 2.0L)));
+
+  return summary;
+}
+template SeriesSummary summarizeScan<EndRunAtFault>(float, std::int32_t, float, float);
+template SeriesSummary summarizeScan<HoldFault>(float, std::int32_t, float, float);
+
 SeriesSummary scanSeries(RunMemory& memory, std::string_view dataFileName, std::int32_t observationCount) {
   const FreeTarget sampleTargets[] = {FreeTarget::real(memory.scanSample.time), FreeTarget::real(memory.scanSample.value)};
-  SeriesSummary summary;
 
   // The first sample gives the first time; the pass over the values then
   // starts again from the first record.
@@ -28,18 +47,7 @@ SeriesSummary scanSeries(RunMemory& memory, std::string_view dataFileName, std::
     memory.lastTime = memory.scanSample.time;
   }
 
-  // The mean is stored before the frequencies are formed, so it is final
-  // even when forming them ends the run (0/0 for a count of 0).
-  summary.meanValue = store(divide(sum, observationCount));
-
-  // The span stays extended; it is never rounded to 32 bits.
-  Extended timeSpan = static_cast<Extended>(memory.lastTime) - memory.firstTime;
-
-  // Trial frequencies run from the inverse span up to half the mean
-  // sampling rate; a zero span is a division by zero.
-  summary.lowestFrequency = store(divide(1.0L, timeSpan));
-  summary.highestFrequency = store(divide(observationCount, checked(timeSpan * 2.0L)));
-
+  const SeriesSummary summary = summarizeScan<EndRunAtFault>(sum, observationCount, memory.firstTime, memory.lastTime);
   closeUnit(DATA_UNIT);
   return summary;
 }

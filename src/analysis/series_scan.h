@@ -14,4 +14,10 @@ namespace dft {
 /// "divide by 0"; a short file with the end-of-file report.
 SeriesSummary scanSeries(RunMemory& memory, std::string_view dataFileName, std::int32_t observationCount);
 
+/// The summary from the scan's stored sum of N values and its first and last
+/// times, each fault met by `Faults` (instantiated for both policies):
+/// summarizeScan<EndRunAtFault>(10, 4, 0, 3) gives mean 2.5, lowest 1/3, highest 2/3.
+template <typename Faults>
+SeriesSummary summarizeScan(float sum, std::int32_t observationCount, float firstTime, float lastTime);
+
 }  // namespace dft

@@ -9,6 +9,15 @@
 
 namespace dft {
 
+/// Where a sweep may show how far it is: on `fd` when it is a terminal, with
+/// the cursor standing at `returnColumn`. The dialogue's place is standard
+/// output after " TREBALLANT...", column 14.
+struct ProgressPlace {
+  int fd;
+  int returnColumn;
+};
+inline constexpr ProgressPlace DIALOGUE_PROGRESS_PLACE{1, 14};
+
 /// Nothing during the first second of the sweep; from then on, a few times a
 /// second, the share of the records written and, once it can be estimated,
 /// the time left. The caller erases the line before anything else is written.

@@ -111,13 +111,12 @@ void failStatement(StatementKind kind, FailureNumber number, std::string_view un
   exitRun(EXIT_STATEMENT_FAILURE);
 }
 
-void failArithmetic(ArithmeticFault fault) {
+std::string arithmeticReport(ArithmeticFault fault) {
   std::string_view digits = "01", reason = "invalid";
-  int status = EXIT_FP_INVALID;
   if (fault == ArithmeticFault::DivideByZero) {
-    digits = "03", reason = "divide by 0", status = EXIT_FP_DIVIDE_BY_ZERO;
+    digits = "03", reason = "divide by 0";
   } else if (fault == ArithmeticFault::Overflow) {
-    digits = "04", reason = "overflow", status = EXIT_FP_OVERFLOW;
+    digits = "04", reason = "overflow";
   }
   std::string report;
   report += CRLF;
@@ -126,11 +125,21 @@ void failArithmetic(ArithmeticFault fault) {
   report += ": MATH\r\n- floating-point error: ";
   report += reason;
   report += CRLF;
-  writeReport(report);
-  exitRun(status);
+  return report;
 }
 
-void failFunction(std::string_view functionName, FunctionErrorKind kind) {
+int arithmeticStatus(ArithmeticFault fault) {
+  if (fault == ArithmeticFault::DivideByZero) return EXIT_FP_DIVIDE_BY_ZERO;
+  if (fault == ArithmeticFault::Overflow) return EXIT_FP_OVERFLOW;
+  return EXIT_FP_INVALID;
+}
+
+void failArithmetic(ArithmeticFault fault) {
+  writeReport(arithmeticReport(fault));
+  exitRun(arithmeticStatus(fault));
+}
+
+std::string functionReport(std::string_view functionName, FunctionErrorKind kind) {
   std::string_view kindText = ": TLOSS error";
   if (kind == FunctionErrorKind::Domain) kindText = ": DOMAIN error";
   if (kind == FunctionErrorKind::Sing) kindText = ": SING error";
@@ -142,7 +151,11 @@ void failFunction(std::string_view functionName, FunctionErrorKind kind) {
   report += functionName;
   report += kindText;
   report += CRLF;
-  writeReport(report);
+  return report;
+}
+
+void failFunction(std::string_view functionName, FunctionErrorKind kind) {
+  writeReport(functionReport(functionName, kind));
   exitRun(EXIT_FUNCTION_ERROR);
 }
 

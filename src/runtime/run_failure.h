@@ -59,6 +59,15 @@ enum class FailureNumber : int {
 /// CR LF "run-time error M6103: MATH" CR LF "- floating-point error: divide by 0" CR LF.
 [[noreturn]] void failArithmetic(ArithmeticFault fault);
 
+/// The report of an arithmetic fault, as failArithmetic writes it, and the
+/// status it ends with: arithmeticStatus(ArithmeticFault::DivideByZero) == 131.
+std::string arithmeticReport(ArithmeticFault fault);
+int arithmeticStatus(ArithmeticFault fault);
+
+/// The report of a math-function error, as failFunction writes it:
+/// functionReport("log10", FunctionErrorKind::Sing) ends in "- log10: SING error" CR LF.
+std::string functionReport(std::string_view functionName, FunctionErrorKind kind);
+
 /// Reports a math-function error and ends the run with status 1:
 /// CR LF "run-time error M6202: MATH" CR LF "- log10: SING error" CR LF.
 [[noreturn]] void failFunction(std::string_view functionName, FunctionErrorKind kind);
