@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dftkit/cli/command_line.h"
+#include "dftkit/cli/sweep_command.h"
 #include "dftkit/draw/axis_ticks.h"
 #include "dftkit/draw/picture.h"
 #include "dftkit/draw/prewhiten_picture.h"
@@ -195,5 +196,10 @@ int main(int argc, char** argv) {
   ::signal(SIGXFSZ, SIG_IGN);
   const bool outputClosed = dft::kit::guardStandardDescriptors();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  // The subcommands that drive the dialogue's analysis or many series parse
+  // their own command lines.
+  if (!arguments.empty() && arguments[0] == "sweep") {
+    return dft::kit::runSweepCommand(std::span(arguments).subspan(1));
+  }
   return dft::kit::run(arguments, outputClosed);
 }

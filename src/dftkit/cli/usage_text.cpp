@@ -14,6 +14,8 @@ std::string usageText(std::optional<Subcommand> subcommand) {
            "  peaks FILE [--top K]               table of the K strongest peaks and their aliases\n"
            "  prewhiten DATA [OPTIONS]           every frequency of a data file, one after another,\n"
            "                                     with its significance and errors\n"
+           "  sweep DATA --observations N --frequencies NF -o SPECTRUM [--phase FILE]\n"
+           "                                     the dftperiod dialogue's answer as one command\n"
            "\n"
            "OUT ends in .svg, .png or .pdf; without -o the picture is FILE's name with .png.\n"
            "'dftkit SUBCOMMAND --help' tells more.\n";
