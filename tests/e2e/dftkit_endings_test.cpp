@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,26 @@ using e2e::exitedWith;
 using e2e::RunResult;
 
 const std::string FIXTURES = DFT_FIXTURES "/estel/";
+
+// `count` observations of a sinusoid in noise, a few minutes apart, in the
+// dialogue's layout.
+std::string longSeries(int count) {
+  std::string text;
+  unsigned state = 2024;
+  const auto uniform = [&] {
+    state = state * 1103515245u + 12345u;
+    return ((state >> 8) & 0xffff) / 65536.0;
+  };
+  double time = 0;
+  for (int j = 0; j < count; ++j) {
+    time += 0.001 + 0.009 * uniform();
+    char record[48];
+    std::snprintf(record, sizeof record, "%12.5f%11.5f\r\n", time,
+                  3 * std::sin(2 * M_PI * time / 0.37) + uniform() + uniform() - 1);
+    text += record;
+  }
+  return text;
+}
 
 class DftkitEndingsTest : public ::testing::Test {
  protected:
@@ -68,6 +91,37 @@ TEST_F(DftkitEndingsTest, OutputNamesUpToTheSystemLimitAreWritten) {
     fs::remove(scratch_.pathOf(name));
   }
   EXPECT_EQ(scratch_.fileNames(), (std::vector<std::string>{"ESPECTRE.DAT", "ESTEL.DAT", "FASE.DAT"}));
+}
+
+// Whatever thread runs out of memory (the spectra's workers, the fit, the
+// picture), dftkit ends with a message and status 1, never by abort, and
+// leaves no part of a file.
+TEST_F(DftkitEndingsTest, AMemoryShortageEndsWithAMessageAndStatusOne) {
+  scratch_.writeFile("LONG.DAT", longSeries(20000));
+  int shortages = 0;
+  for (long megabytes : {40, 60, 80, 100, 120, 160}) {
+    e2e::Command run = command({"prewhiten", "LONG.DAT", "--count", "3", "--fmax", "20", "--plot", "p.png",
+                                "--residuals", "r.dat"});
+    run.memoryLimit = megabytes << 20;
+    const RunResult outcome = e2e::runPiped(run);
+    if (outcome.exitStatus == 1) {
+      ++shortages;
+      EXPECT_EQ(outcome.err, "dftkit: out of memory: the process may not use as much as this input needs\n")
+          << megabytes << " MB";
+      EXPECT_EQ(outcome.out, "");
+    } else {
+      EXPECT_TRUE(exitedWith(outcome, 0)) << megabytes << " MB";
+    }
+    // The outputs whole or not there, and no temporary beside them.
+    const std::set<std::string> allowed{"ESPECTRE.DAT", "ESTEL.DAT", "FASE.DAT", "LONG.DAT", "p.png", "r.dat"};
+    for (const std::string& name : scratch_.fileNames()) EXPECT_TRUE(allowed.count(name)) << name;
+    if (scratch_.exists("p.png")) {
+      EXPECT_TRUE(scratch_.readFile("p.png").ends_with("IEND\xae\x42\x60\x82"));
+    }
+    fs::remove(scratch_.pathOf("p.png"));
+    fs::remove(scratch_.pathOf("r.dat"));
+  }
+  EXPECT_GT(shortages, 0) << "no limit was tight enough to test";
 }
 
 }  // namespace

@@ -331,12 +331,13 @@ struct Launch {
   std::string workDir;
   long fileSizeLimit;
   long openFileLimit;
+  long memoryLimit;
 
   Launch(const Launch&) = delete;
   Launch& operator=(const Launch&) = delete;
   explicit Launch(const Command& command)
       : program(resolveProgram(command.program)), workDir(command.workDir), fileSizeLimit(command.fileSizeLimit),
-        openFileLimit(command.openFileLimit) {
+        openFileLimit(command.openFileLimit), memoryLimit(command.memoryLimit) {
     argStrings.push_back(command.program);
     argStrings.insert(argStrings.end(), command.args.begin(), command.args.end());
     for (char** entry = environ; *entry != nullptr; ++entry) envStrings.emplace_back(*entry);
@@ -395,6 +396,10 @@ struct ChildError {
   if (launch.openFileLimit >= 0) {
     const rlimit limit{static_cast<rlim_t>(launch.openFileLimit), static_cast<rlim_t>(launch.openFileLimit)};
     ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (launch.memoryLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(launch.memoryLimit), static_cast<rlim_t>(launch.memoryLimit)};
+    ::setrlimit(RLIMIT_AS, &limit);
   }
   // The program starts with the default actions, also when the tests run as
   // a background job, which starts with SIGINT and SIGQUIT ignored.

@@ -107,6 +107,7 @@ struct Command {
   Stream stderrStream = Stream::Pipe;  ///< runPiped only
   long fileSizeLimit = -1;         ///< RLIMIT_FSIZE of the child in bytes; -1 leaves it as it is
   long openFileLimit = -1;         ///< RLIMIT_NOFILE of the child; -1 leaves it as it is
+  long memoryLimit = -1;           ///< RLIMIT_AS of the child in bytes; -1 leaves it as it is
 };
 
 /// The built program, run in `workDir` with LC_ALL=C and the given arguments.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -183,6 +184,12 @@ int run(std::span<const std::string_view> arguments, bool outputClosed) {
     return EXIT_FILE_FAILURE;
   } catch (const OutputError& error) {
     std::cerr << PROGRAM_NAME << ": " << error.what() << "\n";
+    return EXIT_FILE_FAILURE;
+  } catch (const std::bad_alloc&) {
+    // From any thread: the spectra's workers hand theirs to this one. The
+    // message is a literal, since building a text may need the memory that
+    // ran out; a file being written was removed on the way here.
+    std::cerr << PROGRAM_NAME << ": out of memory: the process may not use as much as this input needs\n";
     return EXIT_FILE_FAILURE;
   }
 }

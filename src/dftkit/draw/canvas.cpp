@@ -4,11 +4,19 @@
 #include <cairo-svg.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "dftkit/io/whole_file.h"
 
 namespace dft::kit {
 namespace {
+
+// More than one batch of drawing takes on a picture of this program's size:
+// a path of a few thousand segments and the rasteriser's cells for it.
+constexpr std::size_t DRAWING_ROOM = 16u << 20;
+// Dots a fill takes at once.
+constexpr std::size_t DOTS_PER_FILL = 1000;
 
 // Cairo's sink for a picture's bytes: appends them to the std::string it is given.
 cairo_status_t appendBytes(void* bytes, const unsigned char* data, unsigned int length) {
@@ -28,6 +36,7 @@ Canvas::Canvas(const std::string& path, ImageFormat format, double width, double
     case ImageFormat::Pdf: surface_ = cairo_pdf_surface_create_for_stream(appendBytes, &bytes_, width, height); break;
   }
   check(cairo_surface_status(surface_));
+  ensureDrawingRoom();
   context_ = cairo_create(surface_);
   check(cairo_status(context_));
   // A white page under everything, also for PNG's opaque pixels.
@@ -43,6 +52,7 @@ Canvas::~Canvas() {
 
 void Canvas::finish() {
   check(cairo_status(context_));
+  ensureDrawingRoom();  // the PNG encoder, too, jumps away when it runs short
   if (format_ == ImageFormat::Png) {
     cairo_surface_flush(surface_);
     check(cairo_surface_write_to_png_stream(surface_, appendBytes, &bytes_));
@@ -57,6 +67,31 @@ void Canvas::finish() {
 
 void Canvas::check(cairo_status_t status) const {
   if (status != CAIRO_STATUS_SUCCESS) throw OutputError("cannot write " + path_ + ": " + cairo_status_to_string(status));
+}
+
+void ensureDrawingRoom() {
+  void* room = std::malloc(DRAWING_ROOM);
+  if (!room) throw std::bad_alloc();
+  std::free(room);
+}
+
+void strokeCurve(cairo_t* cr, std::span<const DevicePoint> points) {
+  const std::vector<DevicePoint> thinned = thinToColumns(points);
+  ensureDrawingRoom();
+  cairo_new_path(cr);
+  for (const DevicePoint& point : thinned) cairo_line_to(cr, point.x, point.y);
+  cairo_stroke(cr);
+}
+
+void fillDots(cairo_t* cr, std::span<const DevicePoint> points, double radius) {
+  for (std::size_t start = 0; start < points.size(); start += DOTS_PER_FILL) {
+    ensureDrawingRoom();
+    for (const DevicePoint& point : points.subspan(start, std::min(DOTS_PER_FILL, points.size() - start))) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, point.x, point.y, radius, 0, 2 * M_PI);
+    }
+    cairo_fill(cr);
+  }
 }
 
 void setColour(cairo_t* cr, Colour colour) { cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue); }

@@ -4,9 +4,11 @@
 
 #include <cairo.h>
 
+#include <span>
 #include <string>
 
 #include "dftkit/draw/axis_ticks.h"
+#include "dftkit/draw/curve_thinning.h"
 #include "dftkit/draw/image_format.h"
 #include "dftkit/io/output_error.h"
 
@@ -107,6 +109,20 @@ struct Panel {
 /// Grid lines, frame, ticks, tick labels and the axis titles of one panel;
 /// the frequency labels and title only when `xLabels`.
 void drawAxes(cairo_t* cr, const Panel& panel, const std::string& xTitle, const std::string& yTitle, bool xLabels);
+
+/// Makes sure the memory one batch of drawing may take is there, or throws
+/// std::bad_alloc: Cairo's rasteriser cannot come back from running out part
+/// of the way (it jumps into a stack frame that is gone), so it is never
+/// started short. Every batch below calls it first.
+void ensureDrawingRoom();
+
+/// The line through `points`, device coordinates, in the current colour and
+/// line width, thinned first to what its pixel columns can show.
+void strokeCurve(cairo_t* cr, std::span<const DevicePoint> points);
+
+/// A filled dot of `radius` at each point, in the current colour, a batch at
+/// a time so that no one fill needs much memory.
+void fillDots(cairo_t* cr, std::span<const DevicePoint> points, double radius);
 
 /// A dashed vertical line across the panel at `x` (data value).
 void drawDashedVertical(cairo_t* cr, const Panel& panel, double x, Colour colour);

@@ -23,8 +23,10 @@ void drawCurve(cairo_t* cr, const Panel& panel, std::span<const SpectrumLine> li
   setColour(cr, colour);
   cairo_set_line_width(cr, 1.2);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (const SpectrumLine& line : lines) cairo_line_to(cr, panel.deviceX(line.frequency), panel.deviceY(line.*field));
-  cairo_stroke(cr);
+  std::vector<DevicePoint> points;
+  points.reserve(lines.size());
+  for (const SpectrumLine& line : lines) points.push_back({panel.deviceX(line.frequency), panel.deviceY(line.*field)});
+  strokeCurve(cr, points);
   cairo_restore(cr);
 }
 
@@ -169,15 +171,13 @@ void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat
   cairo_restore(cr);
 
   // 3. Every record twice: at its phase brought into [0, 1), and one cycle on.
-  setColour(cr, POINT_FILL);
+  std::vector<DevicePoint> dots;
   for (const PhaseLine& line : picture.lines) {
     const double phase = line.phase - std::floor(static_cast<double>(line.phase));
-    for (double cycle : {0.0, 1.0}) {
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, panel.deviceX(phase + cycle), panel.deviceY(line.value), 2.6, 0, 2 * M_PI);
-    }
+    for (double cycle : {0.0, 1.0}) dots.push_back({panel.deviceX(phase + cycle), panel.deviceY(line.value)});
   }
-  cairo_fill(cr);
+  setColour(cr, POINT_FILL);
+  fillDots(cr, dots, 2.6);
   canvas.finish();
 }
 

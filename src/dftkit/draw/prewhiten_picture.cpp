@@ -25,8 +25,9 @@ void drawSpectrumCurve(cairo_t* cr, const Panel& panel, const science::Frequency
   setColour(cr, colour);
   cairo_set_line_width(cr, width);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (std::size_t k = 0; k < values.size(); ++k) cairo_line_to(cr, panel.deviceX(grid.at(k)), panel.deviceY(values[k]));
-  cairo_stroke(cr);
+  std::vector<DevicePoint> points(values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) points[k] = {panel.deviceX(grid.at(k)), panel.deviceY(values[k])};
+  strokeCurve(cr, points);
   cairo_restore(cr);
 }
 
@@ -86,23 +87,22 @@ void drawFold(cairo_t* cr, const science::DataSeries& series, const science::Pre
                     niceTicks(*low - room, *high + room, 6)};
   drawAxes(cr, panel, "phase of f1 (cycles from t0)", "value less the other terms", true);
   drawDashedVertical(cr, panel, 1, ALIAS_MARK);
-  setColour(cr, POINT_FILL);
+  std::vector<DevicePoint> dots;
   for (std::size_t j = 0; j < fold.phases.size(); ++j) {
-    for (double cycle : {0.0, 1.0}) {
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, panel.deviceX(fold.phases[j] + cycle), panel.deviceY(fold.values[j]), 2.2, 0, 2 * M_PI);
-    }
+    for (double cycle : {0.0, 1.0}) dots.push_back({panel.deviceX(fold.phases[j] + cycle), panel.deviceY(fold.values[j])});
   }
-  cairo_fill(cr);
+  setColour(cr, POINT_FILL);
+  fillDots(cr, dots, 2.2);
   // The fitted curve: zero point and the first term, over both cycles.
-  setColour(cr, FIT_LINE);
-  cairo_set_line_width(cr, 2);
+  std::vector<DevicePoint> curve;
   for (int step = 0; step <= 400; ++step) {
     const double phase = step / 200.0;
     const double value = result.model.zeroPoint + first.amplitude * std::sin(2 * M_PI * (phase + first.phase));
-    cairo_line_to(cr, panel.deviceX(phase), panel.deviceY(value));
+    curve.push_back({panel.deviceX(phase), panel.deviceY(value)});
   }
-  cairo_stroke(cr);
+  setColour(cr, FIT_LINE);
+  cairo_set_line_width(cr, 2);
+  strokeCurve(cr, curve);
 }
 
 }  // namespace
