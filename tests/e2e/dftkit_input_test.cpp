@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../unit/fits_light_curve.h"
 #include "harness.h"
 
 namespace {
@@ -50,6 +51,27 @@ TEST(DftkitInputTest, CsvWithHeaderFromAFileAndFromStandardInput) {
   ASSERT_TRUE(exitedWith(piped, 0));
   EXPECT_EQ(piped.out.substr(piped.out.find(':')), file.out.substr(file.out.find(':')));
   EXPECT_EQ(piped.out.rfind("standard input: 300 observations", 0), 0u) << piped.out;
+}
+
+// A light curve of 2-minute cadence with a term of 5.5 c/d, NaN fluxes and
+// flagged rows, found from the file and through a pipe.
+TEST(DftkitInputTest, FitsLightCurve) {
+  e2e::ScratchDir scratch;
+  std::vector<dft::testing::LightCurveRow> rows;
+  for (int j = 0; j < 2880; ++j) {
+    const double time = 2000.0 + j / 720.0;
+    const float flux = static_cast<float>(1000 + 5 * std::sin(2 * M_PI * 5.5 * time) + 0.3 * std::sin(j * j * 0.7));
+    rows.push_back({time, j % 100 == 7 ? NAN : flux, 0.3f, j % 150 == 3 ? 8 : 0});
+  }
+  dft::testing::writeLightCurve(scratch.pathOf("LC.FITS"), rows);
+  const RunResult file = dftkit(scratch, {"prewhiten", "LC.FITS", "--count", "1", "--fmax", "20"});
+  ASSERT_TRUE(exitedWith(file, 0));
+  EXPECT_NE(file.out.find("LC.FITS: 2831 observations over "), std::string::npos) << file.out;
+  EXPECT_NE(file.out.find(" 5.500"), std::string::npos) << file.out;
+  const RunResult piped = dftkit(scratch, {"prewhiten", "-", "--count", "1", "--fmax", "20"},
+                                 e2e::Stdin::fromFile(scratch.pathOf("LC.FITS")));
+  ASSERT_TRUE(exitedWith(piped, 0));
+  EXPECT_EQ(piped.out.substr(piped.out.find(':')), file.out.substr(file.out.find(':')));
 }
 
 // The dialogue's spectrum through a pipe: its table, and a picture only with a name.

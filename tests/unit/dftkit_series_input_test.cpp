@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "dftkit/io/input_bytes.h"
+#include "dftkit/io/real_records.h"
 #include "dftkit/io/input_error.h"
 #include "dftkit/io/series_input.h"
 #include "dftkit/io/text_table.h"
 #include "dftkit/science/prewhitening.h"
+#include "fits_light_curve.h"
 #include "recordio/free_form_reader.h"
 
 namespace dft::kit {
@@ -234,6 +236,69 @@ TEST(SeriesInputTest, FilesThatAreNoneToRead) {
   }
   ::rmdir(directory.c_str());
   EXPECT_EQ(inputName("-"), "standard input");
+}
+
+// A light curve of 2-minute cadence over 4 days with a term of 5.5 c/d, a
+// few NaN fluxes and flagged rows among them, written by cfitsio.
+std::vector<testing::LightCurveRow> lightCurveRows() {
+  std::vector<testing::LightCurveRow> rows;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int j = 0; j < 2880; ++j) {
+    const double time = 2000.0 + j / 720.0;  // BTJD: BJD - 2457000
+    const float flux = static_cast<float>(1000 + 5 * std::sin(2 * M_PI * 5.5 * time));
+    const bool gap = j % 100 == 7;
+    rows.push_back({time, gap ? nan : flux, 0.5f, j % 150 == 3 ? 1024 : 0});
+  }
+  rows[10].time = std::numeric_limits<double>::quiet_NaN();
+  return rows;
+}
+
+std::string fitsBytes(const std::vector<testing::LightCurveRow>& rows) {
+  char name[] = "/tmp/dftkit-fits-XXXXXX";
+  const int descriptor = ::mkstemp(name);
+  ::close(descriptor);
+  testing::writeLightCurve(name, rows);
+  const std::string bytes = fileText(name);
+  std::remove(name);
+  return bytes;
+}
+
+TEST(FitsInputTest, LightCurveWithQualityFlagsAndNaNs) {
+  const std::string bytes = fitsBytes(lightCurveRows());
+  const SeriesInput input = fromText(bytes);
+  EXPECT_EQ(input.report.layout, InputLayout::FitsTable);
+  EXPECT_EQ(input.report.table, "LIGHTCURVE (HDU 2)");
+  EXPECT_EQ(input.report.timeColumn, "TIME");
+  EXPECT_EQ(input.report.valueColumn, "PDCSAP_FLUX");
+  EXPECT_EQ(input.report.errorColumn, "PDCSAP_FLUX_ERR");
+  EXPECT_TRUE(input.report.errorsUnasked);
+  EXPECT_EQ(input.report.timeReference, "BJD - 2457000 (TDB)");
+  // 29 NaN fluxes (j = 7, 107, ..., 2807), 20 flagged rows (j = 3, 153, ...), one NaN time.
+  EXPECT_EQ(input.report.dropped, 29u + 20u + 1u);
+  EXPECT_EQ(input.report.used, 2880u - 50u);
+  EXPECT_EQ(input.series.errors.size(), input.series.times.size());
+  EXPECT_EQ(input.series.storedTimes[0], 2000.0);
+  EXPECT_NEAR(input.series.epoch, 2000 + 2879 / 1440.0, 1e-9);
+
+  SeriesRequest sap;
+  sap.columns.value = "sap_flux";
+  sap.observations = 100;
+  const SeriesInput raw = fromText(bytes, sap);
+  EXPECT_EQ(raw.report.valueColumn, "SAP_FLUX");
+  EXPECT_EQ(raw.report.errorColumn, "");  // no SAP_FLUX_ERR in this file
+  EXPECT_TRUE(raw.series.errors.empty());
+  EXPECT_EQ(raw.report.used, 100u);
+  EXPECT_NEAR(raw.series.values[0], 1100, 1e-3);
+
+  SeriesRequest wrong;
+  wrong.columns.value = "FLUX_BKG";
+  EXPECT_EQ(inputFailure(bytes, wrong),
+            "T.CSV has no column FLUX_BKG; its columns are TIME, SAP_FLUX, PDCSAP_FLUX, PDCSAP_FLUX_ERR, QUALITY");
+  SeriesRequest noTime;
+  noTime.columns.time = "BJD";
+  EXPECT_EQ(inputFailure(bytes, noTime), "T.CSV has no binary table with a column BJD");
+  EXPECT_EQ(inputFailure(bytes.substr(0, 7000)), "T.CSV is cut short: its table needs 74880 bytes, the file has 7000");
+  EXPECT_EQ(inputFailure("SIMPLE  = what\n"), "T.CSV is no FITS file it can read: tried to move past end of file");
 }
 
 // Synthetic multi-periodic series, the times written as a file would hold

@@ -1,8 +1,8 @@
 #include "dftkit/io/series_input.h"
 
 #include "dftkit/io/data_file.h"
+#include "dftkit/io/fits_series.h"
 #include "dftkit/io/input_bytes.h"
-#include "dftkit/io/input_error.h"
 
 namespace dft::kit {
 namespace {
@@ -33,6 +33,21 @@ SeriesInput fromDataRecords(std::string bytes, std::string_view name, const Seri
                      recordEnd, request);
 }
 
+SeriesInput fromFitsTable(std::string bytes, std::string_view name, const SeriesRequest& request) {
+  FitsRead read = readFitsSeries(std::move(bytes), name, request.columns, request.observations);
+  SeriesReport report;
+  report.name = name;
+  report.layout = InputLayout::FitsTable;
+  report.table = read.table;
+  report.timeColumn = read.timeColumn;
+  report.valueColumn = read.valueColumn;
+  report.errorColumn = read.errorColumn;
+  report.errorsUnasked = read.errorsUnasked;
+  report.dropped = read.dropped;
+  report.timeReference = read.timeReference;
+  return fromColumns(std::move(read.columns), std::move(report), "\n", request);
+}
+
 SeriesInput fromTextTable(const std::string& bytes, std::string_view name, const SeriesRequest& request) {
   TableRead read = readTextTable(bytes, name, request.columns, request.observations);
   SeriesReport report;
@@ -50,7 +65,7 @@ SeriesInput fromTextTable(const std::string& bytes, std::string_view name, const
 
 SeriesInput seriesFromBytes(std::string bytes, std::string_view name, const SeriesRequest& request,
                             std::ostream& warnings) {
-  if (isFits(bytes)) throw InputError(std::string(name) + " is a FITS file, which this build cannot read yet");
+  if (isFits(bytes)) return fromFitsTable(std::move(bytes), name, request);
   if (isTextTable(bytes, request.columns)) return fromTextTable(bytes, name, request);
   return fromDataRecords(std::move(bytes), name, request, warnings);
 }
