@@ -66,6 +66,8 @@ void Canvas::finish() {
 }
 
 void Canvas::check(cairo_status_t status) const {
+  // A memory shortage is told as one, wherever it strikes, not as a failed write.
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
   if (status != CAIRO_STATUS_SUCCESS) throw OutputError("cannot write " + path_ + ": " + cairo_status_to_string(status));
 }
 
