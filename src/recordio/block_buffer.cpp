@@ -12,6 +12,8 @@ namespace dft {
 namespace {
 
 constexpr unsigned char SUPPLIED_LF = '\n';
+// Bytes read at once when looking past a padding run for text.
+constexpr std::size_t LOOK_AHEAD_SIZE = 64 * 1024;
 
 }  // namespace
 
@@ -61,19 +63,22 @@ bool BlockBuffer::readNextBlock() {
 }
 
 // Looks past the block for anything but padding, then returns to where it was.
+// A run of padding can be gigabytes long (a sparse file): it is read in large
+// pieces, and signals are looked at before each, as before every block read.
 bool BlockBuffer::onlyPaddingFollows() {
-  unsigned char ahead[UNIT_BLOCK_SIZE];
+  unsigned char ahead[LOOK_AHEAD_SIZE];
   off_t position = filePosition_;
   while (true) {
+    pollInterruption();
     FileResult result = fileSystem().readBlock(handle_, ahead, sizeof ahead);
     if (result.error != 0) failStatement(StatementKind::Read, FailureNumber::ReadError, name_);
     if (result.count == 0) break;
-    for (long i = 0; i < result.count; ++i) {
-      if (!isEndPadding(ahead[i])) {
-        textSeenAt_ = position + i;
-        fileSystem().seek(handle_, filePosition_);
-        return false;
-      }
+    const std::size_t count = static_cast<std::size_t>(result.count);
+    const unsigned char* text = std::find_if_not(ahead, ahead + count, isEndPadding);
+    if (text != ahead + count) {
+      textSeenAt_ = position + (text - ahead);
+      fileSystem().seek(handle_, filePosition_);
+      return false;
     }
     position += result.count;
   }

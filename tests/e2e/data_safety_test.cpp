@@ -3,7 +3,10 @@
 // signals. Whatever happens, the data file stays as it was and every file
 // written holds whole records only.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -214,6 +217,29 @@ TEST(Signal, AtAUnitReadFromTheTerminalWakesTheRead) {
   EXPECT_EQ(run.signal, SIGTERM) << run.ending();
   EXPECT_BYTES_EQ(joined(TITLES + QUESTIONS) + CRLF, run.out);
   EXPECT_EQ(dir.fileNames(), std::vector<std::string>{});
+}
+
+// A data file whose few records are followed by a run of NUL bytes too long
+// to read through in any reasonable time (a sparse file of a terabyte): the
+// look-ahead over the run looks at signals as the block reads do, and the
+// signal ends the run at once, before the scan would find the observations
+// missing. The data file is left as it was.
+TEST(Signal, DuringTheLookAheadOverALongPaddingRun) {
+  constexpr off_t PADDED_SIZE = off_t{1} << 40;
+  e2e::ScratchDir dir;
+  dir.writeFile("D.DAT", "1 5\r\n2 6\r\n3 7\r\n");
+  ASSERT_EQ(::truncate(dir.pathOf("D.DAT").c_str(), PADDED_SIZE), 0) << std::strerror(errno);
+  e2e::Command command = e2e::programIn(dir.path());
+  command.timeout = e2e::milliseconds(15000);
+  e2e::RunResult run = e2e::runInPty(command, {e2e::sendNow(ask("D.DAT", "10", "S.DAT", "5")), e2e::waitFor(WORKING, "").withSignal(SIGTERM)},
+                                     e2e::Terminal{false, false, false});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, SIGTERM) << run.ending();
+  EXPECT_BYTES_EQ("", run.err);
+  struct stat status;
+  ASSERT_EQ(::stat(dir.pathOf("D.DAT").c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, PADDED_SIZE);
+  EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"D.DAT"});
 }
 
 // A spectrum written to the terminal by its path shares the screen with the
