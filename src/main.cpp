@@ -2,10 +2,12 @@
 // hands every other run to the dialogue, whose arguments are file names.
 #include <unistd.h>
 
+#include <new>
 #include <string_view>
 
 #include "analysis/dialogue.h"
 #include "recordio/process_start.h"
+#include "runtime/run_failure.h"
 #include "runtime/terminal.h"
 
 namespace {
@@ -47,5 +49,12 @@ int main(int argc, char** argv) {
     dft::writeIgnoringFailure(STDOUT_FILENO, USAGE);
     return 0;
   }
-  dft::runDialogue(argc, argv);
+  try {
+    dft::runDialogue(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Only what has no way to do with less comes here (the sweep gives up
+    // its threads and blocks first): the run ends through the exit sequence,
+    // with whole records in every file, and a report.
+    dft::failMemory();
+  }
 }

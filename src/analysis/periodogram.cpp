@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,13 @@ void sweepByPass(const Sweep& sweep, std::int32_t index, KeptObservations* keep)
 // Record texts formatted while the progress line may show, and handed to
 // the spectrum unit in runs with the line erased: the unit may write to disk
 // then and fail, and a failure report must not meet the line on the screen.
+// Its room is taken at the start, so adding a record takes no memory.
 class StagedRecords {
  public:
-  explicit StagedRecords(SweepProgress& progress) : progress_(progress) {}
+  StagedRecords(SweepProgress& progress, std::int32_t& nextIndex) : progress_(progress), nextIndex_(nextIndex) {
+    text_.reserve((STAGED_RECORDS + MAX_BLOCK_RECORDS) * SPECTRUM_RECORD_CHARS);
+    ends_.reserve(STAGED_RECORDS + MAX_BLOCK_RECORDS);
+  }
 
   void add(const SpectrumLine& line) {
     text_ += spectrumRecordText(line);
@@ -91,12 +96,14 @@ class StagedRecords {
   }
   bool full() const { return ends_.size() >= STAGED_RECORDS; }
 
-  // Erases the line, writes every staged record in order, and looks at signals.
+  // Erases the line, writes every staged record in order (each one moves the
+  // next index on), and looks at signals.
   void writeOut() {
     progress_.erase();
     std::size_t start = 0;
     for (std::size_t end : ends_) {
       writeUnitRecord(SPECTRUM_UNIT, std::string_view(text_).substr(start, end - start));
+      ++nextIndex_;
       start = end;
     }
     text_.clear();
@@ -106,37 +113,44 @@ class StagedRecords {
 
  private:
   static constexpr std::size_t STAGED_RECORDS = 4096;
+  static constexpr std::size_t MAX_BLOCK_RECORDS = 1024;
+  static constexpr std::size_t SPECTRUM_RECORD_CHARS = 64;
   SweepProgress& progress_;
+  std::int32_t& nextIndex_;
   std::string text_;
   std::vector<std::size_t> ends_;
 };
 
-// Trial frequencies 2 .. NF-1 from the kept observations, in blocks computed
-// on worker threads (or, with none, on the main thread). A pass starts from
-// the values the pass before it left in the read variables, and each variable
-// ends a pass at the last value a record of the pass set (a variable no
-// record sets keeps its value throughout): so every pass from the second on
-// reads exactly the observations the second read, and their rewinds change
-// nothing on a file that is only read. The main thread takes the blocks in
-// order and writes their records in runs (StagedRecords), at least once a
-// tick, when it also looks at signals and shows the progress line again. At a
-// faulted frequency the run ends with that fault, after the records below it.
-void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptObservations& kept, int workers,
-                   SweepProgress& progress) {
-  constexpr std::int32_t FIRST_INDEX = 2;
+// Trial frequencies from `nextIndex` (2 or more) to NF-1 from the kept
+// observations, in blocks computed on worker threads (or, with none, on the
+// main thread). A pass starts from the values the pass before it left in the
+// read variables, and each variable ends a pass at the last value a record of
+// the pass set (a variable no record sets keeps its value throughout): so
+// every pass from the second on reads exactly the observations the second
+// read, and their rewinds change nothing on a file that is only read. The
+// main thread takes the blocks in order and writes their records in runs
+// (StagedRecords), at least once a tick, when it also looks at signals and
+// shows the progress line again. At a faulted frequency the run ends with that
+// fault, after the records below it. `nextIndex` always names the first
+// record not yet handed to the unit, also when an exception (a worker's,
+// thrown again here) leaves the sweep part-way.
+void sweepInBlocks(const Sweep& sweep, std::int32_t& nextIndex, std::int32_t frequencyCount, const KeptObservations& kept,
+                   int workers, SweepProgress& progress) {
+  const std::int32_t firstIndex = nextIndex;
   const BlockSweep blockSweep{kept, sweep.observationCount, sweep.meanValue, sweep.grid};
   const int blockSize = blockSizeFor(sweep.observationCount);
-  const std::int64_t blockCount = (static_cast<std::int64_t>(frequencyCount) - FIRST_INDEX + blockSize - 1) / blockSize;
+  const std::int64_t blockCount = (static_cast<std::int64_t>(frequencyCount) - firstIndex + blockSize - 1) / blockSize;
   const int window = std::max(2, WINDOW_RECORDS_PER_THREAD * std::max(workers, 1) / blockSize);
-  BlockPipeline pipeline(blockCount, workers, window, [&](std::int64_t block, BlockResult& result, const std::atomic<bool>& stop) {
-    const std::int64_t first = FIRST_INDEX + block * blockSize;
+  StagedRecords staged(progress, nextIndex);
+  BlockPipeline pipeline(blockCount, workers, window, blockSize, [&](std::int64_t block, BlockResult& result, const std::atomic<bool>& stop) {
+    const std::int64_t first = firstIndex + block * blockSize;
     const int count = static_cast<int>(std::min<std::int64_t>(blockSize, frequencyCount - first));
     computeBlock(blockSweep, static_cast<std::int32_t>(first), count, result, stop);
   });
+  const JoinedAtRunEnd joined(pipeline);
   // Half a window per batch, so the workers go on with the other half meanwhile.
   const int batch = std::max(1, pipeline.window() / 2);
-  StagedRecords staged(progress);
-  std::int64_t written = FIRST_INDEX;
+  std::int64_t computed = firstIndex;
   while (pipeline.remaining() > 0) {
     pipeline.waitForBatch(batch, Clock::now() + WAIT_TICK);
     // A batch ends after a tick at the latest, also when the main thread
@@ -148,18 +162,39 @@ void sweepInBlocks(const Sweep& sweep, std::int32_t frequencyCount, const KeptOb
         staged.writeOut();
         raiseHeldFault(*block->fault);
       }
-      written += block->computed;
+      computed += block->computed;
       pipeline.releaseNext();
       if (staged.full()) {
         staged.writeOut();
-        progress.update(written, frequencyCount);
+        progress.update(computed, frequencyCount);
       }
       if (Clock::now() >= batchEnd) break;
     }
     staged.writeOut();
-    progress.update(written, frequencyCount);
+    progress.update(computed, frequencyCount);
   }
   progress.erase();
+}
+
+// The blocks shortcut the passes and need memory the passes do not: the
+// kept observations, the window's slots and the staged records. When a
+// block's computation or any of that memory fails (a shortage above all),
+// the blocked work from the first record not yet written is given up: first
+// the workers (the main thread computes the blocks itself), then the blocks
+// (the rest of the sweep is left to the passes). A faulted frequency is no
+// such failure: it ends the run with its report as it would anywhere.
+void sweepInBlocksWhileMemoryLasts(const Sweep& sweep, std::int32_t& nextIndex, std::int32_t frequencyCount,
+                                   const KeptObservations& kept, int workers, SweepProgress& progress) {
+  while (true) {
+    try {
+      sweepInBlocks(sweep, nextIndex, frequencyCount, kept, workers, progress);
+      return;
+    } catch (const std::exception&) {
+      progress.erase();
+      if (workers == 0) return;
+      workers = 0;
+    }
+  }
 }
 
 bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
@@ -196,8 +231,7 @@ float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::strin
       const bool showProgress = isTerminal(place.fd) && !isBlank(dataFileName) && !isBlank(spectrumFileName) &&
                                 unitIsRegularFile(SPECTRUM_UNIT);
       SweepProgress progress(showProgress, place.fd, place.returnColumn, start);
-      sweepInBlocks(sweep, frequencyCount, kept, blockWorkers(threads), progress);
-      index = frequencyCount;
+      sweepInBlocksWhileMemoryLasts(sweep, index, frequencyCount, kept, blockWorkers(threads), progress);
     }
   }
   for (; index < frequencyCount; ++index) sweepByPass(sweep, index, nullptr);

@@ -28,6 +28,10 @@ struct BlockResult {
   int computed = 0;                ///< complete records, from lines[0] on
   std::optional<HeldFault> fault;  ///< the first fault of frequency firstIndex + computed, if any
   std::vector<SpectrumLine> lines; ///< room for the block's frequencies
+
+  /// Room for `records` records, made before the block is handed to a
+  /// thread that must not allocate; throws std::bad_alloc when memory is short.
+  void makeRoom(int records) { lines.resize(static_cast<std::size_t>(records)); }
 };
 
 /// Frequencies per block for N observations: blocks of at least 16, and of
@@ -40,6 +44,7 @@ int blockSizeFor(std::int32_t observationCount);
 /// spectrumLine, so its record is the one its own pass gives. The first fault
 /// of a frequency in operation order stops it and every higher one of the
 /// block; the lower ones go on. `stop` abandons the block (result unused).
+/// Allocates only when `result` has no room for `count` records (makeRoom).
 void computeBlock(const BlockSweep& sweep, std::int32_t firstIndex, int count, BlockResult& result,
                   const std::atomic<bool>& stop);
 

@@ -1,6 +1,7 @@
 #include "analysis/sweep_pipeline.h"
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 
 namespace dft {
@@ -18,21 +19,28 @@ void setX87ControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(wor
 
 }  // namespace
 
-BlockPipeline::BlockPipeline(std::int64_t blockCount, int threads, int window, Compute compute)
+BlockPipeline::BlockPipeline(std::int64_t blockCount, int threads, int window, int blockRecords, Compute compute)
     : compute_(std::move(compute)),
       slots_(static_cast<std::size_t>(std::max(window, 1))),
       endBlock_(blockCount),
       controlWord_(x87ControlWord()) {
+  // Every allocation is made here, on the caller's thread, where a shortage
+  // can still choose another way: the workers only fill what exists.
+  for (Slot& slot : slots_) slot.result.makeRoom(blockRecords);
+  workers_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
   for (int t = 0; t < threads; ++t) {
     try {
       workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      break;  // the workers that did start are enough; with none, the caller computes
+    } catch (const std::exception&) {
+      break;  // no thread, or no memory for one: the workers that did start are enough; with none, the caller computes
     }
   }
 }
 
-BlockPipeline::~BlockPipeline() {
+BlockPipeline::~BlockPipeline() { stopAndJoin(); }
+
+void BlockPipeline::stopAndJoin() {
+  if (workers_.empty()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -40,6 +48,24 @@ BlockPipeline::~BlockPipeline() {
   }
   roomForWork_.notify_all();
   for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+}
+
+int BlockPipeline::parkedWorkers() {
+  std::lock_guard lock(mutex_);
+  return parked_;
+}
+
+// Computes a block into its slot. Whatever the computation throws stays in the
+// slot for the taker: an exception must not leave a worker, where nothing could
+// catch it and the process would end unreported.
+void BlockPipeline::computeInto(std::int64_t block, Slot& slot) {
+  slot.failure = nullptr;
+  try {
+    compute_(block, slot.result, stop_);
+  } catch (...) {
+    slot.failure = std::current_exception();
+  }
 }
 
 void BlockPipeline::work() {
@@ -48,19 +74,22 @@ void BlockPipeline::work() {
   setX87ControlWord(controlWord_);
   std::unique_lock lock(mutex_);
   while (true) {
+    // Parked while the window is full; only the taker's release frees a slot.
+    ++parked_;
     roomForWork_.wait(lock, [this] {
       return stopping_ || nextToStart_ >= endBlock_ || nextToStart_ < nextToTake_ + static_cast<std::int64_t>(slots_.size());
     });
+    --parked_;
     if (stopping_ || nextToStart_ >= endBlock_) return;
     const std::int64_t block = nextToStart_++;
     Slot& slot = slotOf(block);
     lock.unlock();
-    compute_(block, slot.result, stop_);
+    computeInto(block, slot);
     lock.lock();
     slot.ready = true;
     ++readyCount_;
-    // Nothing after a faulted block is ever written: start none of it.
-    if (slot.result.fault && block + 1 < endBlock_) endBlock_ = block + 1;
+    // Nothing after a faulted or failed block is ever written: start none of it.
+    if ((slot.result.fault || slot.failure) && block + 1 < endBlock_) endBlock_ = block + 1;
     blockReady_.notify_one();
   }
 }
@@ -80,12 +109,15 @@ const BlockResult* BlockPipeline::nextReady() {
   if (nextToTake_ >= endBlock_) return nullptr;
   Slot& slot = slotOf(nextToTake_);
   if (workers_.empty() && !slot.ready) {
-    compute_(nextToTake_, slot.result, stop_);
+    computeInto(nextToTake_, slot);
     slot.ready = true;
     ++readyCount_;
-    if (slot.result.fault) endBlock_ = nextToTake_ + 1;
+    if (slot.result.fault || slot.failure) endBlock_ = nextToTake_ + 1;
   }
-  return slot.ready ? &slot.result : nullptr;
+  if (!slot.ready) return nullptr;
+  // The worker's exception, on the taker's thread, which can act on it.
+  if (slot.failure) std::rethrow_exception(slot.failure);
+  return &slot.result;
 }
 
 void BlockPipeline::releaseNext() {

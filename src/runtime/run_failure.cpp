@@ -12,6 +12,7 @@ namespace dft {
 namespace {
 
 ExitSequence exitSequence = nullptr;
+RunningWorkers* runningWorkers = nullptr;
 bool exitRunning = false;
 int firstStatus = 0;
 
@@ -139,6 +140,17 @@ void failArithmetic(ArithmeticFault fault) {
   exitRun(arithmeticStatus(fault));
 }
 
+void failMemory() {
+  // A fixed text: building one could need the memory that ran out.
+  constexpr std::string_view REPORT = "\r\nrun-time error F6700: MEMORY\r\n- not enough memory\r\n";
+  if (catchDepth > 0) {
+    caughtReport += REPORT;
+  } else {
+    writeIgnoringFailure(STDERR_FILENO, REPORT);
+  }
+  exitRun(EXIT_STATEMENT_FAILURE);
+}
+
 std::string functionReport(std::string_view functionName, FunctionErrorKind kind) {
   std::string_view kindText = ": TLOSS error";
   if (kind == FunctionErrorKind::Domain) kindText = ": DOMAIN error";
@@ -171,18 +183,35 @@ namespace {
 
 void setExitSequence(ExitSequence sequence) { exitSequence = sequence; }
 
+JoinedAtRunEnd::JoinedAtRunEnd(RunningWorkers& workers) { runningWorkers = &workers; }
+JoinedAtRunEnd::~JoinedAtRunEnd() { runningWorkers = nullptr; }
+
+namespace {
+
+// The first step of every ending: the workers stop and are joined, so the
+// closes and the end of the process meet no thread that still computes.
+void joinRunningWorkers() {
+  RunningWorkers* workers = runningWorkers;
+  runningWorkers = nullptr;
+  if (workers != nullptr) workers->stopAndJoin();
+}
+
+}  // namespace
+
 bool exitInProgress() { return exitRunning; }
 
 void exitRun(int status) {
   if (exitRunning) endProcess(firstStatus);
   firstStatus = status;
   ExitUnderWay underWay;
+  joinRunningWorkers();
   if (exitSequence != nullptr) exitSequence();
   endProcess(status);
 }
 
 void exitRunBySignal(int signal) {
   ExitUnderWay underWay;
+  joinRunningWorkers();
   if (exitSequence != nullptr) exitSequence();
   ::signal(signal, SIG_DFL);
   sigset_t only;

@@ -72,6 +72,11 @@ std::string functionReport(std::string_view functionName, FunctionErrorKind kind
 /// CR LF "run-time error M6202: MATH" CR LF "- log10: SING error" CR LF.
 [[noreturn]] void failFunction(std::string_view functionName, FunctionErrorKind kind);
 
+/// Reports that memory ran out where the run could not do with less, and
+/// ends it with status 1; the report is written without taking any memory:
+/// CR LF "run-time error F6700: MEMORY" CR LF "- not enough memory" CR LF.
+[[noreturn]] void failMemory();
+
 /// Writes the report of a statement failure without ending the run: the exit
 /// sequence's own failures, "run-time error F6422: CLOSE(S.DAT)" and its reason.
 void reportStatement(StatementKind kind, FailureNumber number, std::string_view unitName);
@@ -80,6 +85,27 @@ void reportStatement(StatementKind kind, FailureNumber number, std::string_view 
 using ExitSequence = void (*)();
 /// Installs the exit sequence (installExitSequence of run_exit.h does).
 void setExitSequence(ExitSequence sequence);
+
+/// Threads that compute beside the main thread. While they are registered
+/// (JoinedAtRunEnd), an ending stops and joins them before the exit sequence,
+/// so no thread still runs while the units close and the process ends.
+class RunningWorkers {
+ public:
+  virtual void stopAndJoin() = 0;
+
+ protected:
+  ~RunningWorkers() = default;
+};
+
+/// Registers the main thread's workers for the scope's lifetime (one set at
+/// a time; the dialogue's sweep has one): JoinedAtRunEnd joined(pipeline);
+class JoinedAtRunEnd {
+ public:
+  explicit JoinedAtRunEnd(RunningWorkers& workers);
+  ~JoinedAtRunEnd();
+  JoinedAtRunEnd(const JoinedAtRunEnd&) = delete;
+  JoinedAtRunEnd& operator=(const JoinedAtRunEnd&) = delete;
+};
 
 /// The common end: runs the exit sequence, then ends the process with
 /// `status` (inside catchRunEnd the ending is thrown back to it instead).

@@ -128,10 +128,11 @@ struct Outcome {
 // and the process bound to one core, where the main thread computes blocks.
 const std::string ONE_CORE = "one core";
 
-Outcome runCase(const SweepCase& c, const std::string& threadSetting) {
+Outcome runCase(const SweepCase& c, const std::string& threadSetting, long addressSpaceLimit = -1) {
   e2e::ScratchDir dir;
   dir.writeFile("D.DAT", c.data);
   e2e::Command command = e2e::programIn(dir.path());
+  command.memoryLimit = addressSpaceLimit;
   if (!c.sweepData.empty()) {
     dir.writeFile("B.DAT", c.sweepData);
     command.args = {"D.DAT"};
@@ -171,6 +172,76 @@ TEST_P(SweepThreads, EveryThreadCountEndsAsOneThreadDoes) {
     EXPECT_EQ(outcome.files, reference.files);
     EXPECT_BYTES_EQ(reference.spectrum, outcome.spectrum);
     EXPECT_BYTES_EQ(reference.secondSpectrum, outcome.secondSpectrum);
+  }
+}
+
+// A data file that is a device (the terminal, by its path) can give other
+// observations on every pass, so the sweep keeps to one pass per frequency
+// there whatever the threads: every pass reads its own lines. Here each pass
+// gets another middle value, so records from kept observations would differ,
+// and the dialogue's last answers would be taken as data.
+TEST(SweepOfADevice, ReadsEveryPassFromTheDevice) {
+  std::string typed = "/dev/tty\n3\nS.DAT\n5\n";
+  typed += "0 5\n0 5\n1 6\n3 4\n";  // the scan: the first record, then the three observations
+  for (int pass = 0; pass < 5; ++pass) typed += "0 5\n1 " + std::to_string(6 + pass) + "\n3 4\n";
+  typed += "N\nN\n";
+  std::vector<std::string> spectra, outputs;
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string("DFTPERIOD_THREADS=") + threads);
+    e2e::ScratchDir dir;
+    e2e::Command command = e2e::programIn(dir.path());
+    command.env.push_back(std::string("DFTPERIOD_THREADS=") + threads);
+    const e2e::RunResult run = e2e::runInPty(command, {e2e::sendNow(typed)}, e2e::Terminal{true, false, false});
+    EXPECT_TRUE(e2e::exitedWith(run, 0));
+    spectra.push_back(dir.exists("S.DAT") ? dir.readFile("S.DAT") : "(missing)");
+    outputs.push_back(run.out);
+  }
+  // Each pass read its own observations: the five records all differ.
+  ASSERT_EQ(spectra[0].size(), 5u * 66);
+  for (int k = 1; k < 5; ++k) EXPECT_NE(spectra[0].substr(k * 66 + 32, 16), spectra[0].substr((k - 1) * 66 + 32, 16)) << k;
+  EXPECT_BYTES_EQ(spectra[0], spectra[1]);
+  EXPECT_BYTES_EQ(outputs[0], outputs[1]);
+}
+
+// The sanitizers' runtimes map terabytes of shadow memory: no limit on the
+// address space can hold them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// The sweep under a limit on the memory the process may map, as `ulimit -v`
+// sets it: too little for the threads it asks for, their stacks or their
+// blocks. Whatever runs short, the run never aborts: it gives up threads and
+// then blocks and ends as a run without the limit does, or it ends with the
+// memory report; either way its records are whole and are the other run's
+// own as far as they go. (Before the workers had a barrier and their room,
+// the limits of 40 and 48 MB ended these runs in std::terminate.)
+TEST(SweepMemory, AShortageGivesUpThreadsOrEndsWithWholeRecords) {
+  if (SANITIZED) GTEST_SKIP() << "a sanitizer's runtime cannot run under an address-space limit";
+  const SweepCase c{"Shortage", randomSeries(20000, 15), answersFor("20000", "3000")};
+  // All cores and no limit: the threaded runs above end as one thread does.
+  const Outcome reference = runCase(c, "");
+  ASSERT_EQ(reference.run.exitStatus, 0) << reference.run.ending();
+  struct Limit { long megabytes; const char* threads; };
+  const Limit limits[] = {{40, "15"}, {48, "15"}, {40, "8"}, {48, "8"}, {24, "4"}, {12, "15"}};
+  for (const Limit& limit : limits) {
+    SCOPED_TRACE(std::to_string(limit.megabytes) + " MB, DFTPERIOD_THREADS=" + limit.threads);
+    const Outcome outcome = runCase(c, limit.threads, limit.megabytes * 1000 * 1024);
+    // Too little to load the program at all on this machine: nothing to see.
+    if (outcome.run.exitStatus == 127 && outcome.run.err.find("loading shared libraries") != std::string::npos) continue;
+    ASSERT_FALSE(outcome.run.timedOut);
+    EXPECT_EQ(outcome.run.signal, 0) << outcome.run.ending() << "\n" << outcome.run.err;
+    EXPECT_EQ(outcome.spectrum.size() % 66, 0u);
+    EXPECT_BYTES_EQ(reference.spectrum.substr(0, outcome.spectrum.size()), outcome.spectrum);
+    if (outcome.run.exitStatus == 0) {
+      EXPECT_BYTES_EQ(reference.spectrum, outcome.spectrum);
+      EXPECT_BYTES_EQ(reference.run.out, outcome.run.out);
+    } else {
+      EXPECT_EQ(outcome.run.exitStatus, 1);
+      EXPECT_BYTES_EQ("\r\nrun-time error F6700: MEMORY\r\n- not enough memory\r\n", outcome.run.err);
+    }
   }
 }
 

@@ -32,6 +32,7 @@ TEST(RunFailure, ReportFramesAndStatuses) {
        EXIT_FUNCTION_ERROR},
       {[] { failFunction("cos", FunctionErrorKind::TotalLoss); }, "\r\nrun-time error M6205: MATH\r\n- cos: TLOSS error\r\n",
        EXIT_FUNCTION_ERROR},
+      {[] { failMemory(); }, "\r\nrun-time error F6700: MEMORY\r\n- not enough memory\r\n", EXIT_STATEMENT_FAILURE},
   };
   for (const Case& c : cases) {
     Ending ending = runCatchingEnd(c.fail);

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
+#include <optional>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "analysis/sweep_pipeline.h"
 #include "analysis/sweep_plan.h"
+#include "recordio/run_exit.h"
+#include "runtime/run_failure.h"
 
 namespace dft {
 namespace {
@@ -50,7 +56,7 @@ TEST(BlockPipeline, HandsBlocksBackInOrderUpToTheFirstFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BlockPipeline pipeline(c.blocks, c.threads, c.window, slowBlocks(c.faulting));
+    BlockPipeline pipeline(c.blocks, c.threads, c.window, 1, slowBlocks(c.faulting));
     EXPECT_EQ(pipeline.workerCount(), c.threads);
     const std::int64_t last = c.faulting >= 0 ? c.faulting : c.blocks - 1;
     std::vector<std::int32_t> expected;
@@ -61,9 +67,120 @@ TEST(BlockPipeline, HandsBlocksBackInOrderUpToTheFirstFault) {
 
 TEST(BlockPipeline, StopsItsWorkersWhenLeftBeforeTheEnd) {
   // As when the run ends while blocks are still being computed.
-  BlockPipeline pipeline(1000, 4, 8, slowBlocks(-1));
+  BlockPipeline pipeline(1000, 4, 8, 1, slowBlocks(-1));
   pipeline.waitForBatch(1, std::chrono::steady_clock::now() + std::chrono::seconds(5));
   EXPECT_NE(pipeline.nextReady(), nullptr);
+}
+
+TEST(BlockPipeline, GivesEverySlotItsRoomBeforeAnyWorkerStarts) {
+  BlockPipeline pipeline(6, 3, 4, 37, [](std::int64_t block, BlockResult& result, const std::atomic<bool>&) {
+    // A worker that found no room would have to allocate.
+    if (result.lines.size() != 37) throw std::logic_error("a slot without room");
+    result.firstIndex = static_cast<std::int32_t>(block);
+  });
+  EXPECT_EQ(takeAll(pipeline), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
+}
+
+// A block that throws `Thrown` when it is `failing`, and otherwise records its number.
+template <typename Thrown>
+BlockPipeline::Compute throwingBlock(std::int64_t failing) {
+  return [failing](std::int64_t block, BlockResult& result, const std::atomic<bool>&) {
+    if (block == failing) throw Thrown();
+    result.firstIndex = static_cast<std::int32_t>(block);
+    result.fault.reset();
+  };
+}
+
+struct LogicFault : std::logic_error {
+  LogicFault() : std::logic_error("a fault of the block itself") {}
+};
+
+TEST(BlockPipeline, ThrowsAWorkersExceptionOnTheTakersThreadAtItsBlock) {
+  struct Case { const char* name; int threads; std::int64_t failing; bool shortage; };
+  const Case cases[] = {
+      {"shortageInAWorker", 4, 5, true},
+      {"shortageInTheFirstBlock", 8, 0, true},
+      {"otherExceptionInAWorker", 3, 9, false},
+      {"shortageWhenTheCallerComputes", 0, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockPipeline pipeline(40, c.threads, 4, 1,
+                           c.shortage ? throwingBlock<std::bad_alloc>(c.failing) : throwingBlock<LogicFault>(c.failing));
+    std::vector<std::int32_t> taken;
+    bool thrown = false;
+    try {
+      while (pipeline.remaining() > 0) {
+        pipeline.waitForBatch(1, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+        while (const BlockResult* block = pipeline.nextReady()) {
+          taken.push_back(block->firstIndex);
+          pipeline.releaseNext();
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      thrown = c.shortage;
+    } catch (const LogicFault&) {
+      thrown = !c.shortage;
+    }
+    EXPECT_TRUE(thrown);
+    std::vector<std::int32_t> before;
+    for (std::int32_t b = 0; b < c.failing; ++b) before.push_back(b);
+    EXPECT_EQ(taken, before);
+  }
+}
+
+// Waits until `done` holds, or a limit far beyond any scheduling delay passes
+// (a guard against a hang, not a measure: a pipeline that works never nears it).
+template <typename Condition>
+bool eventually(Condition done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(BlockPipeline, ReleaseWakesAWorkerParkedAtAFullWindow) {
+  // Every worker parked at a full window before each release: only the
+  // release's wake-up can start the next block.
+  constexpr int THREADS = 4, WINDOW = 3;
+  constexpr std::int64_t BLOCKS = 12;
+  BlockPipeline pipeline(BLOCKS, THREADS, WINDOW, 1, throwingBlock<std::bad_alloc>(-1));
+  for (std::int64_t next = 0; next < BLOCKS; ++next) {
+    SCOPED_TRACE("block " + std::to_string(next));
+    // While blocks remain to start, every worker waits for room (once none
+    // remain, a worker may stay parked until the pipeline ends: harmless).
+    if (next + WINDOW < BLOCKS) {
+      ASSERT_TRUE(eventually([&] { return pipeline.parkedWorkers() == THREADS; })) << pipeline.parkedWorkers() << " parked";
+    }
+    ASSERT_TRUE(eventually([&] {
+      pipeline.waitForBatch(1, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+      return pipeline.nextReady() != nullptr;
+    }));
+    EXPECT_EQ(pipeline.nextReady()->firstIndex, next);
+    pipeline.releaseNext();
+  }
+  EXPECT_EQ(pipeline.remaining(), 0);
+}
+
+// What the exit sequence saw of the pipeline's workers.
+struct WorkersAtExit {
+  static inline BlockPipeline* pipeline = nullptr;
+  static inline int running = -1;
+  static void record() { running = pipeline->workerCount(); }
+};
+
+TEST(BlockPipeline, AnEndingJoinsTheWorkersBeforeItsExitSequence) {
+  BlockPipeline pipeline(1000, 4, 8, 1, slowBlocks(-1));
+  ASSERT_EQ(pipeline.workerCount(), 4);
+  WorkersAtExit::pipeline = &pipeline;
+  const JoinedAtRunEnd joined(pipeline);
+  setExitSequence(WorkersAtExit::record);
+  std::optional<CaughtRunEnd> end = catchRunEnd([] { failArithmetic(ArithmeticFault::Overflow); });
+  installExitSequence();
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(WorkersAtExit::running, 0);
 }
 
 TEST(SweepThreads, SettingChoosesAWholeNumberOfThreads) {
