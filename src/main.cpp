@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view USAGE =
     "Usage: dftperiod [FILE...]\n"
+    "  or:  dftperiod --help | --version\n"
     "\n"
     "Finds periodicities in an unevenly sampled time series by the Fourier method.\n"
     "The dialogue is in Catalan. It asks for the data file (records of a time in\n"
@@ -24,29 +25,40 @@ constexpr std::string_view USAGE =
     "\n"
     "Files written: the spectrum file (frequency, period, power, spectral window\n"
     "per trial frequency) and, on request, the phase file (phase and value per\n"
-    "observation), as CR LF text records. The data file is only read. A FILE\n"
-    "argument names a file whose name is left blank in the dialogue, in turn.\n"
+    "observation), as CR LF text records. The data file is only read. Each\n"
+    "opening of a file whose name is left blank in the dialogue takes the next\n"
+    "FILE: a data file is opened two or three times in each analysis, a\n"
+    "spectrum file twice, a phase file once.\n"
     "\n"
     "Exit status: 0 after the stop; 1 after a file, value or math-function\n"
     "failure; 129, 131, 132 after an invalid operation, a division by zero or an\n"
     "overflow; as killed by the signal after SIGINT, SIGTERM or SIGHUP.\n"
     "\n"
     "The companion command dftkit draws the spectrum and phase files, lists the\n"
-    "strongest peaks of a spectrum and prewhitens a data file (dftkit --help).\n";
+    "strongest peaks of a spectrum and prewhitens a data file (dftkit --help).\n"
+    "\n"
+    "--help prints this text and --version the program's version, each only as\n"
+    "the one argument: a lone FILE named --help or --version is given as ./--help.\n";
 
-// Only a lone --help or --version is an option; any other argument stays a file name.
-bool asksForUsage(int argc, char** argv) {
-  if (argc != 2) return false;
-  std::string_view argument = argv[1];
-  return argument == "--help" || argument == "--version";
+// DFT_VERSION comes from the build, whose project() holds the one version.
+constexpr std::string_view VERSION_LINE = "dftperiod " DFT_VERSION "\n";
+
+// Only a lone --help or --version is an option; any other argument stays a
+// file name. The text that option asks for, or none.
+std::string_view optionText(int argc, char** argv) {
+  if (argc != 2) return {};
+  const std::string_view argument = argv[1];
+  if (argument == "--help") return USAGE;
+  if (argument == "--version") return VERSION_LINE;
+  return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   dft::prepareProcess();
-  if (asksForUsage(argc, argv)) {
-    dft::writeIgnoringFailure(STDOUT_FILENO, USAGE);
+  if (const std::string_view text = optionText(argc, argv); !text.empty()) {
+    dft::writeIgnoringFailure(STDOUT_FILENO, text);
     return 0;
   }
   try {

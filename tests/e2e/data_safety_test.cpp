@@ -275,15 +275,22 @@ TEST(Signal, IgnoredAtStartStaysIgnored) {
 // ---- Usage -------------------------------------------------------------------------
 
 TEST(Usage, HelpOrVersionAloneIsTheOnlyOption) {
-  for (const char* option : {"--help", "--version"}) {
-    SCOPED_TRACE(option);
+  {
     e2e::ScratchDir dir;
-    e2e::RunResult run = e2e::runPiped(e2e::programIn(dir.path(), {option}), "");
+    e2e::RunResult run = e2e::runPiped(e2e::programIn(dir.path(), {"--help"}), "");
     EXPECT_TRUE(e2e::exitedWith(run, 0));
     EXPECT_EQ(run.out.rfind("Usage: dftperiod [FILE...]\n", 0), 0u) << run.out;
-    for (const char* told : {"spectrum file", "phase file", "Exit status: 0", "129, 131, 132", "dftkit"}) {
+    for (const char* told : {"spectrum file", "phase file", "Exit status: 0", "129, 131, 132", "dftkit", "./--help"}) {
       EXPECT_NE(run.out.find(told), std::string::npos) << told;
     }
+    EXPECT_BYTES_EQ("", run.err);
+    EXPECT_TRUE(dir.fileNames().empty());
+  }
+  {
+    e2e::ScratchDir dir;
+    e2e::RunResult run = e2e::runPiped(e2e::programIn(dir.path(), {"--version"}), "");
+    EXPECT_TRUE(e2e::exitedWith(run, 0));
+    EXPECT_BYTES_EQ("dftperiod " DFT_VERSION "\n", run.out);
     EXPECT_BYTES_EQ("", run.err);
     EXPECT_TRUE(dir.fileNames().empty());
   }
@@ -293,6 +300,18 @@ TEST(Usage, HelpOrVersionAloneIsTheOnlyOption) {
   EXPECT_TRUE(e2e::exitedWith(run, 1));
   EXPECT_BYTES_EQ("\r\nrun-time error F6501: READ(--help)\r\n- end of file encountered\r\n", run.err);
   EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"--help"});
+}
+
+// A data file named --version is reached as ./--version, and the dialogue
+// runs on it as on any other: its blank name takes one argument at each of
+// the two openings of the data file, the scan's and the sweep's.
+TEST(Usage, DataFileNamedLikeTheOptionIsGivenWithItsFolder) {
+  e2e::ScratchDir dir;
+  dir.writeFile("--version", "1 2\r\n2 3\r\n3 1\r\n4 2\r\n");
+  e2e::RunResult run = e2e::runPiped(e2e::programIn(dir.path(), {"./--version", "./--version"}),
+                                     ask("", "4", "S.DAT", "4") + "N\nN\n");
+  EXPECT_TRUE(e2e::exitedWith(run, 0)) << run.err;
+  EXPECT_NE(run.out.find("Stop - Program terminated."), std::string::npos) << run.out;
 }
 
 }  // namespace

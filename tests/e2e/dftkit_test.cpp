@@ -293,6 +293,13 @@ TEST_F(DftkitTest, HelpOnEverySubcommand) {
   EXPECT_TRUE(exitedWith(run({"--help"}), 0));
 }
 
+TEST_F(DftkitTest, VersionIsOneLine) {
+  const RunResult outcome = run({"--version"});
+  EXPECT_TRUE(exitedWith(outcome, 0));
+  EXPECT_EQ(outcome.out, "dftkit " DFT_VERSION "\n");
+  EXPECT_EQ(outcome.err, "");
+}
+
 // The residuals of a one-sinusoid series, read back by the dialogue, hold no
 // period near the one removed.
 TEST_F(DftkitTest, PrewhitenedResidualsThroughTheDialogue) {

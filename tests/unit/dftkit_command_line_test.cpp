@@ -48,6 +48,9 @@ TEST(PlotCommandLineTest, Accepted) {
 
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_FALSE(parse({"--help"}).subcommand);
+  EXPECT_TRUE(parse({"--version"}).version);
+  EXPECT_FALSE(parse({"--version"}).subcommand);
+  EXPECT_FALSE(parse({"--version"}).help);
   const Options help = parse({"phase", "-h"});
   EXPECT_TRUE(help.help);
   EXPECT_EQ(help.subcommand, Subcommand::Phase);

@@ -180,13 +180,18 @@ std::string_view subcommandName(Subcommand subcommand) {
 
 Options parseCommandLine(std::span<const std::string_view> arguments) {
   Options options;
-  // 1. The subcommand, or help for dftkit as a whole, told before CLI11 sees
-  //    the rest so that a mistyped one gets a message naming the choices.
+  // 1. The subcommand, or help or the version of dftkit as a whole, told
+  //    before CLI11 sees the rest so that a mistyped one gets a message
+  //    naming the choices.
   if (arguments.empty()) {
     throw UsageError("a subcommand is needed: spectrum, phase, peaks or prewhiten", std::nullopt);
   }
   if (arguments[0] == "-h" || arguments[0] == "--help") {
     options.help = true;
+    return options;
+  }
+  if (arguments[0] == "--version") {
+    options.version = true;
     return options;
   }
   options.subcommand = subcommandFromName(arguments[0]);

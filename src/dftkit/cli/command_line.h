@@ -45,6 +45,7 @@ struct PrewhitenOptions {
 struct Options {
   std::optional<Subcommand> subcommand;  ///< none for a plain "dftkit --help"
   bool help = false;
+  bool version = false;  ///< a first argument --version: the version alone
   std::string input;
   std::string output;  ///< the picture (spectrum, phase)
   ImageFormat format = ImageFormat::Png;

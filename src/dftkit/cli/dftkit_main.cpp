@@ -34,6 +34,9 @@ constexpr int EXIT_DONE = 0;
 constexpr int EXIT_FILE_FAILURE = 1;
 constexpr int EXIT_USAGE = 2;
 
+// DFT_VERSION comes from the build, whose project() holds the one version.
+constexpr std::string_view VERSION_LINE = "dftkit " DFT_VERSION "\n";
+
 // A grid beyond this would need gigabytes for its spectra.
 constexpr std::size_t MAX_FREQUENCIES = 10'000'000;
 
@@ -161,6 +164,10 @@ int run(std::span<const std::string_view> arguments, bool outputClosed) {
     const Options options = parseCommandLine(arguments);
     if (options.help) {
       writeTable(usageText(options.subcommand));
+      return EXIT_DONE;
+    }
+    if (options.version) {
+      writeTable(std::string(VERSION_LINE));
       return EXIT_DONE;
     }
     if (outputClosed && writesTable(*options.subcommand)) {

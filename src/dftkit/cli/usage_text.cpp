@@ -18,7 +18,7 @@ std::string usageText(std::optional<Subcommand> subcommand) {
            "                                     the dftperiod dialogue's answer as one command\n"
            "\n"
            "OUT ends in .svg, .png or .pdf; without -o the picture is FILE's name with .png.\n"
-           "'dftkit SUBCOMMAND --help' tells more.\n";
+           "'dftkit SUBCOMMAND --help' tells more; 'dftkit --version' prints the version.\n";
   }
   switch (*subcommand) {
     case Subcommand::Spectrum:

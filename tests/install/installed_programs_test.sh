@@ -1,0 +1,45 @@
+#!/bin/sh
+# Installs a build into a temporary prefix and runs what was installed from
+# another folder: both programs' --version, the dialogue on the installed
+# sample data set (its spectrum byte for byte the fixture's), and the man
+# pages as man shows them. Exits 77 (a skip) when man or the pages are not
+# there to check.
+#   installed_programs_test.sh CMAKE BUILD_DIR VERSION FIXTURE_SPECTRUM
+set -eu
+cmake=$1 build=$2 version=$3 fixture=$4
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "installed_programs_test: $*" >&2; exit 1; }
+
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+for program in dftperiod dftkit; do
+  told=$("$prefix/bin/$program" --version) || fail "$program --version failed"
+  [ "$told" = "$program $version" ] || fail "$program --version printed '$told'"
+done
+
+cp "$prefix/share/doc/dftperiod/examples/ESTEL.DAT" .
+printf 'ESTEL.DAT\n200\nESPECTRE.DAT\n500\nN\nN\n' | "$prefix/bin/dftperiod" >/dev/null \
+  || fail "the installed dialogue did not end with status 0"
+cmp -s ESPECTRE.DAT "$fixture" || fail "the installed dialogue's spectrum differs from $fixture"
+
+if ! command -v man >/dev/null 2>&1; then
+  echo "installed_programs_test: man is not installed; the man pages are not checked"
+  exit 77
+fi
+for page in dftperiod dftkit; do
+  file=$prefix/share/man/man1/$page.1
+  if [ ! -f "$file" ]; then
+    echo "installed_programs_test: no $page.1 (help2man missing at build time); not checked"
+    exit 77
+  fi
+  MANWIDTH=80 man -l "$file" >"$page.txt" 2>"$page.err" || fail "man -l $file failed: $(cat "$page.err")"
+  grep -q '^NAME' "$page.txt" || fail "man -l $file shows no NAME section"
+  grep -q "^ *$page - " "$page.txt" || fail "man -l $file does not name $page"
+  grep -q "$page $version" "$page.txt" || fail "man -l $file does not show version $version"
+  grep -q -- '--version' "$page.txt" || fail "man -l $file does not tell --version"
+done
