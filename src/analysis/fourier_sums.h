@@ -32,6 +32,12 @@ struct ProgramTrig {
   [[gnu::always_inline]] static long double cos(long double x) { return cosExtended(x); }
 };
 
+/// The angle of an observation at a frequency: frequency times time (exact in
+/// extended precision), times ANGLE_FACTOR, rounded once to extended.
+[[gnu::always_inline]] inline Extended angleOf(float frequency, float time) {
+  return (static_cast<Extended>(frequency) * time) * ANGLE_FACTOR;
+}
+
 /// Adds the observation (time, value) at frequency f. An angle of 2^31
 /// radians or more is cos's TLOSS error (sin's, when only the angle rounded to
 /// 32 bits reaches it); a stored quantity beyond the float range the overflow
@@ -44,7 +50,7 @@ template <typename Trig = ProgramTrig, typename Faults = EndRunAtFault>
   // precision, and the same angle stored as a float for the sine. Products of
   // two floats and the factor cannot leave the extended range, so only the
   // store is judged.
-  Extended theta = (static_cast<Extended>(frequency) * time) * ANGLE_FACTOR;
+  Extended theta = angleOf(frequency, time);
   float theta32 = store<Faults>(theta);
   // The cosine of the unrounded angle, stored; it is evaluated first, so a
   // lost angle names the cosine.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "analysis/decided_sums.h"
+
 namespace dft {
 namespace {
 
@@ -41,6 +43,7 @@ int walkObservations(const BlockSweep& sweep, int active, BlockSums& block, Bloc
   const float mean = sweep.meanValue;
   std::size_t chunkIndex = 0;
   std::size_t next = 0;  // within the chunk: the first observation the active frequencies have not taken
+  TrigRoads roads;        // counted for the benchmark's own sweep (sweepRoads), unused here
   while (active > 0 && chunkIndex < kept.chunkCount()) {
     int k = 0;
     try {
@@ -49,8 +52,7 @@ int walkObservations(const BlockSweep& sweep, int active, BlockSums& block, Bloc
         const std::span<const Sample> chunk = kept.chunk(chunkIndex);
         for (; next < chunk.size(); ++next) {
           const Sample sample = chunk[next];
-          for (k = 0; k < active; ++k)
-            accumulateObservation<ProgramTrig, HoldFault>(block.sums[k], block.frequency[k], sample.time, sample.value, mean);
+          accumulateAcross<HoldFault>(block.sums, block.frequency, active, sample, mean, k, roads);
         }
       }
     } catch (const HeldFault& fault) {

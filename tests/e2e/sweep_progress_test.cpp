@@ -60,7 +60,7 @@ struct Typed {
 };
 
 const Typed ANSWERS[] = {{"DADES (amb extensio)?", "D.DAT"}, {"NUMERO DE DADES?", "3000"}, {"SORTIDA (amb extensio)?", "S.DAT"},
-                         {"ESTUDIAR:", "20000"},             {"FASE (S/N)?", "N"},         {"ALTRE ARXIU (S/N)?", "N"}};
+                         {"ESTUDIAR:", "50000"},             {"FASE (S/N)?", "N"},         {"ALTRE ARXIU (S/N)?", "N"}};
 
 // Runs the program in an 80 x 8 pane, so that "TREBALLANT..." stands on the
 // last row and the progress line scrolls the screen. The answers are typed
@@ -91,8 +91,9 @@ ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::string& threads, bo
   return result;
 }
 
-// 3000 observations and the answers for 20000 frequencies: two threads make
-// about 3 seconds of it here, long enough to show progress.
+// 3000 observations and the answers for 50000 frequencies: two threads make
+// about 2 seconds of it here (the sine and cosine mostly in double), long
+// enough to show progress.
 void writeLongSweep(const e2e::ScratchDir& dir) {
   std::mt19937 generator(5);
   std::uniform_real_distribution<double> day(0, 100);
