@@ -22,20 +22,22 @@ struct TrigRoads {
   std::uint64_t exactSineSteps = 0;  ///< decided pairs whose sine-deviation step took the extended sine
 };
 
+/// Sets lane `lane` of `angles` to the extended angle theta: the cosine's
+/// angle split exactly into two doubles (64 bits of significand fit in
+/// 53 + 53), the sine's the angle rounded to float as the sweep stores it.
+[[gnu::always_inline]] inline void setAngle(TrigAngles& angles, int lane, Extended theta) {
+  const double high = static_cast<double>(theta);
+  angles.cosineHigh[lane] = high;
+  angles.cosineLow[lane] = static_cast<double>(theta - high);
+  angles.sineAngle[lane] = static_cast<float>(theta);
+}
+
 namespace decided_detail {
 
-// The angles of one observation at frequency[0 .. lanes), formed in extended
-// precision as accumulateObservation forms them: the cosine's extended angle
-// split into two doubles (exactly: 64 bits of significand fit in 53 + 53),
-// and the sine's angle rounded to float. Unused lanes get the angle 0.
+// The angles of one observation at frequency[0 .. lanes), formed as
+// accumulateObservation forms them. Unused lanes get the angle 0.
 [[gnu::always_inline]] inline void formAngles(const float* frequency, int lanes, float time, TrigAngles& angles) {
-  for (int i = 0; i < TRIG_LANES; ++i) {
-    const Extended theta = i < lanes ? angleOf(frequency[i], time) : 0.0L;
-    const double high = static_cast<double>(theta);
-    angles.cosineHigh[i] = high;
-    angles.cosineLow[i] = static_cast<double>(theta - high);
-    angles.sineAngle[i] = static_cast<float>(theta);
-  }
+  for (int i = 0; i < TRIG_LANES; ++i) setAngle(angles, i, i < lanes ? angleOf(frequency[i], time) : 0.0L);
 }
 
 // The steps d to h of accumulateObservation for a lane whose stored cosine
