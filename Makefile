@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run deps test test-normal test-sanitize fuzz bench plots clean
+.PHONY: all build run deps test test-normal test-sanitize check-long fuzz bench plots clean
 
 all: build
 
@@ -27,6 +27,14 @@ test-sanitize:
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDFT_SANITIZE=ON -DDFT_TESTS=ON -DDFT_COMPANION=ON >/dev/null
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The double-precision sine and cosine against the extended ones on 10^9
+# pairs (CHECK_PAIRS), some minutes on 8 threads.
+CHECK_PAIRS ?= 1e9
+check-long:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDFT_TESTS=ON -DDFT_COMPANION=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target fast_trig_check
+	$(BUILD)/tests/fast_trig_check $(CHECK_PAIRS)
 
 # The Debian packages the tests use, installed when missing (or the command printed).
 deps:
