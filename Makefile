@@ -29,8 +29,9 @@ test-sanitize:
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The double-precision sine and cosine against the extended ones on 10^9
-# pairs (CHECK_PAIRS), some minutes on 8 threads.
-CHECK_PAIRS ?= 1e9
+# pairs or more (CHECK_PAIRS drawn, a few of them beyond the total-loss limit),
+# under a minute on 8 threads.
+CHECK_PAIRS ?= 1.1e9
 check-long:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDFT_TESTS=ON -DDFT_COMPANION=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target fast_trig_check

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include <immintrin.h>
@@ -23,10 +24,10 @@ using namespace double_trig;
   return (a - aVirtual) + (b - bVirtual);
 }
 
-template <int TERMS>
+template <std::size_t TERMS>
 [[gnu::always_inline]] inline double horner(const double (&c)[TERMS], double z) {
   double p = c[TERMS - 1];
-  for (int j = TERMS - 2; j >= 0; --j) p = p * z + c[j];
+  for (std::size_t j = TERMS - 1; j-- > 0;) p = p * z + c[j];
   return p;
 }
 
@@ -114,10 +115,10 @@ DFT_AVX2 __m256d sumError(__m256d a, __m256d b, __m256d sum) {
   return _mm256_add_pd(_mm256_sub_pd(a, aVirtual), _mm256_sub_pd(b, bVirtual));
 }
 
-template <int TERMS>
+template <std::size_t TERMS>
 DFT_AVX2 __m256d horner(const double (&c)[TERMS], __m256d z) {
   __m256d p = broadcast(c[TERMS - 1]);
-  for (int j = TERMS - 2; j >= 0; --j) p = _mm256_add_pd(_mm256_mul_pd(p, z), broadcast(c[j]));
+  for (std::size_t j = TERMS - 1; j-- > 0;) p = _mm256_add_pd(_mm256_mul_pd(p, z), broadcast(c[j]));
   return p;
 }
 

@@ -63,7 +63,7 @@ TEST_P(DoubleTrigTest, DecidedLanesAreTheExtendedValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DoubleTrigTest, testing::ValuesIn(trig_families::FAMILIES),
-                         [](const testing::TestParamInfo<trig_families::Family>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<trig_families::Family>& family) { return std::string(family.param.name); });
 
 // The header's example: angle 0 gives cosine 1 and sine 0, exactly.
 TEST(DoubleTrig, ZeroAngleDecidesCosineOneAndSineZero) {
