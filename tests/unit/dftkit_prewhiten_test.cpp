@@ -376,6 +376,28 @@ TEST(PrewhitenReportTest, EveryStopIsExplained) {
   }
 }
 
+// Under a low S/N limit noise peaks pass one after another: without a count
+// the loop stops at its cap and says so; a count asked for is not capped.
+TEST(PrewhitenReportTest, ALowLimitWithoutACountStopsAtTheCap) {
+  std::mt19937_64 random(21);
+  const DataSeries noise = synthetic(nightlyTimes(random, 150), {}, 1.0, random);
+  PrewhitenSettings settings = defaultSettings(noise);
+  settings.snr = 0.01;
+  settings.mostTermsUnasked = 3;
+  const Prewhitening capped = prewhiten(noise, settings);
+  EXPECT_EQ(capped.found.size(), 3u);
+  EXPECT_EQ(capped.stop, StopReason::TermLimit);
+  const std::string table = prewhitenTable("D.DAT", noise, capped, settings, TableFormat::Text);
+  EXPECT_NE(table.find("\nstopped after 3 frequencies, the most taken without --count; give --count for more\n"),
+            std::string::npos)
+      << table;
+  settings.count = 5;
+  const Prewhitening asked = prewhiten(noise, settings);
+  EXPECT_EQ(asked.found.size(), 5u);
+  EXPECT_EQ(asked.stop, StopReason::Count);
+  EXPECT_EQ(MOST_TERMS_UNASKED, 100u);  // the default the README and --help state
+}
+
 TEST(PrewhitenReportTest, ResidualsInTheDataLayout) {
   DataSeries series;
   series.storedTimes = {10.5f, 2450000.5f};

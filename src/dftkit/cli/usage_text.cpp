@@ -73,7 +73,7 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "  --fmax F           highest frequency searched, c/d (default N / (2 T), the\n"
              "                     dialogue's highest)\n"
              "  --oversample R     grid step 1 / (R T) (default 10; at least 1)\n"
-             "  --count K          stop after K frequencies\n"
+             "  --count K          stop after K frequencies (default: at most 100)\n"
              "  --snr S            stop below this signal-to-noise ratio (default 4)\n"
              "  --box W            width of the noise box around each frequency, c/d (default 2)\n"
              "  --resolution M     harmonics and combinations within M / T (default 1)\n"

@@ -57,6 +57,9 @@ std::string stopText(const science::Prewhitening& result, const science::Prewhit
              formatted("%.2f", result.next->snr) + ", below " + formatted("%g", settings.snr) + " (FAP " +
              formatted("%.2g", result.next->fap) + ")";
     case science::StopReason::NoRoom: return "stopped: another frequency would leave the fit no degree of freedom";
+    case science::StopReason::TermLimit:
+      return "stopped after " + std::to_string(result.found.size()) +
+             " frequencies, the most taken without --count; give --count for more";
     case science::StopReason::NotConverged:
       return "stopped: the fit with the peak at " + formatted("%.5f", result.next->frequency) + " c/d failed";
   }

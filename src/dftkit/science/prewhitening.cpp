@@ -111,6 +111,10 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
       result.stop = StopReason::Count;
       break;
     }
+    if (!settings.count && result.found.size() >= settings.mostTermsUnasked) {
+      result.stop = StopReason::TermLimit;
+      break;
+    }
     if (1 + 3 * (result.found.size() + 1) >= count) {
       result.stop = StopReason::NoRoom;
       break;

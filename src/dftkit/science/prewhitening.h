@@ -21,14 +21,19 @@ namespace dft::science {
 std::optional<FrequencyGrid> searchGrid(const DataSeries& series, double fmin, std::optional<double> fmax,
                                         double oversample);
 
+/// The most frequencies the loop takes when no count is asked for: under a
+/// low S/N limit noise peaks would pass it for ever, each fit larger.
+inline constexpr std::size_t MOST_TERMS_UNASKED = 100;
+
 /// How the loop searches and when it stops.
 struct PrewhitenSettings {
   FrequencyGrid grid;
-  std::optional<std::size_t> count;  ///< none: until the S/N limit
+  std::optional<std::size_t> count;  ///< none: until the S/N limit, at most MOST_TERMS_UNASKED
   double snr = 4;         ///< the signal-to-noise limit a peak must reach
   double box = 2;         ///< c/d
   double resolution = 1;  ///< in units of 1 / T
   std::size_t fitIterations = MAX_FIT_ITERATIONS;  ///< a fit that needs more has not converged
+  std::size_t mostTermsUnasked = MOST_TERMS_UNASKED;  ///< the cap without a count
 };
 
 /// A peak as it was found: on the grid, before any fit.
@@ -54,6 +59,7 @@ enum class StopReason {
   Count,          ///< as many as asked for
   SignalToNoise,  ///< the next peak is below the limit
   NoRoom,         ///< one more term would leave no degree of freedom
+  TermLimit,      ///< MOST_TERMS_UNASKED were taken without a count asked for
   NotConverged,   ///< the fit with one more term did not converge; none of it is reported
 };
 
