@@ -106,8 +106,10 @@ TEST_F(DftkitEndingsTest, AMemoryShortageEndsWithAMessageAndStatusOne) {
     const RunResult outcome = e2e::runPiped(run);
     if (outcome.exitStatus == 1) {
       ++shortages;
-      EXPECT_EQ(outcome.err, "dftkit: out of memory: the process may not use as much as this input needs\n")
-          << megabytes << " MB";
+      // Said by the driver, or by the picture when Cairo ran short.
+      const bool said = outcome.err == "dftkit: out of memory: the process may not use as much as this input needs\n" ||
+                        outcome.err == "dftkit: cannot write p.png: out of memory\n";
+      EXPECT_TRUE(said) << megabytes << " MB: " << outcome.err;
       EXPECT_EQ(outcome.out, "");
     } else {
       EXPECT_TRUE(exitedWith(outcome, 0)) << megabytes << " MB";
