@@ -111,7 +111,7 @@ TEST(SpreadingKernelTest, PolynomialWeightsFollowTheFormula) {
     for (int step = 0; step < 1000; ++step) {
       const double start = -width / 2.0 + step / 1000.0;
       double weights[SpreadingKernel::WIDEST];
-      kernel.weights<SpreadingKernel::WIDEST>(start, weights);
+      kernel.weights<16>(start, weights);
       for (int i = 0; i < width; ++i) worst = std::max(worst, std::abs(weights[i] - kernel.at(2 * (start + i) / width)));
       for (int i = width; i < SpreadingKernel::WIDEST; ++i) EXPECT_EQ(weights[i], 0) << width << ' ' << i;
     }

@@ -54,7 +54,7 @@ void FourierTransform::forward() { fftw_execute(plan_); }
 std::size_t FourierTransform::fastLength(std::size_t least) {
   for (std::size_t length = least > 1 ? least : 1;; ++length) {
     std::size_t rest = length;
-    for (std::size_t factor : {2, 3, 5}) {
+    for (const std::size_t factor : {std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
       while (rest % factor == 0) rest /= factor;
     }
     if (rest == 1) return length;

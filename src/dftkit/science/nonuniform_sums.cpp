@@ -75,7 +75,7 @@ struct Placed {
 // weights, added onto the width points it reaches; LANES weights are
 // computed side by side, the width rounded up to whole vector registers.
 // Compiled twice, for AVX2 and for plain x86-64, the choice made at load.
-template <int LANES>
+template <std::size_t LANES>
 __attribute__((target_clones("avx2", "default"))) void spreadBin(const SpreadingKernel& kernel,
                                                                 const BinPlaces& places, const Placed& placed,
                                                                 std::span<const double> coefficients,
@@ -97,7 +97,7 @@ SpreadBin spreaderFor(int width) {
   if (width <= 4) return spreadBin<4>;
   if (width <= 8) return spreadBin<8>;
   if (width <= 12) return spreadBin<12>;
-  return spreadBin<SpreadingKernel::WIDEST>;
+  return spreadBin<16>;
 }
 
 unsigned usefulThreads(unsigned asked, std::size_t observations, std::size_t bins) {
@@ -110,7 +110,8 @@ unsigned usefulThreads(unsigned asked, std::size_t observations, std::size_t bin
 template <typename Item>
 void forEachItem(unsigned threads, std::size_t count, const Item& item) {
   std::atomic<std::size_t> next{0};
-  runSharedWork(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)), [&](std::stop_token stop) {
+  runSharedWork(static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1))),
+                [&](std::stop_token stop) {
     for (std::size_t i = next++; i < count && !stop.stop_requested(); i = next++) item(i);
   });
 }

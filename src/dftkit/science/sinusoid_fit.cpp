@@ -130,6 +130,11 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
   const gsl_vector* solution = gsl_multifit_nlinear_position(workspace.get());
   const gsl_vector* finalResiduals = gsl_multifit_nlinear_residual(workspace.get());
   const gsl::Matrix covariance = gsl::matrix(parameters, parameters);
+  // gsl_multifit_nlinear_covar copies J into a matrix of its own (and three
+  // vectors of p), which with GSL's error handler off is a null pointer it
+  // then writes through when memory is short. Claiming that much room first,
+  // and handing it back just before, makes a shortage a std::bad_alloc here.
+  gsl::matrix(count + 4, parameters).reset();
   gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(workspace.get()), 0.0, covariance.get());
   double chiSquared = 0;
   gsl_blas_ddot(finalResiduals, finalResiduals, &chiSquared);

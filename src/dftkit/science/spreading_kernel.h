@@ -40,26 +40,26 @@ class SpreadingKernel {
   /// fraction of a grid step (Horner's rule, every point side by side),
   /// within a hundredth of the accuracy of phi. Inline, so that a caller
   /// compiled for wider vectors evaluates them in its vector registers.
-  template <int LANES>
+  template <std::size_t LANES>
   [[gnu::always_inline]] inline void weights(double start, double* out) const {
-    static_assert(LANES % 4 == 0 && LANES <= WIDEST);
+    static_assert(LANES % 4 == 0 && LANES <= static_cast<std::size_t>(WIDEST));
     // Four lanes to a vector, held in registers through the whole rule.
     using Quad = double __attribute__((vector_size(32)));
-    constexpr int QUADS = LANES / 4;
+    constexpr std::size_t QUADS = LANES / 4;
     const double s = 2 * (start + width_ / 2.0) - 1;  // the fraction of a step, on [-1, 1]
     const Quad fraction = {s, s, s, s};
     const double* row = polynomials_.data() + degree_ * WIDEST;
     Quad value[QUADS];
-    for (int q = 0; q < QUADS; ++q) __builtin_memcpy(&value[q], row + 4 * q, sizeof(Quad));
+    for (std::size_t q = 0; q < QUADS; ++q) __builtin_memcpy(&value[q], row + 4 * q, sizeof(Quad));
     for (int k = degree_; k > 0; --k) {
       row -= WIDEST;
-      for (int q = 0; q < QUADS; ++q) {
+      for (std::size_t q = 0; q < QUADS; ++q) {
         Quad coefficient;
         __builtin_memcpy(&coefficient, row + 4 * q, sizeof(Quad));
         value[q] = value[q] * fraction + coefficient;
       }
     }
-    for (int q = 0; q < QUADS; ++q) __builtin_memcpy(out + 4 * q, &value[q], sizeof(Quad));
+    for (std::size_t q = 0; q < QUADS; ++q) __builtin_memcpy(out + 4 * q, &value[q], sizeof(Quad));
   }
 
   /// Its Fourier transform psi^(theta) = integral of phi(2 y / width) cos(theta y)
