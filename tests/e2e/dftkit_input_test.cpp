@@ -3,6 +3,7 @@
 // message that names it and status 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "../unit/fits_light_curve.h"
 #include "harness.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -51,6 +54,27 @@ TEST(DftkitInputTest, CsvWithHeaderFromAFileAndFromStandardInput) {
   ASSERT_TRUE(exitedWith(piped, 0));
   EXPECT_EQ(piped.out.substr(piped.out.find(':')), file.out.substr(file.out.find(':')));
   EXPECT_EQ(piped.out.rfind("standard input: 300 observations", 0), 0u) << piped.out;
+}
+
+// The table as JSON for scripts, and the model beside the residuals.
+TEST(DftkitInputTest, JsonTableAndModelFile) {
+  e2e::ScratchDir scratch;
+  scratch.writeFile("V.CSV", lightCurveCsv());
+  const RunResult json =
+      dftkit(scratch, {"prewhiten", "V.CSV", "--count", "1", "--format", "json", "--model", "M.DAT", "--residuals", "R.DAT"});
+  ASSERT_TRUE(exitedWith(json, 0));
+  const nlohmann::json document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(document["input"]["error_column"], "mag_err");
+  EXPECT_NEAR(document["epoch"].get<double>(), 2459014.64, 0.01);
+  EXPECT_NEAR(document["terms"][0]["frequency"].get<double>(), 3.21, 1e-3);
+  const std::string model = scratch.readFile("M.DAT");
+  EXPECT_EQ(model.substr(0, model.find('\n')).find(" 2459000."), 0u) << model.substr(0, 80);
+  EXPECT_GT(std::count(model.begin(), model.end(), '\n'), 1000);
+  EXPECT_EQ(std::count(model.begin(), model.end(), '\r'), 0);  // the CSV's own line ends
+
+  const RunResult same = dftkit(scratch, {"prewhiten", "V.CSV", "--model", "R.DAT", "--residuals", "./R.DAT"});
+  EXPECT_TRUE(exitedWith(same, 2));
+  EXPECT_EQ(same.err.rfind("dftkit: --residuals and --model name the same file\n", 0), 0u) << same.err;
 }
 
 // A light curve of 2-minute cadence with a term of 5.5 c/d, NaN fluxes and

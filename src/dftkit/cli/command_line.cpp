@@ -87,9 +87,12 @@ void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
   command.add_option("--box", options.box)->check(numberAbove(0, false, "a positive width in cycles per day"));
   command.add_option("--resolution", options.resolution)->check(numberAbove(0, false, "a positive number"));
   command.add_option("--format", options.table)
-      ->transform(CLI::CheckedTransformer(std::map<std::string, TableFormat>{{"table", TableFormat::Text},
-                                                                             {"csv", TableFormat::Csv}}));
+      ->transform(CLI::CheckedTransformer(std::map<std::string, TableFormat>{{"text", TableFormat::Text},
+                                                                             {"table", TableFormat::Text},
+                                                                             {"csv", TableFormat::Csv},
+                                                                             {"json", TableFormat::Json}}));
   command.add_option("--residuals", options.residuals);
+  command.add_option("--model", options.model);
   command.add_option("--plot", options.plot);
 }
 

@@ -37,6 +37,7 @@ struct PrewhitenOptions {
   double resolution = 1;  ///< harmonic and combination tolerance, in units of 1 / T
   TableFormat table = TableFormat::Text;
   std::string residuals;  ///< empty: none written
+  std::string model;      ///< the fitted curve on a fine grid; empty: none written
   std::string plot;       ///< empty: none drawn
   ImageFormat plotFormat = ImageFormat::Png;
 };

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dftkit/cli/command_line.h"
@@ -15,13 +17,14 @@
 #include "dftkit/draw/axis_ticks.h"
 #include "dftkit/draw/picture.h"
 #include "dftkit/draw/prewhiten_picture.h"
-#include "dftkit/io/series_input.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/number_text.h"
 #include "dftkit/io/real_records.h"
+#include "dftkit/io/series_input.h"
 #include "dftkit/io/whole_file.h"
 #include "dftkit/report/peak_table.h"
+#include "dftkit/report/prewhiten_json.h"
 #include "dftkit/report/prewhiten_report.h"
 #include "dftkit/science/prewhitening.h"
 #include "dftkit/science/spectrum_peaks.h"
@@ -104,14 +107,21 @@ void runPeaks(const Options& options) {
 // No file prewhiten writes may be its own input, nor both the same file.
 void refuseOverwrites(const Options& options) {
   const PrewhitenOptions& asked = options.prewhiten;
-  for (const std::string* output : {&asked.residuals, &asked.plot}) {
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--residuals", &asked.residuals}, {"--model", &asked.model}, {"--plot", &asked.plot}};
+  for (const auto& [option, output] : outputs) {
     if (!output->empty() && sameFile(options.input, *output)) {
       throw UsageError(*output + " would replace its own input " + options.input + "; name another file",
                        Subcommand::Prewhiten);
     }
   }
-  if (!asked.residuals.empty() && !asked.plot.empty() && sameFile(asked.residuals, asked.plot)) {
-    throw UsageError("--residuals and --plot name the same file", Subcommand::Prewhiten);
+  for (auto first = std::begin(outputs); first != std::end(outputs); ++first) {
+    for (auto second = first + 1; second != std::end(outputs); ++second) {
+      if (!first->second->empty() && !second->second->empty() && sameFile(*first->second, *second->second)) {
+        throw UsageError(std::string(first->first) + " and " + second->first + " name the same file",
+                         Subcommand::Prewhiten);
+      }
+    }
   }
 }
 
@@ -139,8 +149,10 @@ void runPrewhiten(const Options& options) {
   const science::DataSeries& series = input.series;
   const science::PrewhitenSettings settings = settingsFor(asked, series);
   const science::Prewhitening result = science::prewhiten(series, settings);
-  const std::string table = prewhitenTable(input.report.name, series, result, settings, asked.table);
+  const PrewhitenRun run{input.report, series, result, settings};
+  const std::string table = asked.table == TableFormat::Json ? prewhitenJson(run) : prewhitenTable(run, asked.table);
   if (!asked.residuals.empty()) writeWholeFile(asked.residuals, residualsText(series, result));
+  if (!asked.model.empty()) writeWholeFile(asked.model, modelText(series, result));
   if (!asked.plot.empty()) {
     const CachesReleasedAtEnd caches;
     drawPrewhitening(input.report.name + ": prewhitening", series, result, settings, asked.plot, asked.plotFormat);
@@ -151,7 +163,8 @@ void runPrewhiten(const Options& options) {
 // An output that can never take a whole file is refused before the work: a
 // FIFO would hold the run at its end until a reader came.
 void refuseUnwritableOutputs(const Options& options) {
-  for (const std::string* output : {&options.output, &options.prewhiten.residuals, &options.prewhiten.plot}) {
+  for (const std::string* output :
+       {&options.output, &options.prewhiten.residuals, &options.prewhiten.model, &options.prewhiten.plot}) {
     if (output->empty()) continue;
     if (const std::optional<std::string> why = unwritableTarget(*output)) throw UsageError(*why, options.subcommand);
   }

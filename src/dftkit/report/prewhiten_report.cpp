@@ -1,10 +1,12 @@
 #include "dftkit/report/prewhiten_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
+#include "dftkit/report/input_summary.h"
 
 namespace dft::kit {
 namespace {
@@ -20,13 +22,7 @@ double periodError(const science::Sinusoid& term, double frequencyError) {
   return frequencyError / (term.frequency * term.frequency);
 }
 
-struct Column {
-  const char* title;
-  const char* format;  ///< for the aligned table
-  double (*value)(const science::FoundFrequency&);
-};
-
-const Column COLUMNS[] = {
+const TermColumn COLUMNS[] = {
     {"frequency", "%12.7f", [](const science::FoundFrequency& f) { return f.fit.frequency; }},
     {"sigma_f", "%10.2e", [](const science::FoundFrequency& f) { return f.analyticError.frequency; }},
     {"sigma_f_ls", "%10.2e", [](const science::FoundFrequency& f) { return f.fitError.frequency; }},
@@ -47,6 +43,60 @@ std::string rightAligned(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+std::string alignedTable(const PrewhitenRun& run) {
+  const science::Prewhitening& result = run.result;
+  std::ostringstream table;
+  const science::FrequencyGrid& grid = result.grid;
+  table << run.input.name << ": " << run.series.times.size() << " observations over "
+        << formatted("%.6g", result.span) << " d; phases from t0 = "
+        << formatted("%.6f", phaseEpoch(run.series, result)) << "\n";
+  if (const std::string input = inputLine(run.input); !input.empty()) table << input << "\n";
+  table << "searched " << formatted("%.6g", grid.first) << " to " << formatted("%.6g", grid.at(grid.count - 1))
+        << " c/d in " << grid.count << " steps of " << formatted("%.4g", grid.step) << "; zero point "
+        << formatted("%.6g", result.zeroPoint) << " +- " << formatted("%.2g", result.zeroPointError)
+        << ", residual rms " << formatted("%.4g", result.residualRms) << "\n";
+  table << "  #";
+  for (const TermColumn& column : COLUMNS) {
+    table << ' ' << rightAligned(column.title, formatted(column.format, 0.0).size());
+  }
+  table << "  mark\n";
+  for (std::size_t i = 0; i < result.found.size(); ++i) {
+    table << rightAligned("f" + std::to_string(i + 1), 3);
+    for (const TermColumn& column : COLUMNS) table << ' ' << formatted(column.format, column.value(result.found[i]));
+    if (!result.found[i].mark.empty()) table << "  " << result.found[i].mark;
+    table << "\n";
+  }
+  table << stopText(result, run.settings) << "\n";
+  return table.str();
+}
+
+std::string csvTable(const PrewhitenRun& run) {
+  const science::Prewhitening& result = run.result;
+  std::ostringstream table;
+  table << "name";
+  for (const TermColumn& column : COLUMNS) table << ',' << column.title;
+  table << ",mark,epoch,zero_point,sigma_zero_point\n";
+  // The model's constants on every line, so that any one line with the
+  // others rebuilds it: zero point + sum A sin(2 pi (f (t - epoch) + phase)).
+  const std::string constants = ',' + shortestText(phaseEpoch(run.series, result)) + ',' +
+                                shortestText(result.zeroPoint) + ',' + shortestText(result.zeroPointError);
+  for (std::size_t i = 0; i < result.found.size(); ++i) {
+    table << 'f' << (i + 1);
+    for (const TermColumn& column : COLUMNS) table << ',' << shortestText(column.value(result.found[i]));
+    table << ',' << result.found[i].mark << constants << "\n";
+  }
+  return table.str();
+}
+
+// The shortest text of a value, right-aligned in the dialogue's 16 columns,
+// with a blank before it whatever its length so that the dialogue's reader
+// always sees two values.
+std::string recordField(double value) { return rightAligned(" " + shortestText(value), 16); }
+
+}  // namespace
+
+std::span<const TermColumn> termColumns() { return COLUMNS; }
+
 std::string stopText(const science::Prewhitening& result, const science::PrewhitenSettings& settings) {
   switch (result.stop) {
     case science::StopReason::Count:
@@ -66,58 +116,26 @@ std::string stopText(const science::Prewhitening& result, const science::Prewhit
   return "";
 }
 
-std::string alignedTable(std::string_view name, const science::DataSeries& series, const science::Prewhitening& result,
-                         const science::PrewhitenSettings& settings) {
-  std::ostringstream table;
-  const science::FrequencyGrid& grid = result.grid;
-  table << name << ": " << series.times.size() << " observations over " << formatted("%.6g", result.span)
-        << " d; phases from t0 = " << formatted("%.6f", series.epoch + result.epoch) << "\n";
-  table << "searched " << formatted("%.6g", grid.first) << " to " << formatted("%.6g", grid.at(grid.count - 1))
-        << " c/d in " << grid.count << " steps of " << formatted("%.4g", grid.step) << "; zero point "
-        << formatted("%.6g", result.zeroPoint) << " +- " << formatted("%.2g", result.zeroPointError)
-        << ", residual rms " << formatted("%.4g", result.residualRms) << "\n";
-  table << "  #";
-  for (const Column& column : COLUMNS) {
-    table << ' ' << rightAligned(column.title, formatted(column.format, 0.0).size());
-  }
-  table << "  mark\n";
-  for (std::size_t i = 0; i < result.found.size(); ++i) {
-    table << rightAligned("f" + std::to_string(i + 1), 3);
-    for (const Column& column : COLUMNS) table << ' ' << formatted(column.format, column.value(result.found[i]));
-    if (!result.found[i].mark.empty()) table << "  " << result.found[i].mark;
-    table << "\n";
-  }
-  table << stopText(result, settings) << "\n";
-  return table.str();
+double phaseEpoch(const science::DataSeries& series, const science::Prewhitening& result) {
+  return series.epoch + result.epoch;
 }
 
-std::string csvTable(const science::Prewhitening& result) {
-  std::ostringstream table;
-  table << "name";
-  for (const Column& column : COLUMNS) table << ',' << column.title;
-  table << ",mark\n";
-  for (std::size_t i = 0; i < result.found.size(); ++i) {
-    table << 'f' << (i + 1);
-    for (const Column& column : COLUMNS) table << ',' << formatted("%.10g", column.value(result.found[i]));
-    table << ',' << result.found[i].mark << "\n";
-  }
-  return table.str();
-}
-
-// The shortest text that reads back to the same double, right-aligned in
-// the dialogue's 16 columns, with a blank before it whatever its length so
-// that the dialogue's reader always sees two values.
-std::string recordField(double value) {
+std::string shortestText(double value) {
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return rightAligned(" " + std::string(text, end), 16);
+  return std::string(text, end);
 }
 
-}  // namespace
+std::string prewhitenTable(const PrewhitenRun& run, TableFormat format) {
+  return format == TableFormat::Csv ? csvTable(run) : alignedTable(run);
+}
 
 std::string prewhitenTable(std::string_view name, const science::DataSeries& series, const science::Prewhitening& result,
                            const science::PrewhitenSettings& settings, TableFormat format) {
-  return format == TableFormat::Csv ? csvTable(result) : alignedTable(name, series, result, settings);
+  SeriesReport input;
+  input.name = name;
+  input.used = series.times.size();
+  return prewhitenTable(PrewhitenRun{input, series, result, settings}, format);
 }
 
 std::string residualsText(const science::DataSeries& series, const science::Prewhitening& result) {
@@ -125,6 +143,27 @@ std::string residualsText(const science::DataSeries& series, const science::Prew
   for (std::size_t j = 0; j < series.storedTimes.size(); ++j) {
     text += recordField(series.storedTimes[j]);
     text += recordField(result.residuals[j]);
+    text += series.recordEnd;
+  }
+  return text;
+}
+
+std::string modelText(const science::DataSeries& series, const science::Prewhitening& result) {
+  const auto [first, last] = std::minmax_element(series.storedTimes.begin(), series.storedTimes.end());
+  double highest = 0;
+  for (const science::FoundFrequency& found : result.found) highest = std::max(highest, found.fit.frequency);
+  const double wanted = std::ceil((*last - *first) * highest * MODEL_STEPS_PER_CYCLE) + 1;
+  const std::size_t points =
+      static_cast<std::size_t>(std::clamp(wanted, double(MODEL_FEWEST_POINTS), double(MODEL_MOST_POINTS)));
+  const double step = (*last - *first) / static_cast<double>(points - 1);
+  std::string text;
+  text.reserve(points * (32 + series.recordEnd.size()));
+  for (std::size_t k = 0; k < points; ++k) {
+    // The grid on the file's own scale, so that its times read as the file's
+    // do; the model is evaluated from the epoch, as it was fitted.
+    const double time = k + 1 == points ? *last : *first + step * static_cast<double>(k);
+    text += recordField(time);
+    text += recordField(result.model.at(time - series.epoch));
     text += series.recordEnd;
   }
   return text;

@@ -2,23 +2,62 @@
 // the residuals file.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "dftkit/io/series_input.h"
 #include "dftkit/science/data_series.h"
 #include "dftkit/science/prewhitening.h"
 
 namespace dft::kit {
 
-/// How prewhiten writes its table: aligned columns, or comma-separated values.
-enum class TableFormat { Text, Csv };
+/// How prewhiten writes its table: aligned columns, comma-separated values,
+/// or JSON (prewhiten_json.h).
+enum class TableFormat { Text, Csv, Json };
 
-/// The table: a heading with the series and the search, one line per
-/// frequency (f1 first) with frequency, period, amplitude and phase, each
-/// with its analytic and least-squares errors, S/N, FAP and mark, then why
-/// the loop stopped. CSV: a header line and one line per frequency.
+/// One prewhitening run, as every format tells it.
+struct PrewhitenRun {
+  const SeriesReport& input;
+  const science::DataSeries& series;
+  const science::Prewhitening& result;
+  const science::PrewhitenSettings& settings;
+};
+
+/// One column of the table of terms: its title (the CSV header's and the
+/// JSON key), its layout in the aligned table and its value for a term.
+struct TermColumn {
+  const char* title;
+  const char* format;
+  double (*value)(const science::FoundFrequency&);
+};
+
+/// Every column of the table of terms, frequency first: each value and each
+/// error the result holds, S/N and FAP (the mark comes after them).
+std::span<const TermColumn> termColumns();
+
+/// The table, Text or Csv. Text: a heading with the series, its input (when
+/// more than the dialogue's records) and the search, one line per frequency
+/// (f1 first) with every column and the mark, then why the loop stopped.
+/// Csv: a header line and one line per frequency, every value in the
+/// shortest text of its double, ending with the epoch, the zero point and its
+/// error so that the model can be rebuilt: "name,frequency,...,mark,epoch,
+/// zero_point,sigma_zero_point".
+std::string prewhitenTable(const PrewhitenRun& run, TableFormat format);
+
+/// The same for the dialogue's records read whole from `name`.
 std::string prewhitenTable(std::string_view name, const science::DataSeries& series, const science::Prewhitening& result,
                            const science::PrewhitenSettings& settings, TableFormat format);
+
+/// Why the loop stopped, in a sentence: "stopped after 1 frequency, as asked".
+std::string stopText(const science::Prewhitening& result, const science::PrewhitenSettings& settings);
+
+/// The epoch the phases are counted from, on the file's own time scale.
+double phaseEpoch(const science::DataSeries& series, const science::Prewhitening& result);
+
+/// The shortest text that reads back to the same double: 0.1 -> "0.1",
+/// 2459000.1234567 -> "2459000.1234567".
+std::string shortestText(double value);
 
 /// The residuals in the data file's layout: one record "time residual" per
 /// observation, the time as the file holds it, with the file's record end,
@@ -26,5 +65,15 @@ std::string prewhitenTable(std::string_view name, const science::DataSeries& ser
 /// right-aligned in 16 columns and never without a blank before it:
 /// "            10.5       -0.015625\r\n", " 2459000.1234567 -0.012345678901234568\r\n".
 std::string residualsText(const science::DataSeries& series, const science::Prewhitening& result);
+
+/// The fitted model on a fine grid in the same layout: "time model" records
+/// from the first time to the last in MODEL_STEPS_PER_CYCLE steps per cycle of
+/// the highest frequency found, at least MODEL_FEWEST_POINTS and at most
+/// MODEL_MOST_POINTS records (then coarser); times on the file's scale.
+std::string modelText(const science::DataSeries& series, const science::Prewhitening& result);
+
+inline constexpr double MODEL_STEPS_PER_CYCLE = 20;
+inline constexpr std::size_t MODEL_FEWEST_POINTS = 1'001;
+inline constexpr std::size_t MODEL_MOST_POINTS = 1'000'001;
 
 }  // namespace dft::kit

@@ -1,0 +1,85 @@
+#include "dftkit/report/prewhiten_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include "dftkit/report/input_summary.h"
+
+namespace dft::kit {
+namespace {
+
+// Keys in the order a reader meets them, not sorted.
+using json = nlohmann::ordered_json;
+
+// nlohmann writes a NaN as null itself; an infinity it would write as null
+// too, which is what a reader should see of a value that is none.
+json number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+
+json inputObject(const SeriesReport& input) {
+  return json{{"name", input.name},
+              {"layout", layoutText(input)},
+              {"time_column", input.timeColumn},
+              {"value_column", input.valueColumn},
+              {"error_column", input.errorColumn.empty() ? json(nullptr) : json(input.errorColumn)},
+              {"errors_unasked", input.errorsUnasked},
+              {"used", input.used},
+              {"dropped", input.dropped},
+              {"time_reference", input.timeReference.empty() ? json(nullptr) : json(input.timeReference)}};
+}
+
+json searchObject(const science::PrewhitenSettings& settings) {
+  const science::FrequencyGrid& grid = settings.grid;
+  return json{{"fmin", grid.first},      {"fmax", grid.at(grid.count - 1)}, {"step", grid.step},
+              {"count", grid.count},     {"snr", settings.snr},             {"box", settings.box}};
+}
+
+json termsArray(const science::Prewhitening& result) {
+  json terms = json::array();
+  for (std::size_t i = 0; i < result.found.size(); ++i) {
+    json term{{"name", "f" + std::to_string(i + 1)}};
+    for (const TermColumn& column : termColumns()) term[column.title] = number(column.value(result.found[i]));
+    term["mark"] = result.found[i].mark;
+    terms.push_back(std::move(term));
+  }
+  return terms;
+}
+
+const char* reasonName(science::StopReason reason) {
+  switch (reason) {
+    case science::StopReason::Count: return "count";
+    case science::StopReason::SignalToNoise: return "snr";
+    case science::StopReason::NoRoom: return "no room";
+    case science::StopReason::NotConverged: return "not converged";
+  }
+  return "";
+}
+
+json stopObject(const science::Prewhitening& result, const science::PrewhitenSettings& settings) {
+  json next = nullptr;
+  if (result.next) {
+    next = json{{"frequency", number(result.next->frequency)},
+                {"amplitude", number(result.next->amplitude)},
+                {"snr", number(result.next->snr)},
+                {"fap", number(result.next->fap)}};
+  }
+  return json{{"reason", reasonName(result.stop)}, {"text", stopText(result, settings)}, {"next", next}};
+}
+
+}  // namespace
+
+std::string prewhitenJson(const PrewhitenRun& run) {
+  const science::Prewhitening& result = run.result;
+  const json document{{"input", inputObject(run.input)},
+                      {"epoch", phaseEpoch(run.series, result)},
+                      {"span", result.span},
+                      {"weights", weightsText(run.input)},
+                      {"search", searchObject(run.settings)},
+                      {"zero_point", {{"value", number(result.zeroPoint)}, {"error", number(result.zeroPointError)}}},
+                      {"residual_rms", number(result.residualRms)},
+                      {"terms", termsArray(result)},
+                      {"stop", stopObject(result, run.settings)}};
+  return document.dump(2) + "\n";
+}
+
+}  // namespace dft::kit
