@@ -50,6 +50,7 @@ const char* reasonName(science::StopReason reason) {
     case science::StopReason::Count: return "count";
     case science::StopReason::SignalToNoise: return "snr";
     case science::StopReason::NoRoom: return "no room";
+    case science::StopReason::TermLimit: return "term limit";
     case science::StopReason::NotConverged: return "not converged";
   }
   return "";

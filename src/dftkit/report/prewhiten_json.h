@@ -14,8 +14,9 @@ namespace dft::kit {
 /// "epoch", "span", "weights", "search": {"fmin", "fmax", "step", "count",
 /// "snr", "box"}, "zero_point": {"value", "error"}, "residual_rms",
 /// "terms": [{"name": "f1", a key per termColumns() title, "mark"}],
-/// "stop": {"reason": "count" | "snr" | "no room" | "not converged", "text",
-/// "next": {"frequency", "amplitude", "snr", "fap"} or null}}. Numbers are the
+/// "stop": {"reason": "count" | "snr" | "no room" | "term limit" |
+/// "not converged", "text", "next": {"frequency", "amplitude", "snr", "fap"}
+/// or null}}. Numbers are the
 /// shortest that read back to the same double; a NaN is null.
 std::string prewhitenJson(const PrewhitenRun& run);
 
