@@ -16,6 +16,7 @@
 #include "dftkit/io/series_input.h"
 #include "dftkit/report/prewhiten_json.h"
 #include "dftkit/report/prewhiten_report.h"
+#include "dftkit/science/epoch_shift.h"
 #include "dftkit/science/prewhitening.h"
 
 namespace dft::kit {
@@ -138,6 +139,30 @@ TEST(PrewhitenOutputTest, ModelOnAFineGridOfTheFilesTimes) {
     EXPECT_NEAR(points[k].second, run.result.model.at(points[k].first - run.input.series.epoch), 1e-12);
   }
   EXPECT_LT(points[1].first - points[0].first, 1 / (9.3 * 19));
+}
+
+// Phases told from the epoch the series was made from, BJD 2459000.5: the
+// true ones, within their grown errors, and the same model.
+TEST(PrewhitenOutputTest, PhasesCountedFromAnotherEpoch) {
+  const BjdRun run;
+  const double origin = 2459000.5 - run.input.series.epoch;
+  const science::Prewhitening shifted = science::countedFrom(run.result, origin);
+  EXPECT_EQ(phaseEpoch(run.input.series, shifted), 2459000.5);
+  const double truePhases[] = {0.2, 0.0};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const science::FoundFrequency& found = shifted.found[i];
+    const double off = std::abs(std::remainder(found.fit.phase - truePhases[i], 1.0));
+    EXPECT_LT(off, 3 * found.fitError.phase) << i;
+    EXPECT_GT(found.fitError.phase, run.result.found[i].fitError.phase) << i;
+    EXPECT_EQ(found.fitError.phase, std::hypot(run.result.found[i].fitError.phase,
+                                               (origin - run.result.epoch) * found.fitError.frequency));
+  }
+  for (std::size_t j = 0; j < run.input.series.times.size(); j += 29) {
+    const double time = run.input.series.times[j];
+    EXPECT_NEAR(shifted.model.at(time), run.result.model.at(time), 1e-9) << j;
+  }
+  EXPECT_EQ(science::shiftedTerm({2, 1, 0.25}, 0.5).phase, 0.25);
+  EXPECT_NEAR(science::shiftedTerm({0.1, 1, 0.9}, 2).phase, 0.1, 1e-15);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "dftkit/report/peak_table.h"
 #include "dftkit/report/prewhiten_json.h"
 #include "dftkit/report/prewhiten_report.h"
+#include "dftkit/science/epoch_shift.h"
 #include "dftkit/science/prewhitening.h"
 #include "dftkit/science/spectrum_peaks.h"
 
@@ -148,7 +149,10 @@ void runPrewhiten(const Options& options) {
   const SeriesInput input = readSeries(options.input, options.series, std::cerr);
   const science::DataSeries& series = input.series;
   const science::PrewhitenSettings settings = settingsFor(asked, series);
-  const science::Prewhitening result = science::prewhiten(series, settings);
+  science::Prewhitening result = science::prewhiten(series, settings);
+  // The fit counts from the middle of the span; an epoch asked for is the
+  // series' own origin, 0 on its axis.
+  if (options.series.epoch) result = science::countedFrom(std::move(result), 0);
   const PrewhitenRun run{input.report, series, result, settings};
   const std::string table = asked.table == TableFormat::Json ? prewhitenJson(run) : prewhitenTable(run, asked.table);
   if (!asked.residuals.empty()) writeWholeFile(asked.residuals, residualsText(series, result));

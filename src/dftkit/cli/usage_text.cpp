@@ -68,7 +68,8 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "  --error C          the column of errors (default 3 when there is one): weights\n"
              "                     1 / error^2\n"
              "  --no-weights       no errors, every observation weighs the same\n"
-             "  --epoch T          count times from T, days (default: the middle of the span)\n"
+             "  --epoch T          count times and phases from T, days, on the file's own\n"
+             "                     scale (default: the middle of the span)\n"
              "  --fmin F           lowest frequency searched, c/d (default 0)\n"
              "  --fmax F           highest frequency searched, c/d (default N / (2 T), the\n"
              "                     dialogue's highest)\n"
@@ -93,7 +94,7 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "Errors: analytic ones for uncorrelated noise, sigma_f = sqrt(6) s / (pi sqrt(N) A T),\n"
              "sigma_A = sqrt(2 / N) s, sigma_phase = sigma_A / (2 pi A) cycles, s the residuals'\n"
              "rms; beside them the errors of the least-squares covariance. Phases are those of\n"
-             "A sin(2 pi (f (t - t0) + phase)), t0 the middle of the time span.\n"
+             "A sin(2 pi (f (t - t0) + phase)), t0 the middle of the time span or --epoch.\n"
              "Exit status: 0 done, 1 a file that will not do, 2 a command line that will not.\n";
   }
   return "";
