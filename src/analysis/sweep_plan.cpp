@@ -32,10 +32,15 @@ SweepThreads sweepThreadsFrom(const char* setting, int cores) {
   return {cores < MAX_THREADS ? cores : MAX_THREADS, false};
 }
 
-SweepThreads sweepThreads() { return sweepThreadsFrom(std::getenv("DFTPERIOD_THREADS"), usableCores()); }
+SweepThreads sweepThreads() {
+  SweepThreads threads = sweepThreadsFrom(std::getenv("DFTPERIOD_THREADS"), usableCores());
+  const char* onePass = std::getenv("DFTPERIOD_ONE_PASS");
+  threads.onePass = onePass != nullptr && std::strcmp(onePass, "1") == 0;
+  return threads;
+}
 
 bool useBlockedSweep(SweepThreads threads, std::int32_t observationCount, std::int32_t frequencyCount, bool dataIsRegularFile) {
-  if ((threads.chosen && threads.count < 2) || !dataIsRegularFile || frequencyCount < 3) return false;
+  if (threads.onePass || !dataIsRegularFile || frequencyCount < 3) return false;
   if (threads.chosen) return true;
   const std::int64_t pairs = static_cast<std::int64_t>(observationCount) * (frequencyCount - 2);
   return pairs >= SMALL_SWEEP_PAIRS;

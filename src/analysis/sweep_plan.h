@@ -6,10 +6,13 @@
 
 namespace dft {
 
-/// The threads a sweep may use, and whether DFTPERIOD_THREADS chose them.
+/// The threads a sweep may use, whether DFTPERIOD_THREADS chose them, and
+/// whether DFTPERIOD_ONE_PASS=1 asked for one pass over the file per frequency
+/// (the plainest way, kept as the reference the tests hold the others to).
 struct SweepThreads {
   int count = 1;
   bool chosen = false;
+  bool onePass = false;
 };
 
 /// The threads from the setting's text and the usable cores: a whole number
@@ -18,14 +21,15 @@ struct SweepThreads {
 SweepThreads sweepThreadsFrom(const char* setting, int cores);
 
 /// The threads for this process: DFTPERIOD_THREADS, else the cores its CPU
-/// affinity lets it use.
+/// affinity lets it use; onePass when DFTPERIOD_ONE_PASS is "1".
 SweepThreads sweepThreads();
 
 /// Whether the frequencies from the third on are computed in blocks from the
-/// kept observations: never when DFTPERIOD_THREADS=1 chose one pass per
-/// frequency, never when the data file is not a regular file, never for fewer
-/// than three frequencies, and, unless DFTPERIOD_THREADS chose the threads,
-/// not for a sweep so small that it cannot pay.
+/// kept observations: never when one pass per frequency was asked for, never
+/// when the data file is not a regular file, never for fewer than three
+/// frequencies, and, unless DFTPERIOD_THREADS chose the threads (one
+/// included: the main thread computes the blocks), not for a sweep so small
+/// that it cannot pay.
 bool useBlockedSweep(SweepThreads threads, std::int32_t observationCount, std::int32_t frequencyCount, bool dataIsRegularFile);
 
 /// Worker threads for a blocked sweep: none for one thread (the main thread

@@ -66,9 +66,9 @@ const Typed ANSWERS[] = {{"DADES (amb extensio)?", "D.DAT"}, {"NUMERO DE DADES?"
 // last row and the progress line scrolls the screen. The answers are typed
 // on the terminal, each once its prompt shows (`typed`), or come from a file
 // (standard input a file, standard output the terminal).
-ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::string& threads, bool typed) {
+ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::string& setting, bool typed) {
   TmuxServer tmux;
-  const std::string script = "cd " + shellQuoted(dir.path()) + " && DFTPERIOD_THREADS=" + threads + " LC_ALL=C " +
+  const std::string script = "cd " + shellQuoted(dir.path()) + " && " + setting + " LC_ALL=C " +
                              shellQuoted(e2e::programPath()) + (typed ? "" : " <ANSWERS.TXT") +
                              "; echo $? >STATUS.TXT; sleep 300";
   tmux.run("new-session -d -x 80 -y 8 -s sweep " + shellQuoted(script));
@@ -117,11 +117,12 @@ TEST_P(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
   e2e::ScratchDir dir;
   writeLongSweep(dir);
 
-  const ScreenRun threaded = runOnScreen(dir, "2", typed);
+  const ScreenRun threaded = runOnScreen(dir, "DFTPERIOD_THREADS=2", typed);
   ASSERT_TRUE(threaded.ended);
   const std::string threadedSpectrum = dir.readFile("S.DAT");
   ::unlink(dir.pathOf("STATUS.TXT").c_str());
-  const ScreenRun oneThread = runOnScreen(dir, "1", typed);
+  // One pass per frequency shows no progress.
+  const ScreenRun oneThread = runOnScreen(dir, "DFTPERIOD_ONE_PASS=1", typed);
   ASSERT_TRUE(oneThread.ended);
 
   EXPECT_TRUE(threaded.showedProgress);

@@ -1,7 +1,7 @@
-// The sweep on several threads against the one-thread sweep, end to end: for
-// every data set of the table and every thread count, the spectrum file, the
-// terminal bytes, the report and the exit status are those of
-// DFTPERIOD_THREADS=1, including runs that end part-way through the sweep.
+// The sweep on any number of threads against one pass per frequency
+// (DFTPERIOD_ONE_PASS=1), end to end: for every data set of the table and
+// every thread count, the spectrum file, the terminal bytes, the report and
+// the exit status are the same, including runs that end part-way through.
 #include <sched.h>
 
 #include <algorithm>
@@ -124,9 +124,12 @@ struct Outcome {
   std::string spectrum, secondSpectrum;
 };
 
-// The setting is DFTPERIOD_THREADS's value, "" for none, or "one core": none,
-// and the process bound to one core, where the main thread computes blocks.
+// The setting is DFTPERIOD_THREADS's value, "" for none, "one core": none,
+// and the process bound to one core, where the main thread computes blocks,
+// or "one pass": DFTPERIOD_ONE_PASS=1, the reference (with 8 threads, which
+// it overrides).
 const std::string ONE_CORE = "one core";
+const std::string ONE_PASS = "one pass";
 
 Outcome runCase(const SweepCase& c, const std::string& threadSetting, long addressSpaceLimit = -1) {
   e2e::ScratchDir dir;
@@ -140,6 +143,9 @@ Outcome runCase(const SweepCase& c, const std::string& threadSetting, long addre
   if (threadSetting == ONE_CORE) {
     command.args.insert(command.args.begin(), {"-c", firstUsableCore(), command.program});
     command.program = "taskset";
+  } else if (threadSetting == ONE_PASS) {
+    command.env.push_back("DFTPERIOD_ONE_PASS=1");
+    command.env.push_back("DFTPERIOD_THREADS=8");
   } else if (!threadSetting.empty()) {
     command.env.push_back("DFTPERIOD_THREADS=" + threadSetting);
   }
@@ -153,16 +159,16 @@ void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
 class SweepThreads : public testing::TestWithParam<SweepCase> {};
 
-TEST_P(SweepThreads, EveryThreadCountEndsAsOneThreadDoes) {
+TEST_P(SweepThreads, EveryThreadCountEndsAsOnePassPerFrequencyDoes) {
   const SweepCase& c = GetParam();
-  const Outcome reference = runCase(c, "1");
+  const Outcome reference = runCase(c, ONE_PASS);
   ASSERT_FALSE(reference.run.timedOut);
   // The data set ends the sweep where its name says.
   EXPECT_EQ(reference.run.exitStatus, c.status) << reference.run.err;
   if (c.records >= 0) {
     EXPECT_EQ(static_cast<int>(reference.spectrum.size()), c.records * 66);
   }
-  const std::vector<std::string> settings = {"2", "3", "8", std::to_string(usableCores()), "", ONE_CORE};
+  const std::vector<std::string> settings = {"1", "2", "3", "8", std::to_string(usableCores()), "", ONE_CORE};
   for (const std::string& setting : settings) {
     SCOPED_TRACE("DFTPERIOD_THREADS=" + (setting.empty() ? std::string("(unset)") : setting));
     const Outcome outcome = runCase(c, setting);
@@ -186,11 +192,11 @@ TEST(SweepOfADevice, ReadsEveryPassFromTheDevice) {
   for (int pass = 0; pass < 5; ++pass) typed += "0 5\n1 " + std::to_string(6 + pass) + "\n3 4\n";
   typed += "N\nN\n";
   std::vector<std::string> spectra, outputs;
-  for (const char* threads : {"1", "4"}) {
-    SCOPED_TRACE(std::string("DFTPERIOD_THREADS=") + threads);
+  for (const char* setting : {"DFTPERIOD_ONE_PASS=1", "DFTPERIOD_THREADS=1", "DFTPERIOD_THREADS=4"}) {
+    SCOPED_TRACE(setting);
     e2e::ScratchDir dir;
     e2e::Command command = e2e::programIn(dir.path());
-    command.env.push_back(std::string("DFTPERIOD_THREADS=") + threads);
+    command.env.push_back(setting);
     const e2e::RunResult run = e2e::runInPty(command, {e2e::sendNow(typed)}, e2e::Terminal{true, false, false});
     EXPECT_TRUE(e2e::exitedWith(run, 0));
     spectra.push_back(dir.exists("S.DAT") ? dir.readFile("S.DAT") : "(missing)");
@@ -199,8 +205,10 @@ TEST(SweepOfADevice, ReadsEveryPassFromTheDevice) {
   // Each pass read its own observations: the five records all differ.
   ASSERT_EQ(spectra[0].size(), 5u * 66);
   for (int k = 1; k < 5; ++k) EXPECT_NE(spectra[0].substr(k * 66 + 32, 16), spectra[0].substr((k - 1) * 66 + 32, 16)) << k;
-  EXPECT_BYTES_EQ(spectra[0], spectra[1]);
-  EXPECT_BYTES_EQ(outputs[0], outputs[1]);
+  for (std::size_t k = 1; k < spectra.size(); ++k) {
+    EXPECT_BYTES_EQ(spectra[0], spectra[k]);
+    EXPECT_BYTES_EQ(outputs[0], outputs[k]);
+  }
 }
 
 // The sanitizers' runtimes map terabytes of shadow memory: no limit on the

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -199,6 +200,45 @@ std::vector<DataSet> dataSets() {
 
 class ReferenceSweepTest : public testing::ScratchDirTest, public ::testing::WithParamInterface<DataSet> {};
 
+// One setting of the sweep's environment for a scope, and the one before
+// it back at its end.
+class ScopedSetting {
+ public:
+  ScopedSetting(const char* name, const char* value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedSetting() {
+    if (before_) {
+      ::setenv(name_, before_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
+// Every way the sweep can run: one pass per frequency; these small sets
+// without a setting (one pass too, since blocks cannot pay); blocks on the
+// main thread; blocks on workers.
+struct SweepSetting {
+  const char* name;
+  const char* onePass;
+  const char* threads;
+};
+constexpr SweepSetting SWEEP_SETTINGS[] = {
+    {"OnePass", "1", "8"}, {"Unset", nullptr, nullptr}, {"OneThread", nullptr, "1"}, {"FourThreads", nullptr, "4"},
+};
+
 TEST_P(ReferenceSweepTest, SpectrumFileMatchesThePlainReferenceByteForByte) {
   const DataSet& set = GetParam();
   ASSERT_FALSE(set.data.empty());
@@ -207,17 +247,22 @@ TEST_P(ReferenceSweepTest, SpectrumFileMatchesThePlainReferenceByteForByte) {
   const std::string expected = referenceSpectrum(samples, set.observationCount, set.frequencyCount, expectedSummary);
 
   writeFile("DATA.DAT", set.data);
-  RunMemory memory;
-  testing::Ending ending = testing::runCatchingEnd([&] {
-    const SeriesSummary summary = scanSeries(memory, "DATA.DAT", set.observationCount);
-    sweepSpectrum(memory, "DATA.DAT", "SPEC.DAT", set.observationCount, set.frequencyCount, summary);
-  });
-  ASSERT_FALSE(ending.ended) << ending.report;
-  const std::string written = readFile("SPEC.DAT");
-  ASSERT_EQ(written.size(), expected.size());
-  // The first differing record, whole, rather than a screen of bytes.
-  for (std::size_t at = 0; at < expected.size(); at += 66) {
-    ASSERT_EQ(written.substr(at, 66), expected.substr(at, 66)) << "record " << at / 66 + 1;
+  for (const SweepSetting& setting : SWEEP_SETTINGS) {
+    SCOPED_TRACE(setting.name);
+    const ScopedSetting onePass("DFTPERIOD_ONE_PASS", setting.onePass);
+    const ScopedSetting threads("DFTPERIOD_THREADS", setting.threads);
+    RunMemory memory;
+    testing::Ending ending = testing::runCatchingEnd([&] {
+      const SeriesSummary summary = scanSeries(memory, "DATA.DAT", set.observationCount);
+      sweepSpectrum(memory, "DATA.DAT", "SPEC.DAT", set.observationCount, set.frequencyCount, summary);
+    });
+    ASSERT_FALSE(ending.ended) << ending.report;
+    const std::string written = readFile("SPEC.DAT");
+    ASSERT_EQ(written.size(), expected.size());
+    // The first differing record, whole, rather than a screen of bytes.
+    for (std::size_t at = 0; at < expected.size(); at += 66) {
+      ASSERT_EQ(written.substr(at, 66), expected.substr(at, 66)) << "record " << at / 66 + 1;
+    }
   }
 }
 

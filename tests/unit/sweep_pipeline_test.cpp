@@ -203,7 +203,10 @@ TEST(SweepThreads, BlocksOnlyWhereThreadsCanPay) {
       {{15, false}, 20000, 2000, true, true},
       {{15, false}, 200, 500, true, false},      // small: threads cannot pay
       {{2, true}, 200, 500, true, true},         // unless the setting chose them
-      {{1, true}, 20000, 2000, true, false},     // one thread chosen: one pass per frequency
+      {{1, true}, 20000, 2000, true, true},      // one thread chosen: blocks on the main thread
+      {{1, true}, 200, 500, true, true},         // even a small sweep, as any chosen count
+      {{1, true, true}, 20000, 2000, true, false},   // one pass per frequency asked for
+      {{15, false, true}, 20000, 2000, true, false},
       {{1, false}, 20000, 2000, true, true},     // one core: blocks on the main thread
       {{1, false}, 200, 500, true, false},
       {{15, false}, 20000, 2000, false, false},  // a device
