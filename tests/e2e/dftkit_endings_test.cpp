@@ -126,4 +126,44 @@ TEST_F(DftkitEndingsTest, AMemoryShortageEndsWithAMessageAndStatusOne) {
   EXPECT_GT(shortages, 0) << "no limit was tight enough to test";
 }
 
+// The peak table of a long spectrum takes the memory of the table, not of
+// the file: 500,000 records (33 MB) under a 48 MB limit, the program and its
+// libraries included.
+TEST_F(DftkitEndingsTest, PeaksOfALongSpectrumInLittleMemory) {
+  std::string spectrum;
+  unsigned state = 77;
+  char record[80];
+  for (int k = 0; k < 500'000; ++k) {
+    state = state * 1103515245u + 12345u;
+    const double frequency = 0.001 + 1e-5 * k;
+    const double power = k == 123'456 ? 0.5 : ((state >> 8) & 0xffff) / 655360.0;
+    std::snprintf(record, sizeof record, "%16.6E%16.6E%16.6E%16.6E\r\n", frequency, 1 / frequency, power, 0.01);
+    spectrum += record;
+  }
+  scratch_.writeFile("LONG.DAT", spectrum);
+  spectrum.clear();
+  e2e::Command run = command({"peaks", "LONG.DAT", "--top", "3"});
+  run.memoryLimit = 48l << 20;
+  const RunResult outcome = e2e::runPiped(run);
+  ASSERT_TRUE(exitedWith(outcome, 0));
+  EXPECT_EQ(outcome.out.rfind("LONG.DAT: 500000 records, frequency step 1e-05 c/d; the 3 strongest of ", 0), 0u)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("\n   1        1.235560    8.093496E-01    5.000000E-01"), std::string::npos) << outcome.out;
+}
+
+// A device of zeros would be read for ever: refused before it is read.
+TEST_F(DftkitEndingsTest, ADeviceOfZerosIsRefused) {
+  const std::vector<std::string> cases[] = {
+      {"peaks", "/dev/zero"},
+      {"spectrum", "/dev/zero", "-o", "z.png"},
+      {"phase", "/dev/zero", "-o", "z.png"},
+      {"prewhiten", "/dev/zero"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    const RunResult outcome = e2e::runPiped(command(arguments));
+    EXPECT_TRUE(exitedWith(outcome, 1)) << arguments[0];
+    EXPECT_EQ(outcome.err, "dftkit: cannot read /dev/zero: it is a device, not a file\n") << arguments[0];
+  }
+}
+
 }  // namespace

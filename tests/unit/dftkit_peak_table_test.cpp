@@ -58,10 +58,13 @@ TEST(PlotPeakTableTest, TableRows) {
   for (int i = 0; i < 5; ++i) lines.push_back(SpectrumLine{0.1f * (i + 1), 10.0f / (i + 1), 0.1f, 0.01f});
   lines[1].power = 0.5f;
   lines[3].power = 0.25f;
-  std::vector<Peak> peaks = strongestPeaks(lines, 5);
+  PeakScan scan(5);
+  for (const SpectrumLine& line : lines) scan.add(line);
+  PeakSummary spectrum = scan.finish();
+  std::vector<Peak>& peaks = spectrum.peaks;
   peaks[1].aliasOf = 0;
   peaks[1].windowFrequency = 0.2;
-  const std::string table = peakTable("E.DAT", lines, peaks, periodErrors(peaks, gridStep(lines)));
+  const std::string table = peakTable("E.DAT", spectrum, periodErrors(peaks, spectrum.step));
   EXPECT_NE(table.find("E.DAT: 5 records, frequency step 0.1 c/d; the 2 strongest of 2 local maxima\n"),
             std::string::npos)
       << table;

@@ -56,12 +56,16 @@ struct PeakReport {
   PeriodErrors errors;
 };
 
-PeakReport reportPeaks(const std::vector<SpectrumLine>& lines, std::size_t top) {
-  PeakReport report;
-  report.peaks = science::strongestPeaks(lines, top);
-  science::markAliases(report.peaks, science::strongWindowFrequencies(lines), science::gridStep(lines));
-  report.errors = periodErrors(report.peaks, science::gridStep(lines));
-  return report;
+PeakReport reportPeaks(science::PeakSummary& spectrum) {
+  science::markAliases(spectrum.peaks, spectrum.strongWindow, spectrum.step);
+  return PeakReport{spectrum.peaks, periodErrors(spectrum.peaks, spectrum.step)};
+}
+
+PeakReport reportPeaks(std::span<const SpectrumLine> lines, std::size_t top) {
+  science::PeakScan scan(top);
+  for (const SpectrumLine& line : lines) scan.add(line);
+  science::PeakSummary spectrum = scan.finish();
+  return reportPeaks(spectrum);
 }
 
 // A picture written over its own input would lose the data it shows.
@@ -100,9 +104,12 @@ void runPhase(const Options& options) {
 }
 
 void runPeaks(const Options& options) {
-  const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
-  const PeakReport report = reportPeaks(lines, options.top);
-  writeTable(peakTable(inputName(options.input), lines, report.peaks, report.errors));
+  // One pass over the file, keeping only what the table shows.
+  science::PeakScan scan(options.top);
+  scanSpectrumFile(options.input, std::cerr, [&](const SpectrumLine& line) { scan.add(line); });
+  science::PeakSummary spectrum = scan.finish();
+  const PeakReport report = reportPeaks(spectrum);
+  writeTable(peakTable(inputName(options.input), spectrum, report.errors));
 }
 
 // No file prewhiten writes may be its own input, nor both the same file.

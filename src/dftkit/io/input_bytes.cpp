@@ -12,37 +12,19 @@
 namespace dft::kit {
 namespace {
 
-// Closes the descriptor when the reading is done, or has failed.
-class OpenedFile {
- public:
-  explicit OpenedFile(int descriptor) : descriptor_(descriptor) {}
-  OpenedFile(const OpenedFile&) = delete;
-  OpenedFile& operator=(const OpenedFile&) = delete;
-  ~OpenedFile() {
-    if (descriptor_ > 2) ::close(descriptor_);
-  }
-  int descriptor() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
-
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
   throw InputError("cannot read " + inputName(path) + ": " + why);
 }
 
-// A directory holds no observations, and a device (a terminal, /dev/zero)
-// would be read for ever or block; standard input is taken as it comes.
-void checkKind(int descriptor, const std::string& path) {
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0) refuse(path, std::strerror(errno));
-  if (S_ISDIR(status.st_mode)) refuse(path, "it is a directory");
-  if (path != STANDARD_INPUT && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
-    refuse(path, "it is a device, not a file");
-  }
+// "4 GiB", "1 MiB", "64 KiB", "1000 bytes".
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes >= (1u << 30) && bytes % (1u << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
-std::string allBytes(int descriptor, const std::string& path) {
+std::string allBytes(int descriptor, const std::string& path, std::uint64_t limit) {
   std::string bytes;
   char block[65536];
   for (;;) {
@@ -52,6 +34,7 @@ std::string allBytes(int descriptor, const std::string& path) {
       if (errno == EINTR) continue;
       refuse(path, std::strerror(errno));
     }
+    if (bytes.size() + static_cast<std::size_t>(got) > limit) refuseTooLong(path, limit);
     bytes.append(block, static_cast<std::size_t>(got));
   }
 }
@@ -60,12 +43,38 @@ std::string allBytes(int descriptor, const std::string& path) {
 
 std::string inputName(const std::string& path) { return path == STANDARD_INPUT ? "standard input" : path; }
 
-std::string inputBytes(const std::string& path) {
-  const int descriptor = path == STANDARD_INPUT ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) throw InputError("cannot open " + path + ": " + std::strerror(errno));
-  const OpenedFile file(descriptor);
-  checkKind(descriptor, path);
-  return allBytes(descriptor, path);
+void refuseTooLong(const std::string& path, std::uint64_t limit) {
+  refuse(path, "it goes on past " + sizeText(limit) + ", the most dftkit reads");
+}
+
+// A directory holds no observations, and a device (a terminal, /dev/zero)
+// would be read for ever or block; standard input is taken as it comes.
+InputFile::InputFile(const std::string& path) {
+  descriptor_ = path == STANDARD_INPUT ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor_ < 0) throw InputError("cannot open " + path + ": " + std::strerror(errno));
+  try {
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0) refuse(path, std::strerror(errno));
+    if (S_ISDIR(status.st_mode)) refuse(path, "it is a directory");
+    if (path != STANDARD_INPUT && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+      refuse(path, "it is a device, not a file");
+    }
+    regular_ = S_ISREG(status.st_mode);
+    size_ = regular_ ? static_cast<std::uint64_t>(status.st_size) : 0;
+    if (size_ > MAX_INPUT_BYTES) refuseTooLong(path, MAX_INPUT_BYTES);
+  } catch (...) {
+    if (descriptor_ > 2) ::close(descriptor_);
+    throw;
+  }
+}
+
+InputFile::~InputFile() {
+  if (descriptor_ > 2) ::close(descriptor_);
+}
+
+std::string inputBytes(const std::string& path, std::uint64_t limit) {
+  const InputFile file(path);
+  return allBytes(file.descriptor(), path, limit);
 }
 
 }  // namespace dft::kit

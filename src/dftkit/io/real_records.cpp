@@ -1,6 +1,12 @@
 #include "dftkit/io/real_records.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -17,50 +23,6 @@ namespace {
 // Thrown by the source when the text is used up in the middle of a read.
 struct TextEnded {};
 
-// The whole text in memory, handed to the program's reader byte by byte. Its
-// end is not a failure report but an exception dftkit turns into its own
-// message, and it knows which line any position lies on.
-class TextSource : public RecordSource {
- public:
-  TextSource(std::string text, std::string_view name) : text_(std::move(text)), name_(name) {
-    const auto* begin = reinterpret_cast<const unsigned char*>(text_.data());
-    setWindow(begin, begin + text_.size());
-  }
-
-  std::string_view sourceName() const override { return name_; }
-
-  std::size_t position() const { return static_cast<std::size_t>(cursor() - begin()); }
-
-  // Only blanks, TABs and record ends are left.
-  bool exhausted() const {
-    return std::all_of(text_.begin() + static_cast<std::ptrdiff_t>(position()), text_.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-  }
-
-  // The line, counted from 1, that holds the byte at `offset`.
-  std::size_t lineAt(std::size_t offset) const {
-    return 1 + static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-  }
-
-  // The text of the line that holds the byte at `offset`, without its end.
-  std::string_view lineText(std::size_t offset) const {
-    const std::string_view all(text_);
-    const std::size_t start = offset == 0 ? 0 : all.rfind('\n', offset - 1) + 1;
-    std::size_t end = all.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = all.size();
-    return all.substr(start, end - start);
-  }
-
- protected:
-  unsigned char refill() override { throw TextEnded{}; }
-
- private:
-  const unsigned char* begin() const { return reinterpret_cast<const unsigned char*>(text_.data()); }
-
-  std::string text_;
-  std::string name_;
-};
-
 // As a text unit reads a file: a run of Ctrl-Z and NUL bytes at the very end is
 // no part of the text, and a last record without LF reads as if it had one.
 // `unended` tells whether that last record holds more than blanks.
@@ -74,6 +36,160 @@ std::string asRecords(std::string text, bool& unended) {
   }
   return text;
 }
+
+// A regular file handed over a block at a time, by the same end rules as
+// asRecords, found before the first block from the file's tail: where its
+// text ends before the padding, and how its last line ends.
+class FileBlocks {
+ public:
+  static constexpr std::size_t BLOCK = 1 << 20;
+
+  FileBlocks(const InputFile& file, const std::string& name) : file_(file), name_(name) { findTextEnd(); }
+
+  bool unended() const { return unended_; }
+
+  // Appends the next block to `text`; false when the text is all given.
+  bool append(std::string& text) {
+    if (offset_ == textLength_) {
+      if (lineEndAdded_) return false;
+      lineEndAdded_ = true;
+      if (textLength_ > 0 && !endsInLineEnd_) text += '\n';
+      return true;
+    }
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK, textLength_ - offset_));
+    const std::size_t old = text.size();
+    text.resize(old + size);
+    readAt(text.data() + old, size, offset_);
+    offset_ += size;
+    return true;
+  }
+
+ private:
+  void readAt(char* into, std::size_t size, std::uint64_t at) const {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t got = ::pread(file_.descriptor(), into + done, size - done, static_cast<off_t>(at + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) throw InputError("cannot read " + name_ + ": " + (got < 0 ? std::strerror(errno) : "it shrank while read"));
+      done += static_cast<std::size_t>(got);
+    }
+  }
+
+  // 1. Back over the padding from the end; 2. whether the last line has its
+  // LF, and if not whether it holds more than blanks.
+  void findTextEnd() {
+    std::string block;
+    std::uint64_t end = file_.size();
+    const auto byteBefore = [&](std::uint64_t at) {
+      const std::uint64_t start = at >= BLOCK ? at - BLOCK : 0;
+      if (block.empty() || at <= blockStart_ || at > blockStart_ + block.size()) {
+        block.resize(static_cast<std::size_t>(at - start));
+        readAt(block.data(), block.size(), start);
+        blockStart_ = start;
+      }
+      return static_cast<unsigned char>(block[static_cast<std::size_t>(at - 1 - blockStart_)]);
+    };
+    while (end > 0 && isEndPadding(byteBefore(end))) --end;
+    textLength_ = end;
+    endsInLineEnd_ = end == 0 || byteBefore(end) == '\n';
+    for (std::uint64_t at = end; !endsInLineEnd_ && at > 0 && byteBefore(at) != '\n'; --at) {
+      const unsigned char byte = byteBefore(at);
+      if (byte != ' ' && byte != '\t' && byte != '\r') {
+        unended_ = true;
+        break;
+      }
+    }
+  }
+
+  const InputFile& file_;
+  std::string name_;
+  std::uint64_t textLength_ = 0, offset_ = 0, blockStart_ = 0;
+  bool endsInLineEnd_ = true, unended_ = false, lineEndAdded_ = false;
+};
+
+// The text handed to the program's reader byte by byte: whole in memory, or
+// a block of a file at a time, keeping from the start of the record being
+// read so that a failure can show its line. Its end is not a failure report
+// but an exception dftkit turns into its own message, and it knows which line
+// any kept position lies on.
+class TextSource : public RecordSource {
+ public:
+  TextSource(std::string text, std::string_view name) : text_(std::move(text)), name_(name) { setWindowAt(0); }
+  TextSource(FileBlocks& blocks, std::string_view name) : name_(name), blocks_(&blocks) { setWindowAt(0); }
+
+  std::string_view sourceName() const override { return name_; }
+
+  // Counted from the start of the text.
+  std::size_t position() const { return base_ + static_cast<std::size_t>(cursor() - begin()); }
+
+  // The bytes from here on are kept until the next mark.
+  void markRecordStart() { keep_ = position(); }
+
+  // Only blanks, TABs and record ends are left.
+  bool exhausted() {
+    for (std::size_t at = position() - base_;; ++at) {
+      while (at == text_.size()) {
+        const std::size_t absolute = base_ + at;
+        if (!more()) return true;
+        at = absolute - base_;
+      }
+      const char c = text_[at];
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+  }
+
+  // The line, counted from 1, that holds the kept byte at `offset`.
+  std::size_t lineAt(std::size_t offset) const {
+    return 1 + linesBefore_ +
+           static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset - base_), '\n'));
+  }
+
+  // The text of the line that holds the kept byte at `offset`, without its end.
+  std::string_view lineText(std::size_t offset) const {
+    const std::string_view all(text_);
+    const std::size_t relative = offset - base_;
+    const std::size_t start = relative == 0 ? 0 : all.rfind('\n', relative - 1) + 1;
+    std::size_t end = all.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = all.size();
+    return all.substr(start, end - start);
+  }
+
+ protected:
+  unsigned char refill() override {
+    const std::size_t absolute = position();
+    while (absolute - base_ == text_.size()) {
+      if (!more()) throw TextEnded{};
+    }
+    setWindowAt(absolute - base_);
+    return nextByte();
+  }
+
+ private:
+  const unsigned char* begin() const { return reinterpret_cast<const unsigned char*>(text_.data()); }
+
+  void setWindowAt(std::size_t relative) { setWindow(begin() + relative, begin() + text_.size()); }
+
+  // The next block after the kept bytes, the cursor staying on its byte;
+  // false at the end of the text.
+  bool more() {
+    if (!blocks_) return false;
+    const std::size_t cursorAt = position();
+    const std::size_t dropped = std::min(keep_, cursorAt) - base_;
+    linesBefore_ += static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(dropped), '\n'));
+    text_.erase(0, dropped);
+    base_ += dropped;
+    const bool appended = blocks_->append(text_);
+    setWindowAt(cursorAt - base_);
+    return appended;
+  }
+
+  std::string text_;
+  std::string name_;
+  FileBlocks* blocks_ = nullptr;
+  std::size_t base_ = 0;         // the offset of text_[0] in the whole text
+  std::size_t linesBefore_ = 0;  // LFs before it
+  std::size_t keep_ = 0;
+};
 
 std::string trimmed(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t");
@@ -89,32 +205,32 @@ std::string placeText(std::string_view name, std::size_t record, std::size_t lin
   return place.str();
 }
 
+// One read statement a record, as the dialogue reads, each record handed to
+// `take`; returns how many. The reader's failure reports are trapped; the end
+// of the text arrives as TextEnded from the source itself.
 template <typename Real>
-BasicRealRecords<Real> readRecordsAs(std::string text, std::string_view name, int valuesPerRecord,
-                                     std::optional<std::size_t> maxRecords) {
-  bool unended = false;
-  TextSource source(asRecords(std::move(text), unended), name);
+std::size_t readRecordsFrom(TextSource& source, std::string_view name, int valuesPerRecord,
+                            std::optional<std::size_t> maxRecords, const std::function<void(const std::vector<Real>&)>& take) {
   std::vector<Real> values(static_cast<std::size_t>(valuesPerRecord), Real{0});
   std::vector<FreeTarget> targets;
   for (Real& value : values) targets.push_back(FreeTarget::real(value));
-  std::vector<std::vector<Real>> records;
-  // One read statement a record, as the dialogue reads. The reader's failure
-  // reports are trapped; the end of the text arrives as TextEnded from the
-  // source itself.
+  std::size_t records = 0;
   std::size_t start = 0;
   bool textEnded = false;
   const std::optional<std::string> failure = runTrappingEnd([&] {
     try {
-      while (!source.exhausted() && (!maxRecords || records.size() < *maxRecords)) {
+      while ((!maxRecords || records < *maxRecords) && !source.exhausted()) {
+        source.markRecordStart();
         start = source.position();
         readFreeForm(source, targets);
-        records.push_back(values);
+        ++records;
+        take(values);
       }
     } catch (const TextEnded&) {
       textEnded = true;
     }
   });
-  const std::size_t record = records.size() + 1;
+  const std::size_t record = records + 1;
   if (textEnded) {
     throw InputError(placeText(name, record, source.lineAt(start)) + ": the file ends before the record's " +
                      std::to_string(valuesPerRecord) + " values are complete");
@@ -126,8 +242,37 @@ BasicRealRecords<Real> readRecordsAs(std::string text, std::string_view name, in
     throw InputError(placeText(name, record, source.lineAt(at)) + ": " + *failure + " in \"" +
                      trimmed(source.lineText(at)) + "\"");
   }
+  return records;
+}
+
+template <typename Real>
+BasicRealRecords<Real> readRecordsAs(std::string text, std::string_view name, int valuesPerRecord,
+                                     std::optional<std::size_t> maxRecords) {
+  bool unended = false;
+  TextSource source(asRecords(std::move(text), unended), name);
+  std::vector<std::vector<Real>> records;
+  readRecordsFrom<Real>(source, name, valuesPerRecord, maxRecords,
+                        [&](const std::vector<Real>& values) { records.push_back(values); });
   // The unended record is the last one read only when the reading went to the end.
   return BasicRealRecords<Real>{std::move(records), unended && source.exhausted()};
+}
+
+// Every record of the file at `path` handed to `take`, a block of a regular
+// file held at a time; a pipe, whose end cannot be seen first, is read whole.
+// Returns the records' count and whether the last lacked its line end.
+std::pair<std::size_t, bool> scanFloatRecords(const std::string& path, int valuesPerRecord,
+                                              const std::function<void(const std::vector<float>&)>& take) {
+  const std::string name = inputName(path);
+  const InputFile file(path);
+  if (!file.regular()) {
+    const RealRecords records = readRealRecords(inputBytes(path), name, valuesPerRecord);
+    for (const std::vector<float>& record : records.values) take(record);
+    return {records.values.size(), records.lastRecordUnended};
+  }
+  FileBlocks blocks(file, name);
+  TextSource source(blocks, name);
+  const std::size_t count = readRecordsFrom<float>(source, name, valuesPerRecord, std::nullopt, take);
+  return {count, blocks.unended()};
 }
 
 }  // namespace
@@ -142,11 +287,18 @@ DoubleRecords readDoubleRecords(std::string text, std::string_view name, int val
   return readRecordsAs<double>(std::move(text), name, valuesPerRecord, maxRecords);
 }
 
+namespace {
+
+void warnUnended(std::string_view name, std::size_t record, std::ostream& warnings) {
+  warnings << PROGRAM_NAME << ": warning: " << name << ", record " << record
+           << " has no line end; read as if it had one\n";
+}
+
+}  // namespace
+
 template <typename Real>
 void warnIfUnended(const BasicRealRecords<Real>& records, std::string_view name, std::ostream& warnings) {
-  if (!records.lastRecordUnended) return;
-  warnings << PROGRAM_NAME << ": warning: " << name << ", record " << records.values.size()
-           << " has no line end; read as if it had one\n";
+  if (records.lastRecordUnended) warnUnended(name, records.values.size(), warnings);
 }
 template void warnIfUnended(const RealRecords&, std::string_view, std::ostream&);
 template void warnIfUnended(const DoubleRecords&, std::string_view, std::ostream&);
@@ -165,16 +317,21 @@ void checkSpectrumLine(const SpectrumLine& line, std::string_view name, std::siz
   }
 }
 
-std::vector<SpectrumLine> readSpectrumFile(const std::string& path, std::ostream& warnings) {
+void scanSpectrumFile(const std::string& path, std::ostream& warnings, const std::function<void(const SpectrumLine&)>& take) {
   const std::string name = inputName(path);
-  const RealRecords records = readRealRecords(fileText(path), name, 4);
+  std::size_t count = 0;
+  const auto [records, unended] = scanFloatRecords(path, 4, [&](const std::vector<float>& record) {
+    const SpectrumLine line{record[0], record[1], record[2], record[3]};
+    checkSpectrumLine(line, name, ++count);
+    take(line);
+  });
+  if (records == 0) throw InputError(name + " holds no spectrum records");
+  if (unended) warnUnended(name, records, warnings);
+}
+
+std::vector<SpectrumLine> readSpectrumFile(const std::string& path, std::ostream& warnings) {
   std::vector<SpectrumLine> lines;
-  for (const std::vector<float>& record : records.values) {
-    lines.push_back(SpectrumLine{record[0], record[1], record[2], record[3]});
-    checkSpectrumLine(lines.back(), name, lines.size());
-  }
-  if (lines.empty()) throw InputError(name + " holds no spectrum records");
-  warnIfUnended(records, name, warnings);
+  scanSpectrumFile(path, warnings, [&](const SpectrumLine& line) { lines.push_back(line); });
   return lines;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -57,6 +58,13 @@ std::string fileText(const std::string& path);
 /// file without records and for a value no spectrum holds: "E.DAT, record 2:
 /// a spectral window of 1.500000 lies outside [0, 1]", or a negative power.
 std::vector<SpectrumLine> readSpectrumFile(const std::string& path, std::ostream& warnings);
+
+/// The same records handed to `take` one at a time as they are read, checked
+/// as readSpectrumFile checks them: a regular file is held a block (1 MiB) at
+/// a time, so that a spectrum of any length takes the memory of what `take`
+/// keeps; standard input or a pipe is read whole, up to MAX_INPUT_BYTES.
+void scanSpectrumFile(const std::string& path, std::ostream& warnings,
+                      const std::function<void(const SpectrumLine&)>& take);
 
 /// The phase file's records: two reals each. Throws InputError, also for a file
 /// without records.

@@ -56,12 +56,12 @@ PeriodErrors periodErrors(const std::vector<science::Peak>& peaks, double step) 
   return errors;
 }
 
-std::string peakTable(std::string_view name, std::span<const SpectrumLine> lines, const std::vector<science::Peak>& peaks,
-                      const PeriodErrors& errors) {
+std::string peakTable(std::string_view name, const science::PeakSummary& spectrum, const PeriodErrors& errors) {
   std::ostringstream table;
-  const std::size_t maxima = science::localMaxima(lines, &SpectrumLine::power).size();
-  table << name << ": " << lines.size() << (lines.size() == 1 ? " record" : " records") << ", frequency step "
-        << shortNumber(science::gridStep(lines), 6) << " c/d; the " << peaks.size() << " strongest of " << maxima
+  const std::vector<science::Peak>& peaks = spectrum.peaks;
+  const std::size_t maxima = spectrum.maxima;
+  table << name << ": " << spectrum.records << (spectrum.records == 1 ? " record" : " records") << ", frequency step "
+        << shortNumber(spectrum.step, 6) << " c/d; the " << peaks.size() << " strongest of " << maxima
         << (maxima == 1 ? " local maximum\n" : " local maxima\n");
   table << "rank" << rightAligned("frequency (c/d)", VALUE_COLUMN) << rightAligned("period (d)", VALUE_COLUMN)
         << rightAligned("power", VALUE_COLUMN) << rightAligned("window", VALUE_COLUMN) << "  best period    error\n";

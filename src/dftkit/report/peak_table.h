@@ -26,9 +26,9 @@ struct PeriodErrors {
 PeriodErrors periodErrors(const std::vector<science::Peak>& peaks, double step);
 
 /// The peaks of the spectrum file `name` as a text table, one line per peak
-/// after a heading, with the possible aliases marked.
-std::string peakTable(std::string_view name, std::span<const SpectrumLine> lines, const std::vector<science::Peak>& peaks,
-                      const PeriodErrors& errors);
+/// of `spectrum` (its aliases marked) after a heading that gives its records,
+/// step and local maxima.
+std::string peakTable(std::string_view name, const science::PeakSummary& spectrum, const PeriodErrors& errors);
 
 /// A peak's label in the picture: its rounded period in days when known,
 /// else the period of its record in four digits: "11.21 d".
