@@ -119,6 +119,28 @@ TEST(DftkitInputTest, SpectrumFromStandardInput) {
   EXPECT_TRUE(scratch.exists("s.svg"));
 }
 
+// On a terminal the progress line shows (at once with DFTKIT_PROGRESS_AFTER=0)
+// and is erased before the table, which comes out as through a pipe; on a
+// pipe it never shows.
+TEST(DftkitInputTest, ProgressLineOnATerminalOnly) {
+  e2e::ScratchDir scratch;
+  scratch.writeFile("V.CSV", lightCurveCsv());
+  const std::vector<std::string> arguments{"prewhiten", "V.CSV", "--count", "2"};
+  e2e::Command command{DFTKIT_PROGRAM, arguments, scratch.path(), {"LC_ALL=C", "DFTKIT_PROGRESS_AFTER=0"}};
+  const RunResult piped = e2e::runPiped(command);
+  ASSERT_TRUE(exitedWith(piped, 0));
+  EXPECT_EQ(piped.err, "");
+  const RunResult terminal = e2e::runInPty(command, {}, e2e::Terminal{false, true, true});
+  ASSERT_TRUE(exitedWith(terminal, 0));
+  const std::string shown = "\r\nprewhiten: term 1 of 2\r\x1b[Kprewhiten: term 2 of 2 - ";
+  const std::size_t start = terminal.out.find(shown);
+  ASSERT_NE(start, std::string::npos) << e2e::visible(terminal.out.substr(0, 200));
+  const std::string erased = " left\r\x1b[K\x1b[A\x1b[1G";
+  const std::size_t end = terminal.out.find(erased, start);
+  ASSERT_NE(end, std::string::npos) << e2e::visible(terminal.out.substr(0, 200));
+  EXPECT_EQ(terminal.out.substr(0, start) + terminal.out.substr(end + erased.size()), piped.out);
+}
+
 // A directory used to end the run with an uncaught exception and SIGABRT.
 TEST(DftkitInputTest, WhatIsNoneToReadIsNamedWithStatus1) {
   e2e::ScratchDir scratch;

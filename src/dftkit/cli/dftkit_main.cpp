@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dftkit/cli/command_line.h"
+#include "dftkit/cli/prewhiten_progress.h"
 #include "dftkit/cli/sweep_command.h"
 #include "dftkit/draw/axis_ticks.h"
 #include "dftkit/draw/picture.h"
@@ -155,8 +156,14 @@ void runPrewhiten(const Options& options) {
   refuseOverwrites(options);
   const SeriesInput input = readSeries(options.input, options.series, std::cerr);
   const science::DataSeries& series = input.series;
-  const science::PrewhitenSettings settings = settingsFor(asked, series);
-  science::Prewhitening result = science::prewhiten(series, settings);
+  science::PrewhitenSettings settings = settingsFor(asked, series);
+  science::Prewhitening result;
+  {
+    PrewhitenProgress progress(settings.count);
+    settings.onPass = [&progress](std::size_t found) { progress.pass(found); };
+    result = science::prewhiten(series, settings);
+  }
+  settings.onPass = nullptr;
   // The fit counts from the middle of the span; an epoch asked for is the
   // series' own origin, 0 on its axis.
   if (options.series.epoch) result = science::countedFrom(std::move(result), 0);

@@ -104,6 +104,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
   result.residuals = residualsOf(series, result.model);
   const double width = searchWidth(settings.grid, series);
   for (;;) {
+    if (settings.onPass) settings.onPass(result.found.size());
     std::vector<double> spectrum = amplitudeSpectrum(series.times, result.residuals, settings.grid, threads);
     if (result.dataSpectrum.empty()) result.dataSpectrum = spectrum;
     result.residualSpectrum = std::move(spectrum);

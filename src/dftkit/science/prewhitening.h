@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ struct PrewhitenSettings {
   double resolution = 1;  ///< in units of 1 / T
   std::size_t fitIterations = MAX_FIT_ITERATIONS;  ///< a fit that needs more has not converged
   std::size_t mostTermsUnasked = MOST_TERMS_UNASKED;  ///< the cap without a count
+  /// Called as each pass of the loop begins, with the terms found so far, for
+  /// a progress line; on the caller's thread. Empty: nothing is called.
+  std::function<void(std::size_t)> onPass{};
 };
 
 /// A peak as it was found: on the grid, before any fit.

@@ -1,0 +1,59 @@
+#include "dftkit/cli/prewhiten_progress.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/terminal.h"
+
+namespace dft::kit {
+namespace {
+
+std::string minutesAndSeconds(double seconds) {
+  const long whole = std::lround(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  return text;
+}
+
+}  // namespace
+
+double progressAfterSeconds(const char* setting) {
+  if (!setting) return PROGRESS_AFTER_SECONDS;
+  char* end = nullptr;
+  const double seconds = std::strtod(setting, &end);
+  return end != setting && *end == '\0' && seconds >= 0 ? seconds : PROGRESS_AFTER_SECONDS;
+}
+
+std::string prewhitenProgressText(std::size_t found, std::optional<std::size_t> wanted, double elapsed) {
+  std::string text = "prewhiten: term " + std::to_string(found + 1);
+  const double perPass = found > 0 ? elapsed / static_cast<double>(found) : 0;
+  if (wanted) {
+    text += " of " + std::to_string(*wanted);
+    if (found > 0) text += " - " + minutesAndSeconds(perPass * static_cast<double>(*wanted - found)) + " left";
+  } else {
+    text += " - " + minutesAndSeconds(elapsed) + " so far";
+    if (found > 0) text += ", " + std::to_string(std::lround(perPass)) + " s a term";
+  }
+  return text;
+}
+
+PrewhitenProgress::PrewhitenProgress(std::optional<std::size_t> wanted)
+    : wanted_(wanted),
+      start_(std::chrono::steady_clock::now()),
+      after_(progressAfterSeconds(std::getenv("DFTKIT_PROGRESS_AFTER"))) {
+  // The cursor stands at the start of a line: the command line's own end.
+  if (isTerminal(STDERR_FILENO)) line_.emplace(STDERR_FILENO, 1);
+}
+
+void PrewhitenProgress::pass(std::size_t found) {
+  if (!line_) return;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  // The last pass, which only confirms the count, has nothing left to tell.
+  if (wanted_ && found >= *wanted_) return;
+  if (elapsed >= after_) line_->show(prewhitenProgressText(found, wanted_, elapsed));
+}
+
+}  // namespace dft::kit
