@@ -27,6 +27,7 @@
 #include "dftkit/report/peak_table.h"
 #include "dftkit/report/prewhiten_json.h"
 #include "dftkit/report/prewhiten_report.h"
+#include "dftkit/report/prewhiten_settings.h"
 #include "dftkit/science/epoch_shift.h"
 #include "dftkit/science/prewhitening.h"
 #include "dftkit/science/spectrum_peaks.h"
@@ -41,9 +42,6 @@ constexpr int EXIT_USAGE = 2;
 
 // DFT_VERSION comes from the build, whose project() holds the one version.
 constexpr std::string_view VERSION_LINE = "dftkit " DFT_VERSION "\n";
-
-// A grid beyond this would need gigabytes for its spectra.
-constexpr std::size_t MAX_FREQUENCIES = 10'000'000;
 
 // Drawing's caches go when a picture is done, written or not.
 struct CachesReleasedAtEnd {
@@ -135,19 +133,12 @@ void refuseOverwrites(const Options& options) {
 }
 
 science::PrewhitenSettings settingsFor(const PrewhitenOptions& asked, const science::DataSeries& series) {
-  const std::optional<science::FrequencyGrid> grid = science::searchGrid(series, asked.fmin, asked.fmax, asked.oversample);
-  if (!grid) {
-    throw UsageError("--fmin lies at or above the highest frequency searched, N / (2 T) = " +
-                         shortNumber(static_cast<double>(series.times.size()) / (2 * series.span()), 6) +
-                         " c/d; give a higher --fmax",
-                     Subcommand::Prewhiten);
+  try {
+    return prewhitenSettings({asked.fmin, asked.fmax, asked.oversample, asked.count, asked.snr, asked.box, asked.resolution},
+                             series);
+  } catch (const SettingsError& error) {
+    throw UsageError(error.what(), Subcommand::Prewhiten);
   }
-  if (grid->count > MAX_FREQUENCIES) {
-    throw UsageError("the search would take " + std::to_string(grid->count) + " frequencies, more than " +
-                         std::to_string(MAX_FREQUENCIES) + "; lower --fmax or --oversample",
-                     Subcommand::Prewhiten);
-  }
-  return science::PrewhitenSettings{*grid, asked.count, asked.snr, asked.box, asked.resolution};
 }
 
 // Everything is computed and checked before the first file is written.

@@ -1,0 +1,63 @@
+#include "dftkit/report/batch_series.h"
+
+#include <exception>
+#include <new>
+#include <sstream>
+
+namespace dft::kit {
+namespace {
+
+// One series on one thread: a batch takes its speed from the series side by side.
+constexpr unsigned SERIES_THREADS = 1;
+constexpr int SWEEP_WORKERS = 0;
+
+std::vector<BatchRow> prewhitenSeries(std::string_view id, const science::DataSeries& series,
+                                      const BatchSettings& settings) {
+  const science::PrewhitenSettings loop = prewhitenSettings(settings.prewhiten, series);
+  return prewhitenRows(id, series, science::prewhiten(series, loop, SERIES_THREADS), loop);
+}
+
+// The dialogue's analysis of the series as it would read it from a file:
+// each time and value as the 32-bit float its reader stores.
+std::vector<BatchRow> sweepSeries(std::string_view id, const science::DataSeries& series, const BatchSettings& settings) {
+  std::vector<Sample> samples(series.storedTimes.size());
+  for (std::size_t j = 0; j < samples.size(); ++j) {
+    samples[j] = {static_cast<float>(series.storedTimes[j]), static_cast<float>(series.values[j])};
+  }
+  return {sweepRow(id, series, settings.frequencies, sweepSamples(samples, settings.frequencies, SWEEP_WORKERS))};
+}
+
+}  // namespace
+
+science::DataSeries readBatchSeries(const std::string& path, const BatchSettings& settings) {
+  // A warning (an unended last record) changes nothing the table holds.
+  std::ostringstream warnings;
+  return readSeries(path, settings.request, warnings).series;
+}
+
+std::vector<BatchRow> batchRowsForSeries(std::string_view id, const science::DataSeries& series,
+                                         const BatchSettings& settings) {
+  try {
+    return settings.mode == BatchMode::Sweep ? sweepSeries(id, series, settings) : prewhitenSeries(id, series, settings);
+  } catch (const std::bad_alloc&) {
+    return {failedRow(settings.mode, id, "not enough memory for this series", &series)};
+  } catch (const std::exception& error) {
+    return {failedRow(settings.mode, id, error.what(), &series)};
+  }
+}
+
+BatchRow unreadRow(const BatchSettings& settings, std::string_view id, std::string_view message) {
+  return failedRow(settings.mode, id, message, nullptr);
+}
+
+std::vector<BatchRow> batchRowsForFile(std::string_view id, const std::string& path, const BatchSettings& settings) {
+  science::DataSeries series;
+  try {
+    series = readBatchSeries(path, settings);
+  } catch (const std::exception& error) {
+    return {unreadRow(settings, id, error.what())};
+  }
+  return batchRowsForSeries(id, series, settings);
+}
+
+}  // namespace dft::kit

@@ -1,0 +1,210 @@
+#include "dftkit/report/batch_table.h"
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "analysis/fault_policy.h"
+#include "dftkit/report/prewhiten_report.h"
+
+namespace dft::kit {
+namespace {
+
+// Cells every row has, in this order, before the mode's own.
+enum SeriesCell : std::size_t { ID, ROW, COUNT, SPAN, STATUS, MESSAGE, SERIES_CELLS };
+
+const std::vector<std::string>& prewhitenSummaryColumns() {
+  static const std::vector<std::string> columns = {"epoch", "zero_point", "zero_point_error", "residual_rms", "found"};
+  return columns;
+}
+
+const std::vector<std::string>& sweepColumns() {
+  static const std::vector<std::string> columns = {"frequencies", "step", "period", "error"};
+  return columns;
+}
+
+BatchRow emptyRow(BatchMode mode, std::string_view id, std::string_view row) {
+  BatchRow empty;
+  empty.cells.resize(batchColumns(mode).size());
+  empty.cells[ID] = std::string(id);
+  empty.cells[ROW] = std::string(row);
+  return empty;
+}
+
+// The summary cells every summary row fills.
+void fillSeries(BatchRow& row, const science::DataSeries* series, std::string_view status, std::string_view message) {
+  if (series != nullptr) {
+    row.cells[COUNT] = static_cast<std::int64_t>(series->times.size());
+    row.cells[SPAN] = series->span();
+  }
+  row.cells[STATUS] = std::string(status);
+  row.cells[MESSAGE] = std::string(message);
+}
+
+// A failure report's lines joined into one: CR LF "run-time error ..." CR LF
+// "- reason" CR LF becomes "run-time error ... - reason".
+std::string oneLine(const std::string& report) {
+  std::string line;
+  for (char c : report) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+      continue;
+    }
+    line += c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string numberText(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string csvText(const BatchCell& cell) {
+  if (const double* number = std::get_if<double>(&cell)) return numberText(*number);
+  if (const std::int64_t* count = std::get_if<std::int64_t>(&cell)) return std::to_string(*count);
+  if (const std::string* text = std::get_if<std::string>(&cell)) {
+    if (text->find_first_of(",\"\r\n") == std::string::npos && (text->empty() || (text->front() != ' ' && text->back() != ' '))) {
+      return *text;
+    }
+    std::string quoted = "\"";
+    for (char c : *text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+  }
+  return "";
+}
+
+std::string jsonText(const BatchCell& cell) {
+  if (const double* number = std::get_if<double>(&cell)) return std::isfinite(*number) ? numberText(*number) : "null";
+  if (const std::int64_t* count = std::get_if<std::int64_t>(&cell)) return std::to_string(*count);
+  if (const std::string* text = std::get_if<std::string>(&cell)) return nlohmann::json(*text).dump();
+  return "";
+}
+
+// The fields of a CSV line as csvText writes them: commas between, double
+// quotes around a field that needs them, a doubled quote inside for one.
+std::vector<std::string> csvFields(std::string_view line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::vector<std::string> batchColumns(BatchMode mode) {
+  std::vector<std::string> columns = {"id", "row", "n", "span", "status", "message"};
+  if (mode == BatchMode::Sweep) {
+    columns.insert(columns.end(), sweepColumns().begin(), sweepColumns().end());
+    return columns;
+  }
+  columns.insert(columns.end(), prewhitenSummaryColumns().begin(), prewhitenSummaryColumns().end());
+  const std::vector<std::string> frequencyColumns = frequencyColumnTitles();
+  columns.insert(columns.end(), frequencyColumns.begin(), frequencyColumns.end());
+  columns.emplace_back("mark");
+  return columns;
+}
+
+std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeries& series,
+                                    const science::Prewhitening& result, const science::PrewhitenSettings& settings) {
+  const std::size_t firstFrequencyCell = SERIES_CELLS + prewhitenSummaryColumns().size();
+  std::vector<BatchRow> rows;
+  for (std::size_t i = 0; i < result.found.size(); ++i) {
+    BatchRow row = emptyRow(BatchMode::Prewhiten, id, "f" + std::to_string(i + 1));
+    const std::vector<double> values = frequencyColumnValues(result.found[i]);
+    for (std::size_t k = 0; k < values.size(); ++k) row.cells[firstFrequencyCell + k] = values[k];
+    row.cells.back() = result.found[i].mark;
+    rows.push_back(std::move(row));
+  }
+  BatchRow summary = emptyRow(BatchMode::Prewhiten, id, SUMMARY_ROW);
+  fillSeries(summary, &series, STATUS_OK, stopText(result, settings));
+  const BatchCell seriesResults[] = {series.epoch + result.epoch, result.zeroPoint, result.zeroPointError,
+                                     result.residualRms, static_cast<std::int64_t>(result.found.size())};
+  for (std::size_t k = 0; k < std::size(seriesResults); ++k) summary.cells[SERIES_CELLS + k] = seriesResults[k];
+  rows.push_back(std::move(summary));
+  return rows;
+}
+
+BatchRow sweepRow(std::string_view id, const science::DataSeries& series, std::int32_t frequencies,
+                  const SampleSweep& sweep) {
+  BatchRow row = emptyRow(BatchMode::Sweep, id, SUMMARY_ROW);
+  if (sweep.fault) {
+    fillSeries(row, &series, STATUS_FAILED, oneLine(heldFaultReport(*sweep.fault)));
+  } else {
+    fillSeries(row, &series, STATUS_OK, "");
+  }
+  row.cells[SERIES_CELLS] = static_cast<std::int64_t>(frequencies);
+  if (!sweep.lines.empty() || sweep.estimate) row.cells[SERIES_CELLS + 1] = static_cast<double>(sweep.frequencyStep);
+  if (sweep.estimate) {
+    row.cells[SERIES_CELLS + 2] = static_cast<double>(sweep.estimate->bestPeriod);
+    row.cells[SERIES_CELLS + 3] = static_cast<double>(sweep.estimate->periodError);
+  }
+  return row;
+}
+
+BatchRow failedRow(BatchMode mode, std::string_view id, std::string_view message, const science::DataSeries* series) {
+  BatchRow row = emptyRow(mode, id, SUMMARY_ROW);
+  fillSeries(row, series, STATUS_FAILED, message);
+  return row;
+}
+
+TableEncoding encodingFor(std::string_view path) {
+  for (std::string_view extension : {".jsonl", ".ndjson", ".json"}) {
+    if (path.size() >= extension.size() && path.substr(path.size() - extension.size()) == extension) {
+      return TableEncoding::JsonLines;
+    }
+  }
+  return TableEncoding::Csv;
+}
+
+std::string headerText(BatchMode mode, TableEncoding encoding) {
+  if (encoding == TableEncoding::JsonLines) return "";
+  std::string header;
+  for (const std::string& column : batchColumns(mode)) header += (header.empty() ? "" : ",") + column;
+  return header + "\n";
+}
+
+std::string rowText(BatchMode mode, TableEncoding encoding, const BatchRow& row) {
+  const std::vector<std::string> columns = batchColumns(mode);
+  std::string line;
+  if (encoding == TableEncoding::Csv) {
+    for (std::size_t k = 0; k < columns.size(); ++k) line += (k == 0 ? "" : ",") + csvText(row.cells[k]);
+    return line + "\n";
+  }
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    if (std::holds_alternative<std::monostate>(row.cells[k])) continue;
+    line += (line.empty() ? "{" : ", ") + nlohmann::json(columns[k]).dump() + ": " + jsonText(row.cells[k]);
+  }
+  return line + "}\n";
+}
+
+std::optional<RowKey> rowKeyOf(BatchMode mode, TableEncoding encoding, std::string_view line) {
+  if (encoding == TableEncoding::JsonLines) {
+    const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+    if (!object.is_object() || !object.contains("id") || !object.contains("row")) return std::nullopt;
+    if (!object["id"].is_string() || !object["row"].is_string()) return std::nullopt;
+    return RowKey{object["id"].get<std::string>(), object["row"].get<std::string>()};
+  }
+  if (std::string(line) + "\n" == headerText(mode, encoding)) return std::nullopt;
+  const std::vector<std::string> fields = csvFields(line);
+  if (fields.size() != batchColumns(mode).size()) return std::nullopt;
+  return RowKey{fields[ID], fields[ROW]};
+}
+
+}  // namespace dft::kit

@@ -1,0 +1,80 @@
+// The batch table: for each series one row per frequency found, with the
+// prewhitening's columns, and one summary row (id, N, span, status, message
+// and the series' own results); or, for the dialogue's analysis, one row per
+// series. Written as CSV or as JSON lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "analysis/sample_sweep.h"
+#include "dftkit/science/data_series.h"
+#include "dftkit/science/prewhitening.h"
+
+namespace dft::kit {
+
+/// What is done to each series: the prewhitening loop, or the dialogue's analysis.
+enum class BatchMode { Prewhiten, Sweep };
+
+/// A cell of the table: empty, a number, a count or a text.
+using BatchCell = std::variant<std::monostate, double, std::int64_t, std::string>;
+
+/// One row, a cell for each of batchColumns(mode).
+struct BatchRow {
+  std::vector<BatchCell> cells;
+};
+
+/// The `row` cell of a series' summary row; frequency rows hold "f1", "f2", ...
+inline constexpr std::string_view SUMMARY_ROW = "summary";
+/// The `status` cell of a series that was analysed, and of one that was not.
+inline constexpr std::string_view STATUS_OK = "ok";
+inline constexpr std::string_view STATUS_FAILED = "failed";
+
+/// The columns: id, row, n, span, status, message, then for prewhiten epoch,
+/// zero_point, zero_point_error, residual_rms, found, the frequency columns
+/// of the prewhitening table and mark; for sweep frequencies, step, period, error.
+std::vector<std::string> batchColumns(BatchMode mode);
+
+/// The rows of one prewhitened series: f1, f2, ... then the summary, whose
+/// message says why the loop stopped. The epoch is on the series' own scale.
+std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeries& series,
+                                    const science::Prewhitening& result, const science::PrewhitenSettings& settings);
+
+/// The summary row of one series the dialogue's analysis took: its period and
+/// error, or, when the dialogue's run would end in a fault, status failed and
+/// the report on one line: "run-time error M6103: MATH - floating-point error: divide by 0".
+BatchRow sweepRow(std::string_view id, const science::DataSeries& series, std::int32_t frequencies,
+                  const SampleSweep& sweep);
+
+/// The summary row of a series that could not be analysed, with what is
+/// known of it (`series` may be null: nothing was read).
+BatchRow failedRow(BatchMode mode, std::string_view id, std::string_view message, const science::DataSeries* series);
+
+/// How the table is written: CSV, or one JSON object a line.
+enum class TableEncoding { Csv, JsonLines };
+
+/// JSON lines for a name ending in .jsonl, .ndjson or .json, else CSV:
+/// encodingFor("out.jsonl") == TableEncoding::JsonLines.
+TableEncoding encodingFor(std::string_view path);
+
+/// The CSV header line ("id,row,n,...\n"); nothing for JSON lines.
+std::string headerText(BatchMode mode, TableEncoding encoding);
+
+/// One row as a line. Numbers in the shortest text that reads back to the
+/// same double; an empty cell is an empty field (CSV) or left out (JSON);
+/// a text with a comma or a quote is quoted (CSV).
+std::string rowText(BatchMode mode, TableEncoding encoding, const BatchRow& row);
+
+/// The id and row cells of a line rowText wrote, for a resumed batch: none
+/// when the line is no row of this table (the header, a cut line).
+struct RowKey {
+  std::string id;
+  std::string row;
+};
+std::optional<RowKey> rowKeyOf(BatchMode mode, TableEncoding encoding, std::string_view line);
+
+}  // namespace dft::kit

@@ -1,0 +1,40 @@
+// What a prewhitening is asked for, checked against the series and made into
+// the loop's settings: one home for the checks the command line, the batch
+// and the Python module share.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+
+#include "dftkit/science/data_series.h"
+#include "dftkit/science/prewhitening.h"
+
+namespace dft::kit {
+
+/// The options of a prewhitening; frequencies in cycles per day.
+struct PrewhitenRequest {
+  double fmin = 0;             ///< the lowest frequency searched
+  std::optional<double> fmax;  ///< none: half the mean sampling rate, N / (2 T)
+  double oversample = 10;      ///< grid steps per resolution 1 / T
+  std::optional<std::size_t> count;  ///< none: until the signal-to-noise limit
+  double snr = 4;         ///< the signal-to-noise limit of a peak
+  double box = 2;         ///< width of the noise box, cycles per day
+  double resolution = 1;  ///< harmonic and combination tolerance, in units of 1 / T
+};
+
+/// A request the series cannot take; the text says what to change.
+class SettingsError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+/// A grid beyond this would need gigabytes for its spectra.
+inline constexpr std::size_t MAX_FREQUENCIES = 10'000'000;
+
+/// The loop's settings for `series`. Throws SettingsError: "--fmin lies at or
+/// above the highest frequency searched, N / (2 T) = 1 c/d; give a higher
+/// --fmax", or a grid of more than MAX_FREQUENCIES frequencies.
+science::PrewhitenSettings prewhitenSettings(const PrewhitenRequest& request, const science::DataSeries& series);
+
+}  // namespace dft::kit

@@ -1,0 +1,160 @@
+"""Period finding in unevenly sampled time series: the dftperiod companion in Python.
+
+numpy arrays in, numpy arrays out; the computations are the companion's own
+(double precision, times counted from an epoch, weights 1/dy**2) and run with
+the GIL released.
+
+    import dftperiod
+    t, y, dy = dftperiod.read("star.csv", time="bjd", value="mag", error="mag_err")
+    result = dftperiod.prewhiten(t, y, dy, snr=4)
+    result.to_pandas()           # one row per frequency found
+    fit = result.model(t)        # the fitted curve at any times
+
+`sweep` gives the dftperiod dialogue's own spectrum and period for 32-bit
+data, and `dftperiod.distributed.prewhiten_many` maps the prewhitening over a
+Dask cluster.
+"""
+
+from collections import namedtuple
+
+import numpy as np
+
+from . import _dftperiod
+
+__all__ = ["read", "amplitude_spectrum", "prewhiten", "sweep", "Series", "Prewhitening", "Sweep", "SweepFailure"]
+
+
+class Series(namedtuple("Series", ["t", "y", "dy"])):
+    """A series as read: times on the file's own scale, values, errors (None without).
+
+    Unpacks as ``t, y, dy``; ``.info`` says what was read (columns, epoch,
+    rows dropped, the time reference of a FITS file).
+    """
+
+
+def read(path, **columns):
+    """Reads a series with the companion's input layer.
+
+    path: a data file of the dialogue, a text table (CSV, blanks or TABs,
+    ``#`` comments, a header line) or a FITS light curve; ``"-"`` for standard
+    input. columns: ``time``, ``value``, ``error`` (a column number counted
+    from 1, or a header name), ``no_weights=True``, ``observations=N`` (the
+    first N), ``epoch=T``. Returns a Series (t, y, dy). Raises OSError when
+    the file cannot be read and ValueError with the companion's message when
+    its contents cannot be taken.
+    """
+    import os
+
+    if path != "-" and not os.path.exists(path):
+        raise FileNotFoundError(2, "No such file or directory", path)
+    options = {k: (str(v) if k in ("time", "value", "error") else v) for k, v in columns.items()}
+    read_values = _dftperiod.read(path, **options)
+    series = Series(read_values["t"], read_values["y"], read_values["dy"])
+    series.info = {k: v for k, v in read_values.items() if k not in ("t", "y", "dy")}
+    return series
+
+
+def amplitude_spectrum(t, y, dy=None, *, fmin=0, fmax=None, oversample=10):
+    """The amplitude spectrum A(f), the semi-amplitude a sinusoid at f would fit.
+
+    Frequencies in cycles per unit of t (c/d for days) from fmin to fmax
+    (default N / (2 T), T the span) in steps of 1 / (oversample T). With dy,
+    weights 1/dy**2. Returns (frequencies, amplitudes), numpy float64 arrays.
+    Raises TypeError or ValueError for arrays that are not 1-D real numbers of
+    one length, and ValueError with the companion's message for a series it
+    cannot take (fewer than 4 observations, no span, fmax not above fmin).
+    """
+    return _dftperiod.amplitude_spectrum(t, y, dy, fmin=fmin, fmax=fmax, oversample=oversample)
+
+
+class Prewhitening:
+    """What prewhiten found.
+
+    table: a dict of numpy arrays, one entry per frequency found, with the
+    batch table's columns (row "f1", "f2", ..., frequency, period, amplitude,
+    phase, their errors, snr, fap, mark). epoch (phases count from it, on the
+    scale of t), zero_point, zero_point_error, residual_rms, stop (why the
+    loop stopped), residuals (data less model, one per observation),
+    model(t) (the fitted curve at any times), to_pandas().
+    """
+
+    def __init__(self, native):
+        columns = native["columns"]
+        rows = [row for row in native["rows"] if row[1] != "summary"]
+        wanted = [k for k, name in enumerate(columns) if name == "row" or k >= columns.index("frequency")]
+        self.table = {}
+        for k in wanted:
+            cells = [row[k] for row in rows]
+            if columns[k] in ("row", "mark"):
+                self.table[columns[k]] = np.array(cells, dtype=object)
+            else:
+                self.table[columns[k]] = np.array(cells, dtype=np.float64)
+        self.epoch = native["epoch"]
+        self.zero_point = native["zero_point"]
+        self.zero_point_error = native["zero_point_error"]
+        self.residual_rms = native["residual_rms"]
+        self.residuals = native["residuals"]
+        self.stop = native["stop"]
+        self._model = (native["series_epoch"], native["model_epoch"], native["model_zero_point"], native["terms"])
+
+    def model(self, t):
+        """The fitted curve, zero point plus every term found, at the times t."""
+        series_epoch, model_epoch, zero_point, terms = self._model
+        return _dftperiod.model_at(t, series_epoch, model_epoch, zero_point, terms)
+
+    def to_pandas(self):
+        """The table as a pandas DataFrame indexed by term (needs pandas)."""
+        import pandas
+
+        return pandas.DataFrame(self.table).set_index("row")
+
+    def __repr__(self):
+        return "Prewhitening(%d frequencies, %s)" % (len(self.table["row"]), self.stop)
+
+
+def prewhiten(t, y, dy=None, *, count=None, snr=4, box=2, fmin=0, fmax=None, oversample=10, mc=0, seed=None,
+              resolution=1):
+    """Finds the frequencies of a series one after another, as ``dftkit prewhiten``.
+
+    Each round takes the highest peak of the residuals' amplitude spectrum,
+    fits every frequency so far together (least squares) and subtracts the
+    fit, until ``count`` frequencies are found or the next peak's S/N (over the
+    mean amplitude of the residuals in a box of ``box`` c/d) falls below
+    ``snr``. With dy, weights 1/dy**2. Returns a Prewhitening. Raises
+    TypeError/ValueError for bad arrays or a series the companion refuses.
+    """
+    return Prewhitening(_dftperiod.prewhiten(t, y, dy, count=count, snr=snr, box=box, fmin=fmin, fmax=fmax,
+                                             oversample=oversample, resolution=resolution, mc=mc, seed=seed))
+
+
+class SweepFailure(ArithmeticError):
+    """The dftperiod dialogue's run would end here: args (report, status), .sweep the records before it."""
+
+    def __init__(self, report, status, sweep):
+        super().__init__(report.strip().replace("\r\n", " "), status)
+        self.report = report
+        self.status = status
+        self.sweep = sweep
+
+
+Sweep = namedtuple("Sweep", ["frequency", "period", "power", "window", "best_period", "error", "step"])
+Sweep.__doc__ = """The dialogue's spectrum (float32 arrays, the spectrum file's values) and its period and error."""
+
+
+def sweep(t, y, frequencies):
+    """The dftperiod dialogue's analysis of (t, y) with `frequencies` trial frequencies.
+
+    t and y are taken as 32-bit floats, as the dialogue reads them. Returns a
+    Sweep: the spectrum's frequency, period, power and window as float32
+    arrays equal to the values of the spectrum file the dialogue writes for
+    the same data, and the period (best_period) and its error in days, rounded
+    as the dialogue reports them. Raises SweepFailure with the dialogue's
+    report where its run would end in a fault (a span of 0, angles past 2^31
+    radians), ValueError for no observations or fewer than 1 frequency.
+    """
+    native = _dftperiod.sweep(t, y, int(frequencies))
+    result = Sweep(native["frequency"], native["period_column"], native["power"], native["window"],
+                   native.get("period"), native.get("error"), native["step"])
+    if "report" in native:
+        raise SweepFailure(native["report"], native["status"], result)
+    return result

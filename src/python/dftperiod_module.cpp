@@ -1,0 +1,341 @@
+// The Python module's native part: numpy arrays and keyword options in, the
+// companion's results out. It converts and forwards, nothing more: every
+// check of the data and every computation is the companion's own, run with
+// the GIL released, and its exceptions reach Python with their messages.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <thread>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/fault_policy.h"
+#include "analysis/sample_sweep.h"
+#include "dftkit/io/input_error.h"
+#include "dftkit/io/observation_columns.h"
+#include "dftkit/io/series_input.h"
+#include "dftkit/report/batch_series.h"
+#include "dftkit/report/batch_table.h"
+#include "dftkit/report/prewhiten_report.h"
+#include "dftkit/report/prewhiten_settings.h"
+#include "dftkit/science/amplitude_spectrum.h"
+#include "dftkit/science/prewhitening.h"
+#include "dftkit/science/series_weights.h"
+
+namespace py = pybind11;
+
+namespace dft::python {
+namespace {
+
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using FloatArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
+
+// 1. Arrays at the boundary: numbers, one dimension, the length of the times.
+
+std::string shapeText(const py::array& array) {
+  std::string text = "(";
+  for (py::ssize_t k = 0; k < array.ndim(); ++k) text += (k ? ", " : "") + std::to_string(array.shape(k));
+  return text + (array.ndim() == 1 ? ",)" : ")");
+}
+
+template <typename Array>
+Array column(const py::object& object, const char* name, std::optional<std::size_t> length) {
+  const py::array asArray = py::array::ensure(object);
+  if (!asArray || asArray.dtype().kind() == 'O' || asArray.dtype().kind() == 'U' || asArray.dtype().kind() == 'S' ||
+      asArray.dtype().kind() == 'c') {
+    throw py::type_error(std::string(name) + " must be an array of real numbers, not " +
+                         std::string(py::str(py::type::of(object).attr("__name__"))) +
+                         (asArray ? " of dtype " + std::string(py::str(asArray.dtype())) : std::string()));
+  }
+  if (asArray.ndim() != 1) {
+    throw py::value_error(std::string(name) + " must be one-dimensional; it has shape " + shapeText(asArray));
+  }
+  Array converted = Array::ensure(asArray);
+  if (length && static_cast<std::size_t>(converted.size()) != *length) {
+    throw py::value_error(std::string(name) + " has " + std::to_string(converted.size()) + " values, t has " +
+                          std::to_string(*length));
+  }
+  return converted;
+}
+
+std::vector<double> values(const DoubleArray& array) { return {array.data(), array.data() + array.size()}; }
+
+template <typename T>
+py::array_t<T> toArray(const std::vector<T>& values) {
+  py::array_t<T> array(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), array.mutable_data());
+  return array;
+}
+
+// The series the companion takes from (t, y[, dy]): its own checks and epoch.
+science::DataSeries seriesOf(const py::object& t, const py::object& y, const py::object& dy,
+                             std::optional<double> epoch) {
+  const DoubleArray times = column<DoubleArray>(t, "t", std::nullopt);
+  const std::size_t count = static_cast<std::size_t>(times.size());
+  kit::ObservationColumns columns{values(times), values(column<DoubleArray>(y, "y", count)), {}};
+  if (!dy.is_none()) columns.errors = values(column<DoubleArray>(dy, "dy", count));
+  return kit::seriesFromColumns(std::move(columns), "the series", std::nullopt, epoch);
+}
+
+kit::PrewhitenRequest requestOf(double fmin, std::optional<double> fmax, double oversample,
+                                std::optional<std::size_t> count, double snr, double box, double resolution) {
+  return {fmin, fmax, oversample, count, snr, box, resolution};
+}
+
+// 2. Tables: the batch table's rows as a dict of columns.
+
+py::object cellObject(const kit::BatchCell& cell) {
+  if (const double* number = std::get_if<double>(&cell)) return py::float_(*number);
+  if (const std::int64_t* count = std::get_if<std::int64_t>(&cell)) return py::int_(*count);
+  if (const std::string* text = std::get_if<std::string>(&cell)) return py::str(*text);
+  return py::none();
+}
+
+py::list rowsObject(const std::vector<kit::BatchRow>& rows) {
+  py::list list;
+  for (const kit::BatchRow& row : rows) {
+    py::list cells;
+    for (const kit::BatchCell& cell : row.cells) cells.append(cellObject(cell));
+    list.append(py::tuple(cells));
+  }
+  return list;
+}
+
+kit::BatchSettings batchSettingsOf(const std::string& mode, const py::dict& columns, double fmin, std::optional<double> fmax,
+                                   double oversample, std::optional<std::size_t> count, double snr, double box,
+                                   double resolution, std::int32_t frequencies, std::optional<std::size_t> observations) {
+  kit::BatchSettings settings;
+  if (mode == "sweep") {
+    settings.mode = kit::BatchMode::Sweep;
+  } else if (mode != "prewhiten") {
+    throw py::value_error("mode must be 'prewhiten' or 'sweep', not '" + mode + "'");
+  }
+  for (const auto& [key, value] : columns) {
+    const std::string name = py::str(key);
+    const std::string choice = py::str(value);
+    if (name == "time") settings.request.columns.time = choice;
+    else if (name == "value") settings.request.columns.value = choice;
+    else if (name == "error") settings.request.columns.error = choice;
+    else if (name == "no_weights") settings.request.columns.noWeights = value.cast<bool>();
+    else throw py::type_error("unknown column option '" + name + "': use time, value, error or no_weights");
+  }
+  settings.request.observations = observations;
+  settings.prewhiten = requestOf(fmin, fmax, oversample, count, snr, box, resolution);
+  settings.frequencies = frequencies;
+  return settings;
+}
+
+// 3. The functions.
+
+py::dict readFile(const std::string& path, std::optional<std::string> time, std::optional<std::string> value,
+                  std::optional<std::string> error, bool noWeights, std::optional<std::size_t> observations,
+                  std::optional<double> epoch) {
+  kit::SeriesRequest request;
+  request.columns = {time.value_or(""), value.value_or(""), error.value_or(""), noWeights};
+  request.observations = observations;
+  request.epoch = epoch;
+  std::ostringstream warnings;
+  kit::SeriesInput input;
+  {
+    py::gil_scoped_release released;
+    input = kit::readSeries(path, request, warnings);
+  }
+  py::dict result;
+  result["t"] = toArray(input.series.storedTimes);
+  result["y"] = toArray(input.series.values);
+  result["dy"] = input.series.errors.empty() ? py::object(py::none()) : py::object(toArray(input.series.errors));
+  result["epoch"] = input.series.epoch;
+  result["name"] = input.report.name;
+  result["time_column"] = input.report.timeColumn;
+  result["value_column"] = input.report.valueColumn;
+  result["error_column"] = input.report.errorColumn;
+  result["dropped"] = input.report.dropped;
+  result["time_reference"] = input.report.timeReference;
+  result["warnings"] = warnings.str();
+  return result;
+}
+
+py::tuple amplitudeSpectrum(const py::object& t, const py::object& y, const py::object& dy, double fmin,
+                            std::optional<double> fmax, double oversample) {
+  const science::DataSeries series = seriesOf(t, y, dy, std::nullopt);
+  const science::PrewhitenSettings settings =
+      kit::prewhitenSettings(requestOf(fmin, fmax, oversample, std::nullopt, 4, 2, 1), series);
+  std::vector<double> amplitudes;
+  {
+    py::gil_scoped_release released;
+    amplitudes = science::amplitudeSpectrum(series.times, series.values, science::weightsOf(series), settings.grid);
+  }
+  std::vector<double> frequencies(settings.grid.count);
+  for (std::size_t i = 0; i < frequencies.size(); ++i) frequencies[i] = settings.grid.at(i);
+  return py::make_tuple(toArray(frequencies), toArray(amplitudes));
+}
+
+py::dict prewhiten(const py::object& t, const py::object& y, const py::object& dy, std::optional<std::size_t> count,
+                   double snr, double box, double fmin, std::optional<double> fmax, double oversample, double resolution,
+                   std::size_t mc, const py::object& seed) {
+  if (mc != 0 || !seed.is_none()) {
+    throw py::value_error("Monte-Carlo errors (mc, seed) are not available in this build");
+  }
+  const science::DataSeries series = seriesOf(t, y, dy, std::nullopt);
+  const science::PrewhitenSettings settings =
+      kit::prewhitenSettings(requestOf(fmin, fmax, oversample, count, snr, box, resolution), series);
+  science::Prewhitening result;
+  std::vector<kit::BatchRow> rows;
+  {
+    py::gil_scoped_release released;
+    result = science::prewhiten(series, settings);
+    rows = kit::prewhitenRows("", series, result, settings);
+  }
+  py::dict out;
+  out["columns"] = kit::batchColumns(kit::BatchMode::Prewhiten);
+  out["rows"] = rowsObject(rows);
+  out["series_epoch"] = series.epoch;
+  out["epoch"] = series.epoch + result.model.epoch;
+  out["zero_point"] = result.zeroPoint;
+  out["zero_point_error"] = result.zeroPointError;
+  out["residual_rms"] = result.residualRms;
+  out["residuals"] = toArray(result.residuals);
+  out["stop"] = kit::stopText(result, settings);
+  py::list terms;
+  for (const science::Sinusoid& term : result.model.terms) terms.append(py::make_tuple(term.frequency, term.amplitude, term.phase));
+  out["terms"] = terms;
+  out["model_zero_point"] = result.model.zeroPoint;
+  out["model_epoch"] = result.model.epoch;
+  return out;
+}
+
+py::array_t<double> modelAt(const py::object& t, double seriesEpoch, double modelEpoch, double zeroPoint,
+                            const std::vector<std::tuple<double, double, double>>& terms) {
+  const DoubleArray times = column<DoubleArray>(t, "t", std::nullopt);
+  science::SinusoidModel model{modelEpoch, zeroPoint, {}};
+  for (const auto& [frequency, amplitude, phase] : terms) model.terms.push_back({frequency, amplitude, phase});
+  py::array_t<double> curve(times.size());
+  {
+    py::gil_scoped_release released;
+    for (py::ssize_t j = 0; j < times.size(); ++j) curve.mutable_data()[j] = model.at(times.data()[j] - seriesEpoch);
+  }
+  return curve;
+}
+
+py::dict sweep(const py::object& t, const py::object& y, std::int32_t frequencies) {
+  const FloatArray times = column<FloatArray>(t, "t", std::nullopt);
+  const FloatArray measured = column<FloatArray>(y, "y", static_cast<std::size_t>(times.size()));
+  std::vector<Sample> samples(static_cast<std::size_t>(times.size()));
+  for (std::size_t j = 0; j < samples.size(); ++j) samples[j] = {times.data()[j], measured.data()[j]};
+  SampleSweep result;
+  {
+    py::gil_scoped_release released;
+    result = sweepSamples(samples, frequencies, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+  }
+  py::array_t<float> frequency(static_cast<py::ssize_t>(result.lines.size())), period(frequency.size()),
+      power(frequency.size()), window(frequency.size());
+  for (std::size_t i = 0; i < result.lines.size(); ++i) {
+    frequency.mutable_data()[i] = result.lines[i].frequency;
+    period.mutable_data()[i] = result.lines[i].period;
+    power.mutable_data()[i] = result.lines[i].power;
+    window.mutable_data()[i] = result.lines[i].window;
+  }
+  py::dict out;
+  out["frequency"] = frequency;
+  out["period_column"] = period;
+  out["power"] = power;
+  out["window"] = window;
+  out["step"] = result.frequencyStep;
+  if (result.estimate) {
+    out["period"] = result.estimate->bestPeriod;
+    out["error"] = result.estimate->periodError;
+  }
+  if (result.fault) {
+    out["report"] = heldFaultReport(*result.fault);
+    out["status"] = heldFaultStatus(*result.fault);
+  }
+  return out;
+}
+
+py::list batchRowsForSeries(const std::string& id, const py::object& t, const py::object& y, const py::object& dy,
+                            const kit::BatchSettings& settings) {
+  science::DataSeries series;
+  try {
+    series = seriesOf(t, y, dy, settings.request.epoch);
+  } catch (const std::exception& error) {
+    return rowsObject({kit::unreadRow(settings, id, error.what())});
+  }
+  std::vector<kit::BatchRow> rows;
+  {
+    py::gil_scoped_release released;
+    rows = kit::batchRowsForSeries(id, series, settings);
+  }
+  return rowsObject(rows);
+}
+
+}  // namespace
+}  // namespace dft::python
+
+PYBIND11_MODULE(_dftperiod, module) {
+  using namespace dft::python;
+  namespace kit = dft::kit;
+  module.doc() = "The native part of dftperiod; use the dftperiod package.";
+  py::register_exception_translator([](std::exception_ptr raised) {
+    try {
+      if (raised) std::rethrow_exception(raised);
+    } catch (const kit::InputError& error) {
+      PyErr_SetString(PyExc_ValueError, error.what());
+    } catch (const kit::SettingsError& error) {
+      PyErr_SetString(PyExc_ValueError, error.what());
+    }
+  });
+
+  py::class_<kit::BatchSettings>(module, "BatchSettings", "What a batch does to each series (see batch_settings).")
+      .def(py::pickle([](const kit::BatchSettings& s) {
+                        return py::make_tuple(s.mode == kit::BatchMode::Sweep ? "sweep" : "prewhiten", s.request.columns.time,
+                                              s.request.columns.value, s.request.columns.error, s.request.columns.noWeights,
+                                              s.request.observations, s.request.epoch, s.prewhiten.fmin, s.prewhiten.fmax,
+                                              s.prewhiten.oversample, s.prewhiten.count, s.prewhiten.snr, s.prewhiten.box,
+                                              s.prewhiten.resolution, s.frequencies);
+                      },
+                      [](const py::tuple& t) {
+                        kit::BatchSettings s;
+                        s.mode = t[0].cast<std::string>() == "sweep" ? kit::BatchMode::Sweep : kit::BatchMode::Prewhiten;
+                        s.request.columns = {t[1].cast<std::string>(), t[2].cast<std::string>(), t[3].cast<std::string>(),
+                                             t[4].cast<bool>()};
+                        s.request.observations = t[5].cast<std::optional<std::size_t>>();
+                        s.request.epoch = t[6].cast<std::optional<double>>();
+                        s.prewhiten = {t[7].cast<double>(), t[8].cast<std::optional<double>>(), t[9].cast<double>(),
+                                       t[10].cast<std::optional<std::size_t>>(), t[11].cast<double>(), t[12].cast<double>(),
+                                       t[13].cast<double>()};
+                        s.frequencies = t[14].cast<std::int32_t>();
+                        return s;
+                      }));
+
+  module.def("read", &readFile, py::arg("path"), py::arg("time") = py::none(), py::arg("value") = py::none(),
+             py::arg("error") = py::none(), py::arg("no_weights") = false, py::arg("observations") = py::none(),
+             py::arg("epoch") = py::none());
+  module.def("amplitude_spectrum", &amplitudeSpectrum, py::arg("t"), py::arg("y"), py::arg("dy") = py::none(),
+             py::kw_only(), py::arg("fmin") = 0.0, py::arg("fmax") = py::none(), py::arg("oversample") = 10.0);
+  module.def("prewhiten", &prewhiten, py::arg("t"), py::arg("y"), py::arg("dy") = py::none(), py::kw_only(),
+             py::arg("count") = py::none(), py::arg("snr") = 4.0, py::arg("box") = 2.0, py::arg("fmin") = 0.0,
+             py::arg("fmax") = py::none(), py::arg("oversample") = 10.0, py::arg("resolution") = 1.0, py::arg("mc") = 0,
+             py::arg("seed") = py::none());
+  module.def("model_at", &modelAt, py::arg("t"), py::arg("series_epoch"), py::arg("model_epoch"), py::arg("zero_point"),
+             py::arg("terms"));
+  module.def("sweep", &sweep, py::arg("t"), py::arg("y"), py::arg("frequencies"));
+  module.def("batch_settings", &batchSettingsOf, py::arg("mode"), py::arg("columns"), py::arg("fmin"), py::arg("fmax"),
+             py::arg("oversample"), py::arg("count"), py::arg("snr"), py::arg("box"), py::arg("resolution"),
+             py::arg("frequencies"), py::arg("observations"));
+  module.def("batch_columns", [](const std::string& mode) {
+    return kit::batchColumns(mode == "sweep" ? kit::BatchMode::Sweep : kit::BatchMode::Prewhiten);
+  });
+  module.def("batch_rows_for_file", [](const std::string& id, const std::string& path, const kit::BatchSettings& settings) {
+    std::vector<kit::BatchRow> rows;
+    {
+      py::gil_scoped_release released;
+      rows = kit::batchRowsForFile(id, path, settings);
+    }
+    return rowsObject(rows);
+  });
+  module.def("batch_rows_for_series", &batchRowsForSeries, py::arg("id"), py::arg("t"), py::arg("y"), py::arg("dy"),
+             py::arg("settings"));
+}

@@ -1,0 +1,151 @@
+"""The Python module against the companion's command line and the dialogue itself."""
+
+import os
+import subprocess
+import sys
+import threading
+
+import numpy as np
+import pytest
+
+import dftperiod
+from conftest import run, synthetic_series, write_series
+
+
+def test_prewhiten_finds_the_frequencies_the_command_line_finds_to_its_printed_digits(tmp_path, dftkit):
+    t, y = synthetic_series(1)
+    write_series(tmp_path / "s.dat", t, y)
+    printed = run([dftkit, "prewhiten", "s.dat", "--format", "csv"], tmp_path, check=True).stdout.decode()
+    header, *lines = printed.strip().splitlines()
+    columns = header.split(",")
+    result = dftperiod.prewhiten(t, y)
+    assert len(lines) == len(result.table["row"]) == 2
+    for k, line in enumerate(lines):
+        fields = dict(zip(columns, line.split(",")))
+        for name, text in fields.items():
+            if name in ("name", "mark"):
+                continue
+            assert "%.10g" % result.table[name][k] == text, (name, k)
+    assert abs(result.table["frequency"][0] - 0.8) < 3 * result.table["sigma_f"][0]
+
+
+def test_prewhiten_result_rebuilds_its_model(tmp_path):
+    t, y = synthetic_series(2)
+    result = dftperiod.prewhiten(t, y, count=2)
+    np.testing.assert_allclose(result.model(t) + result.residuals, y, rtol=0, atol=1e-9)
+    frame = result.to_pandas()
+    assert list(frame.index) == ["f1", "f2"]
+    assert sorted(np.round(frame["frequency"], 2)) == [0.8, 2.3]
+    assert result.stop == "stopped after 2 frequencies, as asked"
+
+
+def test_a_shift_of_the_times_moves_the_epoch_and_nothing_else():
+    t, y = synthetic_series(3)
+    near = dftperiod.prewhiten(t, y, count=2)
+    far = dftperiod.prewhiten(t + 2459000.0, y, count=2)
+    assert far.epoch - near.epoch == pytest.approx(2459000.0, abs=1e-6)
+    np.testing.assert_allclose(far.table["frequency"], near.table["frequency"], rtol=0, atol=1e-9)
+
+
+def test_amplitude_spectrum_gives_the_semi_amplitude_at_the_signals_frequency():
+    t, y = synthetic_series(4, terms=((1.25, 3.0, 0.0),), noise=0.01)
+    frequencies, amplitudes = dftperiod.amplitude_spectrum(t, y, fmax=5)
+    assert frequencies.dtype == amplitudes.dtype == np.float64
+    step = frequencies[1] - frequencies[0]
+    assert frequencies[0] == 0 and 5 - step < frequencies[-1] <= 5
+    assert step == pytest.approx(1 / (10 * (t[-1] - t[0])), rel=1e-12)
+    assert frequencies[np.argmax(amplitudes)] == pytest.approx(1.25, abs=0.002)
+    assert amplitudes.max() == pytest.approx(3.0, rel=0.02)
+
+
+def test_read_takes_a_table_with_a_header_and_errors(tmp_path):
+    (tmp_path / "t.csv").write_text("# a comment\nbjd,mag,err\n2459000.5,10.1,0.01\n2459001.5,10.3,0.02\n"
+                                    "2459002.5,10.2,0.01\n2459003.5,nan,0.01\n2459004.5,10.0,0.03\n")
+    series = dftperiod.read(str(tmp_path / "t.csv"), time="bjd", value="mag", error="err")
+    t, y, dy = series
+    np.testing.assert_array_equal(t, [2459000.5, 2459001.5, 2459002.5, 2459004.5])
+    np.testing.assert_array_equal(dy, [0.01, 0.02, 0.01, 0.03])
+    assert series.info["dropped"] == 1 and series.info["time_column"] == "bjd"
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: dftperiod.prewhiten(np.ones((3, 2)), np.ones(3)), ValueError, "t must be one-dimensional; it has shape (3, 2)"),
+    (lambda: dftperiod.prewhiten(np.array(["a", "b"]), np.ones(2)), TypeError, "t must be an array of real numbers"),
+    (lambda: dftperiod.prewhiten(np.arange(5.0), np.ones(4)), ValueError, "y has 4 values, t has 5"),
+    (lambda: dftperiod.prewhiten(np.arange(5.0), np.ones(5), np.ones((5, 1))), ValueError, "dy must be one-dimensional"),
+    (lambda: dftperiod.prewhiten(np.arange(3.0), np.ones(3)), ValueError, "holds 3 observations; a fit needs at least 4"),
+    (lambda: dftperiod.prewhiten(np.ones(6), np.arange(6.0)), ValueError, "span 0 days"),
+    (lambda: dftperiod.amplitude_spectrum(np.arange(6.0), np.ones(6), fmin=9), ValueError, "give a higher --fmax"),
+    (lambda: dftperiod.sweep(np.arange(6.0), np.ones(6), 0), ValueError, "at least 1"),
+    (lambda: dftperiod.read("/nonexistent/x.dat"), FileNotFoundError, "No such file"),
+    (lambda: dftperiod.read("/"), ValueError, "/"),
+])
+def test_a_wrong_argument_raises_with_a_message(call, error, message):
+    with pytest.raises(error) as raised:
+        call()
+    assert message in str(raised.value)
+
+
+def _dialogue_spectrum(tmp_path, program, t32, y32, frequencies):
+    """The dialogue's spectrum file values (float32) and its period and error fields, for data written exactly."""
+    with open(tmp_path / "D.DAT", "w") as out:
+        for a, b in zip(t32, y32):
+            out.write("%.9g %.9g\r\n" % (a, b))
+    answers = "D.DAT\n%d\nS.DAT\n%d\nN\nN\n" % (len(t32), frequencies)
+    shown = run([program], tmp_path, input=answers.encode(), check=True).stdout.decode("cp437")
+    records = (tmp_path / "S.DAT").read_text().split()
+    values = np.array([np.float32(float(text)) for text in records], dtype=np.float32).reshape(-1, 4)
+    fields = [shown[k - 8:k] for k in range(len(shown)) if shown.startswith("  (dias)", k)]
+    return values, fields
+
+
+@pytest.mark.parametrize("seed, count, frequencies", [(5, 200, 500), (6, 1500, 3000), (7, 37, 4001)])
+def test_sweep_equals_the_dialogues_spectrum_file(tmp_path, dftperiod_program, seed, count, frequencies):
+    t, y = synthetic_series(seed, count=count)
+    t32, y32 = (t + 1000).astype(np.float32), y.astype(np.float32)
+    expected, fields = _dialogue_spectrum(tmp_path, dftperiod_program, t32, y32, frequencies)
+    got = dftperiod.sweep(t32, y32, frequencies)
+    for k, name in enumerate(["frequency", "period", "power", "window"]):
+        array = getattr(got, name)
+        assert array.dtype == np.float32
+        np.testing.assert_array_equal(array, expected[:, k], err_msg=name)
+    shown = lambda value: ("%8.3f" % value).replace(" 0.", "  .")
+    assert [shown(got.best_period), shown(got.error)] == fields
+
+
+def test_sweep_raises_the_dialogues_failure_with_the_records_before_it():
+    t = np.full(100, 1e6, dtype=np.float32)
+    t[-1] += 0.0625
+    with pytest.raises(dftperiod.SweepFailure) as raised:
+        dftperiod.sweep(t, np.arange(100.0) % 7, 100)
+    assert raised.value.args == ("run-time error M6205: MATH - cos: TLOSS error", 1)
+    assert 0 < len(raised.value.sweep.power) < 100
+
+
+def test_the_computation_lets_other_python_threads_run():
+    t, y = synthetic_series(8, count=20000, span=1000)
+    spins = [0]
+    during = {}
+
+    def compute():
+        during["start"] = spins[0]
+        dftperiod.amplitude_spectrum(t, y, fmax=40)
+        during["end"] = spins[0]
+
+    worker = threading.Thread(target=compute)
+    worker.start()
+    while worker.is_alive():
+        spins[0] += 1
+    worker.join()
+    assert during["end"] - during["start"] > 1000
+
+
+def test_the_package_imports_from_an_install_prefix(tmp_path, build_dir):
+    subprocess.run(["cmake", "--install", str(build_dir), "--prefix", str(tmp_path / "prefix"), "--component", "python"],
+                   check=True, capture_output=True)
+    found = list((tmp_path / "prefix").glob("lib/python3*/site-packages"))
+    assert len(found) == 1
+    imported = subprocess.run([sys.executable, "-c", "import dftperiod, sys; print(dftperiod.__file__); "
+                               "print(dftperiod.sweep([0, 1, 2, 3.5], [1, 2, 1, 2], 10).best_period)"],
+                              env={**os.environ, "PYTHONPATH": str(found[0])}, capture_output=True, text=True, check=True)
+    assert imported.stdout.splitlines()[0].startswith(str(found[0]))
