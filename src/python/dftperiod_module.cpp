@@ -193,7 +193,7 @@ py::dict prewhiten(const py::object& t, const py::object& y, const py::object& d
   out["columns"] = kit::batchColumns(kit::BatchMode::Prewhiten);
   out["rows"] = rowsObject(rows);
   out["series_epoch"] = series.epoch;
-  out["epoch"] = series.epoch + result.model.epoch;
+  out["epoch"] = kit::phaseEpoch(series, result);
   out["zero_point"] = result.zeroPoint;
   out["zero_point_error"] = result.zeroPointError;
   out["residual_rms"] = result.residualRms;

@@ -1,5 +1,6 @@
 """The Python module against the companion's command line and the dialogue itself."""
 
+import json
 import os
 import subprocess
 import sys
@@ -12,20 +13,21 @@ import dftperiod
 from conftest import run, synthetic_series, write_series
 
 
-def test_prewhiten_finds_the_frequencies_the_command_line_finds_to_its_printed_digits(tmp_path, dftkit):
+def test_prewhiten_equals_the_command_lines_json_to_its_printed_digits(tmp_path, dftkit):
     t, y = synthetic_series(1)
-    write_series(tmp_path / "s.dat", t, y)
-    printed = run([dftkit, "prewhiten", "s.dat", "--format", "csv"], tmp_path, check=True).stdout.decode()
-    header, *lines = printed.strip().splitlines()
-    columns = header.split(",")
-    result = dftperiod.prewhiten(t, y)
-    assert len(lines) == len(result.table["row"]) == 2
-    for k, line in enumerate(lines):
-        fields = dict(zip(columns, line.split(",")))
-        for name, text in fields.items():
-            if name in ("name", "mark"):
-                continue
-            assert "%.10g" % result.table[name][k] == text, (name, k)
+    dy = np.full(len(t), 0.1) * (1 + (np.arange(len(t)) % 5))
+    write_series(tmp_path / "s.dat", t + 2459000.0, y, dy)
+    printed = json.loads(run([dftkit, "prewhiten", "s.dat", "--format", "json"], tmp_path, check=True).stdout)
+    result = dftperiod.prewhiten(t + 2459000.0, y, dy)
+    assert len(printed["terms"]) == len(result.table["row"]) == 2
+    for k, term in enumerate(printed["terms"]):
+        assert term["name"] == result.table["row"][k] and term["mark"] == result.table["mark"][k]
+        for name, value in term.items():
+            if name not in ("name", "mark"):
+                assert repr(float(result.table[name][k])) == repr(value), (name, k)
+    assert (result.epoch, result.zero_point, result.zero_point_error, result.residual_rms) == (
+        printed["epoch"], printed["zero_point"]["value"], printed["zero_point"]["error"], printed["residual_rms"])
+    assert result.stop == printed["stop"]["text"]
     assert abs(result.table["frequency"][0] - 0.8) < 3 * result.table["sigma_f"][0]
 
 

@@ -60,8 +60,7 @@ std::string oneLine(const std::string& report) {
 std::string numberText(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+  return shortestText(value);
 }
 
 std::string csvText(const BatchCell& cell) {
@@ -115,8 +114,7 @@ std::vector<std::string> batchColumns(BatchMode mode) {
     return columns;
   }
   columns.insert(columns.end(), prewhitenSummaryColumns().begin(), prewhitenSummaryColumns().end());
-  const std::vector<std::string> frequencyColumns = frequencyColumnTitles();
-  columns.insert(columns.end(), frequencyColumns.begin(), frequencyColumns.end());
+  for (const TermColumn& column : termColumns()) columns.emplace_back(column.title);
   columns.emplace_back("mark");
   return columns;
 }
@@ -127,14 +125,14 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
   std::vector<BatchRow> rows;
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     BatchRow row = emptyRow(BatchMode::Prewhiten, id, "f" + std::to_string(i + 1));
-    const std::vector<double> values = frequencyColumnValues(result.found[i]);
-    for (std::size_t k = 0; k < values.size(); ++k) row.cells[firstFrequencyCell + k] = values[k];
+    const std::span<const TermColumn> columns = termColumns();
+    for (std::size_t k = 0; k < columns.size(); ++k) row.cells[firstFrequencyCell + k] = columns[k].value(result.found[i]);
     row.cells.back() = result.found[i].mark;
     rows.push_back(std::move(row));
   }
   BatchRow summary = emptyRow(BatchMode::Prewhiten, id, SUMMARY_ROW);
   fillSeries(summary, &series, STATUS_OK, stopText(result, settings));
-  const BatchCell seriesResults[] = {series.epoch + result.epoch, result.zeroPoint, result.zeroPointError,
+  const BatchCell seriesResults[] = {phaseEpoch(series, result), result.zeroPoint, result.zeroPointError,
                                      result.residualRms, static_cast<std::int64_t>(result.found.size())};
   for (std::size_t k = 0; k < std::size(seriesResults); ++k) summary.cells[SERIES_CELLS + k] = seriesResults[k];
   rows.push_back(std::move(summary));

@@ -138,18 +138,6 @@ std::string prewhitenTable(std::string_view name, const science::DataSeries& ser
   return prewhitenTable(PrewhitenRun{input, series, result, settings}, format);
 }
 
-std::vector<std::string> frequencyColumnTitles() {
-  std::vector<std::string> titles;
-  for (const Column& column : COLUMNS) titles.emplace_back(column.title);
-  return titles;
-}
-
-std::vector<double> frequencyColumnValues(const science::FoundFrequency& found) {
-  std::vector<double> values;
-  for (const Column& column : COLUMNS) values.push_back(column.value(found));
-  return values;
-}
-
 std::string residualsText(const science::DataSeries& series, const science::Prewhitening& result) {
   std::string text;
   for (std::size_t j = 0; j < series.storedTimes.size(); ++j) {

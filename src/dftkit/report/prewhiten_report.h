@@ -60,13 +60,6 @@ double phaseEpoch(const science::DataSeries& series, const science::Prewhitening
 /// 2459000.1234567 -> "2459000.1234567".
 std::string shortestText(double value);
 
-/// The columns of one found frequency in every table of results, in order
-/// and the mark apart: "frequency", "sigma_f", "sigma_f_ls", "period", ...
-std::vector<std::string> frequencyColumnTitles();
-
-/// One found frequency's values in the columns of frequencyColumnTitles().
-std::vector<double> frequencyColumnValues(const science::FoundFrequency& found);
-
 /// The residuals in the data file's layout: one record "time residual" per
 /// observation, the time as the file holds it, with the file's record end,
 /// each value in the shortest text that reads back to the same double,
