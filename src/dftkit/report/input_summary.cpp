@@ -28,7 +28,7 @@ std::string inputLine(const SeriesReport& input) {
   std::string line = "input: " + layoutText(input) + "; time " + input.timeColumn;
   if (!input.timeReference.empty()) line += " (" + input.timeReference + ")";
   line += ", value " + input.valueColumn + ", weights " + weightsText(input);
-  if (input.errorsUnasked) line += " (" + input.errorColumn + " taken as errors; --no-weights for equal weights)";
+  if (input.errorsUnasked) line += " (taken by default; --no-weights to ignore)";
   if (input.dropped > 0) {
     line += "; " + std::to_string(input.dropped) + (input.dropped == 1 ? " row" : " rows") + " dropped (" +
             droppedWhy(input.layout) + ")";

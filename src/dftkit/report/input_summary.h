@@ -16,8 +16,8 @@ std::string weightsText(const SeriesReport& input);
 
 /// One line for the table's heading, empty for the dialogue's records read
 /// whole (nothing to say beyond the count): "input: text table; time bjd,
-/// value mag, weights 1 / mag_err^2 (column 3 taken as errors; --no-weights
-/// for equal weights); 2 rows dropped (a NaN or an empty field)".
+/// value mag, weights 1 / mag_err^2 (taken by default; --no-weights to
+/// ignore); 2 rows dropped (a NaN or an empty field)".
 std::string inputLine(const SeriesReport& input);
 
 }  // namespace dft::kit
