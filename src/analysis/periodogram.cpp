@@ -90,8 +90,14 @@ class StagedRecords {
     ends_.reserve(STAGED_RECORDS + MAX_BLOCK_RECORDS);
   }
 
-  void add(const SpectrumLine& line) {
-    text_ += spectrumRecordText(line);
+  // The text the block's worker wrote, or, where it left one to the general
+  // formatter, that formatter's.
+  void add(const BlockResult& block, int k) {
+    if (const char* text = block.text(k)) {
+      text_.append(text, SPECTRUM_RECORD_CHARS);
+    } else {
+      text_ += spectrumRecordText(block.lines[static_cast<std::size_t>(k)]);
+    }
     ends_.push_back(text_.size());
   }
   bool full() const { return ends_.size() >= STAGED_RECORDS; }
@@ -114,7 +120,7 @@ class StagedRecords {
  private:
   static constexpr std::size_t STAGED_RECORDS = 4096;
   static constexpr std::size_t MAX_BLOCK_RECORDS = 1024;
-  static constexpr std::size_t SPECTRUM_RECORD_CHARS = 64;
+  static constexpr std::size_t SPECTRUM_RECORD_CHARS = FOUR_REAL_RECORD_SIZE;
   SweepProgress& progress_;
   std::int32_t& nextIndex_;
   std::string text_;
@@ -137,12 +143,13 @@ class StagedRecords {
 void sweepInBlocks(const Sweep& sweep, std::int32_t& nextIndex, std::int32_t frequencyCount, const KeptObservations& kept,
                    int workers, SweepProgress& progress) {
   const std::int32_t firstIndex = nextIndex;
-  const BlockSweep blockSweep{kept, sweep.observationCount, sweep.meanValue, sweep.grid};
+  // The workers write the records' texts too: the main thread only hands bytes to the unit.
+  const BlockSweep blockSweep{kept, sweep.observationCount, sweep.meanValue, sweep.grid, true};
   const int blockSize = blockSizeFor(sweep.observationCount);
   const std::int64_t blockCount = (static_cast<std::int64_t>(frequencyCount) - firstIndex + blockSize - 1) / blockSize;
   const int window = std::max(2, WINDOW_RECORDS_PER_THREAD * std::max(workers, 1) / blockSize);
   StagedRecords staged(progress, nextIndex);
-  BlockPipeline pipeline(blockCount, workers, window, blockSize, [&](std::int64_t block, BlockResult& result, const std::atomic<bool>& stop) {
+  BlockPipeline pipeline(blockCount, workers, window, blockSize, true, [&](std::int64_t block, BlockResult& result, const std::atomic<bool>& stop) {
     const std::int64_t first = firstIndex + block * blockSize;
     const int count = static_cast<int>(std::min<std::int64_t>(blockSize, frequencyCount - first));
     computeBlock(blockSweep, static_cast<std::int32_t>(first), count, result, stop);
@@ -157,7 +164,7 @@ void sweepInBlocks(const Sweep& sweep, std::int32_t& nextIndex, std::int32_t fre
     // computes the blocks itself, so signals are seen and the line moves.
     const Clock::time_point batchEnd = Clock::now() + WAIT_TICK;
     while (const BlockResult* block = pipeline.nextReady()) {
-      for (int k = 0; k < block->computed; ++k) staged.add(block->lines[static_cast<std::size_t>(k)]);
+      for (int k = 0; k < block->computed; ++k) staged.add(*block, k);
       if (block->fault) {
         staged.writeOut();
         raiseHeldFault(*block->fault);

@@ -37,7 +37,7 @@ SeriesSummary scanSamples(std::span<const Sample> samples) {
 void sweepRecords(const BlockSweep& blockSweep, std::int32_t frequencyCount, int workers, SampleSweep& result) {
   const int blockSize = blockSizeFor(blockSweep.observationCount);
   const std::int64_t blockCount = (static_cast<std::int64_t>(frequencyCount) + blockSize - 1) / blockSize;
-  BlockPipeline pipeline(blockCount, workers, WINDOW_BLOCKS_PER_WORKER * (workers + 1), blockSize,
+  BlockPipeline pipeline(blockCount, workers, WINDOW_BLOCKS_PER_WORKER * (workers + 1), blockSize, false,
                          [&](std::int64_t block, BlockResult& computed, const std::atomic<bool>& stop) {
                            const std::int64_t first = block * blockSize;
                            const int count = static_cast<int>(std::min<std::int64_t>(blockSize, frequencyCount - first));

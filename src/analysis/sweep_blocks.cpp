@@ -64,15 +64,25 @@ int walkObservations(const BlockSweep& sweep, int active, BlockSums& block, Bloc
   return active;
 }
 
+// Record k's text where the block is computed, off the thread that writes
+// it; a value the memory-free formatter leaves (none a record holds in
+// practice) is marked for the writer's general formatter.
+void formText(const SpectrumLine& line, int k, BlockResult& result) {
+  char* text = result.texts.data() + static_cast<std::size_t>(k) * FOUR_REAL_RECORD_SIZE;
+  if (!fourRealRecordText({line.frequency, line.period, line.power, line.window}, text)) *text = '\0';
+}
+
 // The records of the first `active` frequencies, in order, up to the first fault.
 int formRecords(const BlockSweep& sweep, int active, const BlockSums& block, BlockResult& result) {
   for (int k = 0; k < active; ++k) {
+    SpectrumLine& line = result.lines[static_cast<std::size_t>(k)];
     try {
-      result.lines[static_cast<std::size_t>(k)] = spectrumLine<HoldFault>(block.frequency[k], block.sums[k], sweep.observationCount);
+      line = spectrumLine<HoldFault>(block.frequency[k], block.sums[k], sweep.observationCount);
     } catch (const HeldFault& fault) {
       result.fault = fault;
       return k;
     }
+    if (sweep.recordTexts) formText(line, k, result);
   }
   return active;
 }
@@ -90,7 +100,9 @@ void computeBlock(const BlockSweep& sweep, std::int32_t firstIndex, int count, B
   BlockSums block;
   result.firstIndex = firstIndex;
   result.fault.reset();
-  if (result.lines.size() < static_cast<std::size_t>(count)) result.lines.resize(static_cast<std::size_t>(count));
+  if (result.lines.size() < static_cast<std::size_t>(count) ||
+      (sweep.recordTexts && result.texts.size() < static_cast<std::size_t>(count) * FOUR_REAL_RECORD_SIZE))
+    result.makeRoom(count, sweep.recordTexts);
   int active = formFrequencies(sweep, firstIndex, count, block, result);
   active = walkObservations(sweep, active, block, result, stop);
   result.computed = formRecords(sweep, active, block, result);

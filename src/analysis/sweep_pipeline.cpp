@@ -19,14 +19,15 @@ void setX87ControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(wor
 
 }  // namespace
 
-BlockPipeline::BlockPipeline(std::int64_t blockCount, int threads, int window, int blockRecords, Compute compute)
+BlockPipeline::BlockPipeline(std::int64_t blockCount, int threads, int window, int blockRecords, bool withTexts,
+                             Compute compute)
     : compute_(std::move(compute)),
       slots_(static_cast<std::size_t>(std::max(window, 1))),
       endBlock_(blockCount),
       controlWord_(x87ControlWord()) {
   // Every allocation is made here, on the caller's thread, where a shortage
   // can still choose another way: the workers only fill what exists.
-  for (Slot& slot : slots_) slot.result.makeRoom(blockRecords);
+  for (Slot& slot : slots_) slot.result.makeRoom(blockRecords, withTexts);
   workers_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
   for (int t = 0; t < threads; ++t) {
     try {
@@ -90,18 +91,24 @@ void BlockPipeline::work() {
     ++readyCount_;
     // Nothing after a faulted or failed block is ever written: start none of it.
     if ((slot.result.fault || slot.failure) && block + 1 < endBlock_) endBlock_ = block + 1;
-    blockReady_.notify_one();
+    // The taker is woken only when what it waits for is there, not once a
+    // block: a wait it has not begun yet tests the same state first.
+    if (takerBatch_ > 0 && batchReady(takerBatch_)) blockReady_.notify_one();
   }
+}
+
+bool BlockPipeline::batchReady(int batch) {
+  if (nextToTake_ >= endBlock_) return true;
+  const std::int64_t wanted = std::min<std::int64_t>(batch, endBlock_ - nextToTake_);
+  return slotOf(nextToTake_).ready && readyCount_ >= wanted;
 }
 
 void BlockPipeline::waitForBatch(int batch, std::chrono::steady_clock::time_point deadline) {
   if (workers_.empty()) return;
   std::unique_lock lock(mutex_);
-  blockReady_.wait_until(lock, deadline, [&] {
-    if (nextToTake_ >= endBlock_) return true;
-    const std::int64_t wanted = std::min<std::int64_t>(batch, endBlock_ - nextToTake_);
-    return slotOf(nextToTake_).ready && readyCount_ >= wanted;
-  });
+  takerBatch_ = batch;
+  blockReady_.wait_until(lock, deadline, [&] { return batchReady(batch); });
+  takerBatch_ = 0;
 }
 
 const BlockResult* BlockPipeline::nextReady() {

@@ -35,8 +35,9 @@ class BlockPipeline final : public RunningWorkers {
 
   /// With no worker (threads < 1, or none could start) nextReady() computes
   /// each block itself on the calling thread. Each slot gets room for
-  /// `blockRecords` records first; a shortage there throws std::bad_alloc.
-  BlockPipeline(std::int64_t blockCount, int threads, int window, int blockRecords, Compute compute);
+  /// `blockRecords` records (and their texts, `withTexts`) first; a shortage
+  /// there throws std::bad_alloc.
+  BlockPipeline(std::int64_t blockCount, int threads, int window, int blockRecords, bool withTexts, Compute compute);
   ~BlockPipeline();
   BlockPipeline(const BlockPipeline&) = delete;
   BlockPipeline& operator=(const BlockPipeline&) = delete;
@@ -69,6 +70,7 @@ class BlockPipeline final : public RunningWorkers {
 
   void work();
   void computeInto(std::int64_t block, Slot& slot);
+  bool batchReady(int batch);  // with the mutex held
   Slot& slotOf(std::int64_t block) { return slots_[static_cast<std::size_t>(block % static_cast<std::int64_t>(slots_.size()))]; }
 
   Compute compute_;
@@ -81,6 +83,7 @@ class BlockPipeline final : public RunningWorkers {
   std::int64_t nextToTake_ = 0;
   int readyCount_ = 0;
   int parked_ = 0;
+  int takerBatch_ = 0;  // the batch the taker waits for; 0 while it does not wait
   bool stopping_ = false;
   std::atomic<bool> stop_{false};
   std::uint16_t controlWord_;  // the creator's x87 control word, for the workers

@@ -14,6 +14,7 @@
 #include "analysis/periodogram.h"
 #include "analysis/sweep_blocks.h"
 #include "analysis/sweep_observations.h"
+#include "recordio/field_formatter.h"
 #include "run_end.h"
 
 namespace dft {
@@ -92,7 +93,7 @@ TEST(ComputeBlock, SameRecordsAndFirstFaultAsOnePassPerFrequency) {
     const float mean = 10;
     BlockResult block;
     std::atomic<bool> stop{false};
-    computeBlock(BlockSweep{kept, c.observationCount, mean, c.grid}, first, c.count, block, stop);
+    computeBlock(BlockSweep{kept, c.observationCount, mean, c.grid, true}, first, c.count, block, stop);
 
     const PassByPass reference = passByPass(c.observations, c.observationCount, mean, c.grid, first, c.count);
     EXPECT_EQ(block.computed, c.computed);
@@ -100,6 +101,17 @@ TEST(ComputeBlock, SameRecordsAndFirstFaultAsOnePassPerFrequency) {
     for (int k = 0; k < block.computed; ++k)
       EXPECT_EQ(std::memcmp(&block.lines[static_cast<std::size_t>(k)], &reference.lines[static_cast<std::size_t>(k)], sizeof(SpectrumLine)), 0)
           << "frequency " << first + k;
+    // Each record's text, written by the block, is the general formatter's.
+    for (int k = 0; k < block.computed; ++k) {
+      const SpectrumLine& line = reference.lines[static_cast<std::size_t>(k)];
+      const char* text = block.text(k);
+      const float values[4] = {line.frequency, line.period, line.power, line.window};
+      char general[FOUR_REAL_RECORD_SIZE];
+      // Left to the writer's general formatter only where the memory-free one cannot write it.
+      EXPECT_EQ(text == nullptr, !fourRealRecordText(values, general));
+      if (text == nullptr) continue;
+      EXPECT_EQ(std::string(text, FOUR_REAL_RECORD_SIZE), freeRecord({line.frequency, line.period, line.power, line.window}).front());
+    }
     ASSERT_EQ(block.fault.has_value(), reference.ending.ended);
     if (block.fault) {
       Ending raised = runCatchingEnd([&] { raiseHeldFault(*block.fault); });

@@ -56,7 +56,7 @@ TEST(BlockPipeline, HandsBlocksBackInOrderUpToTheFirstFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BlockPipeline pipeline(c.blocks, c.threads, c.window, 1, slowBlocks(c.faulting));
+    BlockPipeline pipeline(c.blocks, c.threads, c.window, 1, false, slowBlocks(c.faulting));
     EXPECT_EQ(pipeline.workerCount(), c.threads);
     const std::int64_t last = c.faulting >= 0 ? c.faulting : c.blocks - 1;
     std::vector<std::int32_t> expected;
@@ -67,13 +67,13 @@ TEST(BlockPipeline, HandsBlocksBackInOrderUpToTheFirstFault) {
 
 TEST(BlockPipeline, StopsItsWorkersWhenLeftBeforeTheEnd) {
   // As when the run ends while blocks are still being computed.
-  BlockPipeline pipeline(1000, 4, 8, 1, slowBlocks(-1));
+  BlockPipeline pipeline(1000, 4, 8, 1, false, slowBlocks(-1));
   pipeline.waitForBatch(1, std::chrono::steady_clock::now() + std::chrono::seconds(5));
   EXPECT_NE(pipeline.nextReady(), nullptr);
 }
 
 TEST(BlockPipeline, GivesEverySlotItsRoomBeforeAnyWorkerStarts) {
-  BlockPipeline pipeline(6, 3, 4, 37, [](std::int64_t block, BlockResult& result, const std::atomic<bool>&) {
+  BlockPipeline pipeline(6, 3, 4, 37, false, [](std::int64_t block, BlockResult& result, const std::atomic<bool>&) {
     // A worker that found no room would have to allocate.
     if (result.lines.size() != 37) throw std::logic_error("a slot without room");
     result.firstIndex = static_cast<std::int32_t>(block);
@@ -105,7 +105,7 @@ TEST(BlockPipeline, ThrowsAWorkersExceptionOnTheTakersThreadAtItsBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BlockPipeline pipeline(40, c.threads, 4, 1,
+    BlockPipeline pipeline(40, c.threads, 4, 1, false,
                            c.shortage ? throwingBlock<std::bad_alloc>(c.failing) : throwingBlock<LogicFault>(c.failing));
     std::vector<std::int32_t> taken;
     bool thrown = false;
@@ -146,7 +146,7 @@ TEST(BlockPipeline, ReleaseWakesAWorkerParkedAtAFullWindow) {
   // release's wake-up can start the next block.
   constexpr int THREADS = 4, WINDOW = 3;
   constexpr std::int64_t BLOCKS = 12;
-  BlockPipeline pipeline(BLOCKS, THREADS, WINDOW, 1, throwingBlock<std::bad_alloc>(-1));
+  BlockPipeline pipeline(BLOCKS, THREADS, WINDOW, 1, false, throwingBlock<std::bad_alloc>(-1));
   for (std::int64_t next = 0; next < BLOCKS; ++next) {
     SCOPED_TRACE("block " + std::to_string(next));
     // While blocks remain to start, every worker waits for room (once none
@@ -172,7 +172,7 @@ struct WorkersAtExit {
 };
 
 TEST(BlockPipeline, AnEndingJoinsTheWorkersBeforeItsExitSequence) {
-  BlockPipeline pipeline(1000, 4, 8, 1, slowBlocks(-1));
+  BlockPipeline pipeline(1000, 4, 8, 1, false, slowBlocks(-1));
   ASSERT_EQ(pipeline.workerCount(), 4);
   WorkersAtExit::pipeline = &pipeline;
   const JoinedAtRunEnd joined(pipeline);
