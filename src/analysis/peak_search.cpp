@@ -3,16 +3,19 @@
 #include "analysis/extended_arith.h"
 #include "analysis/fault_policy.h"
 #include "recordio/text_unit.h"
+#include "recordio/unit_reader.h"
 
 namespace dft {
 namespace {
 
 // One spectrum record read back from its text, so the powers compared carry
-// the seven digits the file holds, not the values the sweep computed.
-void readSpectrumRecord(SpectrumLine& currentRecord) {
+// the seven digits the file holds, not the values the sweep computed. The
+// common records are read straight from the unit's block (readRecordInline,
+// each value converted as readFreeForm would), the rest by readFreeForm.
+void readSpectrumRecord(const UnitReader& spectrum, SpectrumLine& currentRecord) {
   const FreeTarget targets[] = {FreeTarget::real(currentRecord.frequency), FreeTarget::real(currentRecord.period),
                                 FreeTarget::real(currentRecord.power), FreeTarget::real(currentRecord.window)};
-  readUnit(SPECTRUM_UNIT, targets);
+  spectrum.read(targets);
 }
 
 }  // namespace
@@ -21,14 +24,15 @@ float findStrongestPeriod(RunMemory& memory, std::string_view spectrumFileName, 
   SpectrumLine& currentRecord = memory.peakRecord;
   // The first record is read whatever the count, even one below 1.
   openUnit(SPECTRUM_UNIT, spectrumFileName);
-  readSpectrumRecord(currentRecord);
+  const UnitReader spectrum(SPECTRUM_UNIT);
+  readSpectrumRecord(spectrum, currentRecord);
   float strongestPower = currentRecord.power;
   float periodFound = currentRecord.period;
   // Then the records up to the count. Only a strictly greater power
   // replaces, so the first of equal maxima wins. The counter runs below the
   // count, so a count of 2^31 - 1 cannot overflow it.
   for (std::int32_t recordsRead = 1; recordsRead < frequencyCount; ++recordsRead) {
-    readSpectrumRecord(currentRecord);
+    readSpectrumRecord(spectrum, currentRecord);
     if (currentRecord.power > strongestPower) {
       strongestPower = currentRecord.power;
       periodFound = currentRecord.period;
