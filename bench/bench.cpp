@@ -155,14 +155,19 @@ ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& d
 }
 
 // The thread setting ONE_CORE: no DFTPERIOD_THREADS, the process bound to
-// one core, where the main thread computes the frequency blocks itself.
+// one core, where the main thread computes the frequency blocks itself;
+// CHOSEN_ONE: DFTPERIOD_THREADS=1, which does the same unbound. The setting 1
+// is the reference: one pass over the file per frequency (DFTPERIOD_ONE_PASS=1).
 constexpr int ONE_CORE = 0;
+constexpr int CHOSEN_ONE = -1;
 
 // The real program through the piped dialogue: no folding, no second file.
 ProcessRun runProgram(const std::string& program, const std::string& directory, const DataSet& set, int threads) {
   std::string answers = set.file + "\n" + std::to_string(set.observations) + "\nSPECTRUM.DAT\n" +
                         std::to_string(set.frequencies) + "\nN\nN\n";
   if (threads == ONE_CORE) return runProcess({program}, directory, answers, {}, {"DFTPERIOD_THREADS"}, true);
+  if (threads == CHOSEN_ONE) return runProcess({program}, directory, answers, {"DFTPERIOD_THREADS=1"});
+  if (threads == 1) return runProcess({program}, directory, answers, {"DFTPERIOD_THREADS=1", "DFTPERIOD_ONE_PASS=1"});
   return runProcess({program}, directory, answers, {"DFTPERIOD_THREADS=" + std::to_string(threads)});
 }
 
@@ -249,7 +254,7 @@ int usableCores() {
 }
 
 std::vector<int> threadCounts(int all) {
-  std::vector<int> counts = {ONE_CORE};
+  std::vector<int> counts = {ONE_CORE, CHOSEN_ONE};
   for (int t = 1; t < all; t *= 2) counts.push_back(t);
   counts.push_back(all);
   return counts;
@@ -297,18 +302,18 @@ int main(int argc, char** argv) {
   for (const DataSet& set : sets) {
     const std::vector<dft::Sample> series = writeSeries(set.file, makeSeries(set.observations));
     SetFigures f{set, 0, 0, 0, {}};
-    std::vector<std::string> reference, oneCoreRecords;
-    double oneThreadSeconds = 0, oneCoreNs = 0;
+    std::vector<std::string> reference, oneCoreRecords, chosenOneRecords;
+    double oneThreadSeconds = 0, oneCoreNs = 0, chosenOneNs = 0;
     for (int threads : threadCounts(all)) {
       ProcessRun run = bestOf(runs, [&] { return runProgram(program, directory, set, threads); });
       std::vector<std::string> records = recordsOf(fileText("SPECTRUM.DAT"));
       std::string same = threads == 1 ? std::to_string(records.size()) + " records (the reference)" : comparison(reference, records);
       if (threads == 1) reference = records, oneThreadSeconds = run.seconds;
       const double ns = run.seconds / set.pairs() * 1e9;
-      if (threads == ONE_CORE) {
-        oneCoreNs = ns;
-        oneCoreRecords = records;
-        continue;  // shown after the one-thread run it is compared with
+      if (threads == ONE_CORE || threads == CHOSEN_ONE) {
+        (threads == ONE_CORE ? oneCoreNs : chosenOneNs) = ns;
+        (threads == ONE_CORE ? oneCoreRecords : chosenOneRecords) = records;
+        continue;  // shown after the one-pass run they are compared with
       }
       std::printf("%6d x %-6d %7d %9.3f %9.2f %8.1fx  %s\n", set.observations, set.frequencies, threads, run.seconds, ns,
                   oneThreadSeconds / run.seconds, same.c_str());
@@ -316,6 +321,9 @@ int main(int argc, char** argv) {
         f.oneThreadNs = ns;
         std::printf("%6d x %-6d %7s %9.3f %9.2f %8.1fx  %s\n", set.observations, set.frequencies, "1 core",
                     oneCoreNs * set.pairs() / 1e9, oneCoreNs, f.oneThreadNs / oneCoreNs, comparison(reference, oneCoreRecords).c_str());
+        std::printf("%6d x %-6d %7s %9.3f %9.2f %8.1fx  %s; against 1 core %.2f\n", set.observations, set.frequencies,
+                    "=1", chosenOneNs * set.pairs() / 1e9, chosenOneNs, f.oneThreadNs / chosenOneNs,
+                    comparison(reference, chosenOneRecords).c_str(), chosenOneNs / oneCoreNs);
       }
       if (threads == all) f.allThreadsNs = ns;
     }
@@ -368,6 +376,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Few observations and many frequencies: the main thread's share (the
+  // records' bytes to the file, the peak search's read-back) sets the time.
+  {
+    const DataSet set{50, 1000000, "S50X1M.DAT"};
+    writeSeries(set.file, makeSeries(set.observations));
+    ProcessRun onePass = runProgram(program, directory, set, 1);
+    const std::vector<std::string> reference = recordsOf(fileText("SPECTRUM.DAT"));
+    ProcessRun allCores = bestOf(runs, [&] { return runProgram(program, directory, set, all); });
+    std::printf("\nfew observations, many frequencies: N = %d, NF = %d: %.3f s on all %d threads (target: under 0.6 s), "
+                "%.3f s in one pass per frequency; records %s\n",
+                set.observations, set.frequencies, allCores.seconds, all, onePass.seconds,
+                comparison(reference, recordsOf(fileText("SPECTRUM.DAT"))).c_str());
+  }
+
   // Memory: the kept observations cost 8 bytes each, the rest is fixed.
   std::printf("\npeak resident memory, NF = 200, all %d threads:\n", all);
   long peak[2] = {0, 0};
@@ -382,8 +404,9 @@ int main(int argc, char** argv) {
               static_cast<double>(peak[1] - peak[0]) * 1024 / (observations[1] - observations[0]));
 
   std::printf("\nrun s: the fastest run of the whole process; ns/pair: per (observation, frequency) pair;\n"
-              "speed-up: against one thread (DFTPERIOD_THREADS=1, one pass over the file per frequency);\n"
+              "speed-up: against one pass over the file per frequency (threads 1: DFTPERIOD_ONE_PASS=1);\n"
               "1 core: no DFTPERIOD_THREADS, bound to one core: blocks of frequencies on the main thread;\n"
+              "=1: DFTPERIOD_THREADS=1, the same blocks on the main thread, unbound;\n"
               "floor: the same arithmetic over samples in memory on one thread, one frequency after another\n"
               "or in the sweep's blocks of frequencies.\n");
   std::filesystem::current_path("/");
