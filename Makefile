@@ -1,4 +1,5 @@
-# Thin driver over CMake. `make run` starts the dialogue beside the sample data;
+# Thin driver over CMake (CMakePresets.json holds the same builds for IDEs and
+# `cmake --preset`); the configure summary says what a build left out. `make run` starts the dialogue beside the sample data;
 # `make test` builds and runs every test, normally and under the sanitizers.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -7,7 +8,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run deps test test-normal test-sanitize check-long fuzz bench plots clean
+.PHONY: all build run deps test test-normal test-sanitize test-tsan check-long fuzz bench plots clean
 
 all: build
 
@@ -37,6 +38,12 @@ check-long:
 	cmake --build $(BUILD) -j $(JOBS) --target fast_trig_check
 	$(BUILD)/tests/fast_trig_check $(CHECK_PAIRS)
 
+# The tests that run threads (the test preset's list), under ThreadSanitizer.
+test-tsan:
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
 # The Debian packages the tests use, installed when missing (or the command printed).
 deps:
 	tools/install-deps test
@@ -51,7 +58,8 @@ test: deps
 # when Debian's python3-astropy and python3-numpy are installed.
 bench: build
 	$(BUILD)/bench/dftbench $(BUILD)/dftperiod
-	$(BUILD)/bench/prewhiten_bench
+	@if [ -x $(BUILD)/bench/prewhiten_bench ]; then $(BUILD)/bench/prewhiten_bench; \
+	else echo "make bench: skipped: $$(sed -n 's/^prewhiten_bench: //p' $(BUILD)/left-out.txt)"; fi
 
 # Every fuzz target for FUZZ_SECONDS (clang with libFuzzer).
 fuzz:
@@ -62,8 +70,10 @@ fuzz:
 
 # The README's pictures and tables of the sample data set: the dialogue writes
 # the spectrum and phase files in examples/, dftkit draws them into docs/ and
-# prewhitens the data set itself.
+# prewhitens the data set itself; docs/pictures.versions records what drew the
+# pictures (tools/check-docs compares them byte for byte only on the same).
 plots: build
+	@[ -x $(BUILD)/dftkit ] || { echo "make plots: $$(sed -n 's/^dftkit: //p' $(BUILD)/left-out.txt)" >&2; exit 1; }
 	mkdir -p docs
 	cd examples && printf 'ESTEL.DAT\n200\nESPECTRE.DAT\n500\nS\nFASE.DAT\nN\n' \
 	  | ../$(BUILD)/dftperiod >/dev/null
@@ -72,6 +82,7 @@ plots: build
 	  && ../$(BUILD)/dftkit phase FASE.DAT --period "$$period" --invert-y -o ../docs/phase.png
 	cd examples && ../$(BUILD)/dftkit peaks ESPECTRE.DAT >../docs/peaks.txt
 	cd examples && ../$(BUILD)/dftkit prewhiten ESTEL.DAT --plot ../docs/prewhiten.png >../docs/prewhiten.txt
+	tools/picture-versions >docs/pictures.versions
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) build-tsan build-release

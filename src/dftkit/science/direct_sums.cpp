@@ -6,6 +6,7 @@
 #include <numeric>
 #include <thread>
 
+#include "dftkit/science/vector_clones.h"
 #include "dftkit/science/worker_threads.h"
 
 namespace dft::science {
@@ -42,9 +43,8 @@ PaddedSeries padded(std::span<const double> times, std::span<const double> coeff
 // of the current frequency; one step of the grid turns it by the angle
 // 2 pi step t, a complex product. Compiled twice, for AVX2 and for plain
 // x86-64, the choice made at load.
-__attribute__((target_clones("avx2", "default"))) void chunkSums(const PaddedSeries& series, double firstFrequency,
-                                                                double step, std::size_t count, double* real,
-                                                                double* imaginary) {
+DFT_VECTOR_CLONES void chunkSums(const PaddedSeries& series, double firstFrequency, double step,
+                                 std::size_t count, double* real, double* imaginary) {
   const std::size_t n = series.times.size();
   std::vector<double> termCos(n), termSin(n), turnCos(n), turnSin(n);
   for (std::size_t j = 0; j < n; ++j) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "dftkit/science/vector_clones.h"
 #include "dftkit/science/worker_threads.h"
 
 namespace dft::science {
@@ -76,10 +77,8 @@ struct Placed {
 // computed side by side, the width rounded up to whole vector registers.
 // Compiled twice, for AVX2 and for plain x86-64, the choice made at load.
 template <std::size_t LANES>
-__attribute__((target_clones("avx2", "default"))) void spreadBin(const SpreadingKernel& kernel,
-                                                                const BinPlaces& places, const Placed& placed,
-                                                                std::span<const double> coefficients,
-                                                                std::complex<double>* grid) {
+DFT_VECTOR_CLONES void spreadBin(const SpreadingKernel& kernel, const BinPlaces& places, const Placed& placed,
+                                 std::span<const double> coefficients, std::complex<double>* grid) {
   const int width = kernel.width();
   double weights[LANES];
   for (std::size_t place = places.first; place < places.last; ++place) {
