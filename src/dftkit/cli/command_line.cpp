@@ -76,6 +76,7 @@ void addTopOption(CLI::App& command, Options& options) {
 void addPhaseOptions(CLI::App& command, Options& options) {
   command.add_option("--period", options.period)->check(numberAbove(0, false, "a positive number of days"));
   command.add_flag("--invert-y", options.invertY);
+  command.add_flag("--magnitudes", options.magnitudes);
 }
 
 void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
@@ -94,6 +95,7 @@ void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
   command.add_option("--residuals", options.residuals);
   command.add_option("--model", options.model);
   command.add_option("--plot", options.plot);
+  command.add_flag("--magnitudes", options.magnitudes);
 }
 
 // A column by its number from 1 or by its name, as given.

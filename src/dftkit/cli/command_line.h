@@ -40,6 +40,7 @@ struct PrewhitenOptions {
   std::string model;      ///< the fitted curve on a fine grid; empty: none written
   std::string plot;       ///< empty: none drawn
   ImageFormat plotFormat = ImageFormat::Png;
+  bool magnitudes = false;  ///< the picture's amplitudes in mmag, its fold brighter upwards
 };
 
 /// Everything one run needs.
@@ -50,8 +51,9 @@ struct Options {
   std::string input;
   std::string output;  ///< the picture (spectrum, phase)
   ImageFormat format = ImageFormat::Png;
-  std::optional<double> period;  ///< days, for the phase picture's title
+  std::optional<double> period;  ///< days: folds a data file's times, names the fold
   bool invertY = false;
+  bool magnitudes = false;  ///< values are magnitudes: amplitudes in mmag, brighter upwards
   std::size_t top = DEFAULT_TOP;  ///< peaks listed or marked
   SeriesRequest series;           ///< how a data file is read (prewhiten)
   PrewhitenOptions prewhiten;

@@ -21,6 +21,7 @@
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/number_text.h"
+#include "dftkit/io/phase_input.h"
 #include "dftkit/io/real_records.h"
 #include "dftkit/io/series_input.h"
 #include "dftkit/io/whole_file.h"
@@ -95,11 +96,15 @@ void runSpectrum(const Options& options) {
 
 void runPhase(const Options& options) {
   refuseOverwritingInput(options.input, options.output, Subcommand::Phase);
-  const std::vector<PhaseLine> lines = readPhaseFile(options.input, std::cerr);
+  const PhaseInput input = readPhaseInput(options.input, options.period, std::cerr);
   std::string title = inputName(options.input) + ": phase diagram";
-  if (options.period) title = inputName(options.input) + ": folded on a period of " + shortNumber(*options.period, 7) + " d";
+  if (options.period) {
+    title = inputName(options.input) + ": folded on a period of " + shortNumber(*options.period, 7) + " d (" +
+            shortNumber(1 / *options.period, 6) + " c/d)";
+  }
   const CachesReleasedAtEnd caches;
-  drawPhase(PhasePicture{title, lines, options.invertY}, options.output, options.format);
+  drawPhase(PhasePicture{title, input.lines, options.invertY || options.magnitudes, options.magnitudes}, options.output,
+            options.format);
 }
 
 void runPeaks(const Options& options) {
@@ -164,7 +169,8 @@ void runPrewhiten(const Options& options) {
   if (!asked.model.empty()) writeWholeFile(asked.model, modelText(series, result));
   if (!asked.plot.empty()) {
     const CachesReleasedAtEnd caches;
-    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings, asked.plot, asked.plotFormat);
+    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings, amplitudeUnit(asked.magnitudes),
+                     asked.plot, asked.plotFormat);
   }
   writeTable(table);
 }

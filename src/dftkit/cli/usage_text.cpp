@@ -31,13 +31,16 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "  --top K            how many peaks to mark\n"
              "  -h, --help         this text\n";
     case Subcommand::Phase:
-      return "Usage: dftkit phase FILE [-o OUT] [--period P] [--invert-y]\n"
+      return "Usage: dftkit phase FILE [-o OUT] [--period P] [--invert-y] [--magnitudes]\n"
              "Draws the values of a phase file against phase over two cycles, phase 0 to 2,\n"
-             "each observation twice.\n"
+             "each observation twice. With --period, FILE may also be a data file (the\n"
+             "dialogue's, a text table or FITS): its times are folded by P from the first.\n"
+             "A file whose first column lies within [-1, 1] is taken as a phase file.\n"
              "\n"
              "  -o, --output OUT   the picture: .svg, .png or .pdf (default: FILE's name with .png)\n"
-             "  --period P         the folding period in days, shown in the title\n"
+             "  --period P         the folding period in days: folds a data file, named in the title\n"
              "  --invert-y         values grow downwards, as magnitudes do\n"
+             "  --magnitudes       the values are magnitudes: the axis so named, brighter upwards\n"
              "  -h, --help         this text\n";
     case Subcommand::Peaks:
       return "Usage: dftkit peaks FILE [--top K]\n"
@@ -82,7 +85,9 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "                     the zero point, so that the model can be rebuilt\n"
              "  --residuals FILE   write time and residual, in the data file's layout\n"
              "  --model FILE       write the fitted curve on a fine grid, in the same layout\n"
-             "  --plot OUT         draw the spectra and the folded fit: .svg, .png or .pdf\n"
+             "  --plot OUT         draw the spectra, the window and the folded fit: .svg, .png or .pdf\n"
+             "  --magnitudes       the values are magnitudes: the picture's amplitudes in mmag,\n"
+             "                     its fold brighter upwards\n"
              "  -h, --help         this text\n"
              "\n"
              "S/N: the amplitude over the mean amplitude of the final residuals' spectrum in\n"

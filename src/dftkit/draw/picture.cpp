@@ -158,7 +158,10 @@ void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat
   const double room = high > low ? (high - low) * 0.06 : 0;
   Panel panel{MARGIN_LEFT, 50, PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT, 470, phaseTicks,
               niceTicks(low - room, high + room, 8), picture.invertY};
-  drawAxes(cr, panel, "phase (cycles)", picture.invertY ? "value (growing downwards)" : "value", true);
+  const char* valueTitle = picture.magnitudes ? "magnitude (brighter upwards)"
+                           : picture.invertY  ? "value (growing downwards)"
+                                              : "value";
+  drawAxes(cr, panel, "phase (cycles)", valueTitle, true);
 
   // 2. The second cycle starts at the dashed line.
   const double dashes[] = {5, 4};

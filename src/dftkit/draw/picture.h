@@ -31,6 +31,7 @@ struct PhasePicture {
   std::string title;
   std::span<const PhaseLine> lines;
   bool invertY = false;
+  bool magnitudes = false;  ///< the values' axis says "magnitude"
 };
 
 /// Draws and writes the picture in `format`; throws OutputError.

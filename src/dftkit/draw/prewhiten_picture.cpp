@@ -12,7 +12,7 @@
 namespace dft::kit {
 namespace {
 
-constexpr double HEIGHT = 1000;
+constexpr double HEIGHT = 1180;
 constexpr Colour LIMIT_LINE{0.80, 0.15, 0.10};
 constexpr Colour FIT_LINE{0.80, 0.15, 0.10};
 
@@ -35,18 +35,46 @@ double highest(std::span<const double> values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-// A triangle above the data spectrum at each frequency found, named f1, f2, ...
-void markFrequencies(cairo_t* cr, const Panel& panel, const science::Prewhitening& result) {
+std::vector<double> scaled(std::span<const double> values, double scale) {
+  std::vector<double> shown(values.begin(), values.end());
+  for (double& value : shown) value *= scale;
+  return shown;
+}
+
+struct LabelBox {
+  double left, top, right, bottom;
+  bool overlaps(const LabelBox& other) const {
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+  }
+};
+
+// A triangle above the data spectrum at each frequency found, labelled with
+// its name, frequency and mark; a label that would cover another is lifted.
+void markFrequencies(cairo_t* cr, const Panel& panel, const science::Prewhitening& result, double scale) {
+  std::vector<LabelBox> placed;
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     const double frequency = result.found[i].fit.frequency;
     const double index = std::round((frequency - result.grid.first) / result.grid.step);
     const std::size_t at = static_cast<std::size_t>(std::clamp(index, 0.0, double(result.grid.count - 1)));
     const double x = panel.deviceX(frequency);
-    const double y = std::max(panel.top + 22, panel.deviceY(result.dataSpectrum[at]) - 4);
+    const double y = std::max(panel.top + 12, panel.deviceY(result.dataSpectrum[at] * scale) - 4);
     setColour(cr, PEAK_MARK);
     drawPeakMark(cr, x, y);
+    const std::string label = frequencyLabel(i, frequency, result.found[i].mark);
+    const double width = textWidth(cr, label, TICK_SIZE, i == 0);
+    const double left = std::clamp(x - width / 2, panel.left + 2, panel.right() - width - 2);
+    LabelBox box{left - 2, y - 11 - TICK_SIZE, left + width + 2, y - 9};
+    while (std::any_of(placed.begin(), placed.end(), [&](const LabelBox& other) { return other.overlaps(box); })) {
+      box.top -= TICK_SIZE + 2;
+      box.bottom -= TICK_SIZE + 2;
+    }
+    placed.push_back(box);
+    // A pale backing keeps the label readable where it covers the curve.
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+    cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+    cairo_fill(cr);
     setColour(cr, INK);
-    writeText(cr, "f" + std::to_string(i + 1), x, y - 11, TICK_SIZE, Anchor::Centre, i == 0);
+    writeText(cr, label, box.left + 2, box.bottom - 3, TICK_SIZE, Anchor::Left, i == 0);
   }
 }
 
@@ -54,7 +82,22 @@ Panel spectrumPanel(const science::FrequencyGrid& grid, double top, double heigh
   const double plotWidth = PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT;
   return Panel{MARGIN_LEFT, top, plotWidth, height,
                ticksWithin(grid.first, grid.at(grid.count - 1), 10),
-               niceTicks(0, highestValue > 0 ? highestValue * 1.15 : 1, 4)};
+               niceTicks(0, highestValue > 0 ? highestValue * 1.25 : 1, 4)};
+}
+
+// The spectral window of the sampling, |sum w exp(-2 pi i f t)| / sum w, from
+// 0 over as wide a range as the search, on its own frequency axis.
+void drawWindow(cairo_t* cr, const science::DataSeries& series, const science::Prewhitening& result, double top,
+                double height) {
+  const science::FrequencyGrid grid{0, result.grid.step, result.grid.count};
+  std::vector<double> weights;
+  for (double error : series.errors) weights.push_back(1 / (error * error));
+  const std::vector<double> window = science::AmplitudeSpectra(series.times, weights, grid).window();
+  const double plotWidth = PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT;
+  const Panel panel{MARGIN_LEFT, top, plotWidth, height, ticksWithin(0, grid.at(grid.count - 1), 10),
+                    AxisTicks{0, 1.08, 0.5, {0, 0.5, 1}}};
+  drawAxes(cr, panel, "frequency offset (cycles per day)", "spectral window", true);
+  drawSpectrumCurve(cr, panel, grid, window, WINDOW_LINE, 1.0);
 }
 
 // The data less every term but the first, against the first term's phase.
@@ -76,7 +119,8 @@ Fold foldOnStrongest(const science::DataSeries& series, const science::Prewhiten
   return fold;
 }
 
-void drawFold(cairo_t* cr, const science::DataSeries& series, const science::Prewhitening& result, double top, double height) {
+void drawFold(cairo_t* cr, const science::DataSeries& series, const science::Prewhitening& result,
+              const AmplitudeUnit& unit, double top, double height) {
   const Fold fold = foldOnStrongest(series, result);
   const science::Sinusoid& first = result.model.terms.front();
   const auto [low, high] = std::minmax_element(fold.values.begin(), fold.values.end());
@@ -84,8 +128,14 @@ void drawFold(cairo_t* cr, const science::DataSeries& series, const science::Pre
   AxisTicks phaseTicks{0, 2, 0.25, {}};
   for (int quarter = 0; quarter <= 8; ++quarter) phaseTicks.values.push_back(quarter * 0.25);
   const Panel panel{MARGIN_LEFT, top, PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT, height, phaseTicks,
-                    niceTicks(*low - room, *high + room, 6)};
-  drawAxes(cr, panel, "phase of f1 (cycles from t0)", "value less the other terms", true);
+                    niceTicks(*low - room, *high + room, 6), unit.magnitudes};
+  setColour(cr, INK);
+  writeText(cr,
+            "folded on f1 = " + shortNumber(first.frequency, 7) + " c/d, P = " + shortNumber(1 / first.frequency, 7) +
+                " d",
+            panel.left + panel.width / 2, top - 8, LABEL_SIZE, Anchor::Centre, true);
+  drawAxes(cr, panel, "phase of f1 (cycles from t0)",
+           unit.magnitudes ? "magnitude less the other terms" : "value less the other terms", true);
   drawDashedVertical(cr, panel, 1, ALIAS_MARK);
   std::vector<DevicePoint> dots;
   for (std::size_t j = 0; j < fold.phases.size(); ++j) {
@@ -107,34 +157,52 @@ void drawFold(cairo_t* cr, const science::DataSeries& series, const science::Pre
 
 }  // namespace
 
+AmplitudeUnit amplitudeUnit(bool magnitudes) {
+  if (magnitudes) return AmplitudeUnit{"mmag", 1000, true};
+  return AmplitudeUnit{"the values' unit", 1, false};
+}
+
+std::string frequencyLabel(std::size_t index, double frequency, const std::string& mark) {
+  std::string label = "f" + std::to_string(index + 1) + " " + shortNumber(frequency, 6);
+  if (!mark.empty()) label += " = " + mark;
+  return label;
+}
+
 void drawPrewhitening(const std::string& title, const science::DataSeries& series, const science::Prewhitening& result,
-                      const science::PrewhitenSettings& settings, const std::string& path, ImageFormat format) {
+                      const science::PrewhitenSettings& settings, const AmplitudeUnit& unit, const std::string& path,
+                      ImageFormat format) {
   Canvas canvas(path, format, PICTURE_WIDTH, HEIGHT);
   cairo_t* cr = canvas.context();
   writeTitle(cr, title);
+  const std::string amplitudeTitle = "amplitude (" + unit.name + ")";
 
-  // 1. The data's spectrum, each frequency found marked.
-  const Panel data = spectrumPanel(result.grid, 50, 250, highest(result.dataSpectrum));
-  drawAxes(cr, data, "", "amplitude of the data", false);
-  drawSpectrumCurve(cr, data, result.grid, result.dataSpectrum, POWER_LINE, 1.0);
-  markFrequencies(cr, data, result);
+  // 1. The data's spectrum, each frequency found marked and named.
+  const std::vector<double> data = scaled(result.dataSpectrum, unit.scale);
+  const Panel dataPanel = spectrumPanel(result.grid, 50, 240, highest(data));
+  drawAxes(cr, dataPanel, "frequency (cycles per day)", amplitudeTitle, true);
+  drawSpectrumCurve(cr, dataPanel, result.grid, data, POWER_LINE, 1.0);
+  markFrequencies(cr, dataPanel, result, unit.scale);
+  writeText(cr, "data", dataPanel.right() - 6, dataPanel.top + 16, TICK_SIZE, Anchor::Right, true);
 
-  // 2. The residuals' spectrum under the limit: S/N limit times the box noise.
+  // 2. The window of the sampling: a peak at f shows copies at f +- each of its maxima.
+  drawWindow(cr, series, result, 345, 110);
+
+  // 3. The residuals' spectrum under the limit: S/N limit times the box noise.
+  const std::vector<double> residuals = scaled(result.residualSpectrum, unit.scale);
   std::vector<double> limit = science::noiseCurve(result.residualSpectrum, result.grid, settings.box);
-  for (double& value : limit) value *= settings.snr;
-  const Panel residual =
-      spectrumPanel(result.grid, 320, 250, std::max(highest(result.residualSpectrum), highest(limit)));
-  drawAxes(cr, residual, "frequency (cycles per day)", "amplitude of the residuals", true);
-  drawSpectrumCurve(cr, residual, result.grid, result.residualSpectrum, WINDOW_LINE, 1.0);
-  drawSpectrumCurve(cr, residual, result.grid, limit, LIMIT_LINE, 1.6);
-  writeText(cr, "S/N = " + shortNumber(settings.snr, 3) + " limit", residual.right() - 6, residual.top + 16,
-            TICK_SIZE, Anchor::Right);
+  for (double& value : limit) value *= settings.snr * unit.scale;
+  const Panel residualPanel = spectrumPanel(result.grid, 510, 220, std::max(highest(residuals), highest(limit)));
+  drawAxes(cr, residualPanel, "frequency (cycles per day)", amplitudeTitle, true);
+  drawSpectrumCurve(cr, residualPanel, result.grid, residuals, WINDOW_LINE, 1.0);
+  drawSpectrumCurve(cr, residualPanel, result.grid, limit, LIMIT_LINE, 1.6);
+  writeText(cr, "residuals, under the S/N = " + shortNumber(settings.snr, 3) + " limit", residualPanel.right() - 6,
+            residualPanel.top + 16, TICK_SIZE, Anchor::Right, true);
 
-  // 3. The fold on the strongest frequency, when one was found.
+  // 4. The fold on the strongest frequency, when one was found.
   if (!result.model.terms.empty()) {
-    drawFold(cr, series, result, 640, 290);
+    drawFold(cr, series, result, unit, 815, 290);
   } else {
-    writeText(cr, "no frequency above the limit", PICTURE_WIDTH / 2, 780, LABEL_SIZE, Anchor::Centre);
+    writeText(cr, "no frequency above the limit", PICTURE_WIDTH / 2, 950, LABEL_SIZE, Anchor::Centre);
   }
   canvas.finish();
 }

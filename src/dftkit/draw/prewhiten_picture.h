@@ -1,9 +1,11 @@
 // The picture of a prewhitening: the data's amplitude spectrum with the
-// frequencies found, the residuals' spectrum under the S/N limit, and the
-// data folded on the strongest frequency with its fitted curve.
+// frequencies found, the spectral window of the sampling, the residuals'
+// spectrum under the S/N limit, and the data folded on the strongest
+// frequency with its fitted curve.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dftkit/draw/image_format.h"
 #include "dftkit/science/data_series.h"
@@ -11,9 +13,26 @@
 
 namespace dft::kit {
 
-/// Draws the three panels and writes the picture in `format`; throws
+/// How the amplitudes are shown: in the values' own unit, or, for
+/// magnitudes, in mmag with the fold's values growing downwards.
+struct AmplitudeUnit {
+  std::string name;    ///< "the values' unit", "mmag"
+  double scale = 1;    ///< shown = amplitude x scale
+  bool magnitudes = false;
+};
+
+/// AmplitudeUnit for values in magnitudes or not:
+/// amplitudeUnit(true) is {"mmag", 1000, true}.
+AmplitudeUnit amplitudeUnit(bool magnitudes);
+
+/// The label of a frequency found: its name, frequency in c/d and its mark:
+/// frequencyLabel(1, 0.1783412, "2f1") == "f2 0.178341 = 2f1".
+std::string frequencyLabel(std::size_t index, double frequency, const std::string& mark);
+
+/// Draws the four panels and writes the picture in `format`; throws
 /// OutputError. `settings` gives the S/N limit and the noise box.
 void drawPrewhitening(const std::string& title, const science::DataSeries& series, const science::Prewhitening& result,
-                      const science::PrewhitenSettings& settings, const std::string& path, ImageFormat format);
+                      const science::PrewhitenSettings& settings, const AmplitudeUnit& unit, const std::string& path,
+                      ImageFormat format);
 
 }  // namespace dft::kit

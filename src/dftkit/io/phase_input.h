@@ -1,0 +1,33 @@
+// What the phase picture draws: a phase file as the dialogue writes it, or
+// any series the input layer reads, its times folded by a period.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dftkit/io/real_records.h"
+
+namespace dft::kit {
+
+/// The records to draw, and whether they were folded here.
+struct PhaseInput {
+  std::vector<PhaseLine> lines;
+  bool folded = false;  ///< the file held times, folded by the period
+};
+
+/// Reads the file at `path`. A file whose first column lies within [-1, 1]
+/// is a phase file and is drawn as it is (the period then only names the
+/// fold). Any other file is a series of times, folded by `period` from its
+/// first observation: phase = frac((t - t_1) / P), in double precision. A
+/// series without a period is refused: "D.DAT: its first column runs from 0.5
+/// to 99.5 days, not phases within [-1, 1]; give --period P to fold its times".
+/// Throws InputError.
+PhaseInput readPhaseInput(const std::string& path, std::optional<double> period, std::ostream& warnings);
+
+/// Phases in [0, 1) of `times` folded by `period` from the first time:
+/// foldedPhases({10, 12.5, 15.5}, 2) == {0, 0.25, 0.75}.
+std::vector<double> foldedPhases(const std::vector<double>& times, double period);
+
+}  // namespace dft::kit
