@@ -13,14 +13,14 @@ constexpr int MAX_THREADS = 1024;
 // sweep stays on one thread unless told otherwise.
 constexpr std::int64_t SMALL_SWEEP_PAIRS = 1'000'000;
 
+}  // namespace
+
 int usableCores() {
   cpu_set_t cores;
   CPU_ZERO(&cores);
   if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
   return CPU_COUNT(&cores) > 0 ? CPU_COUNT(&cores) : 1;
 }
-
-}  // namespace
 
 SweepThreads sweepThreadsFrom(const char* setting, int cores) {
   if (setting != nullptr && *setting != '\0' && std::strlen(setting) <= 4) {

@@ -20,6 +20,9 @@ struct SweepThreads {
 /// sweepThreadsFrom("3", 15) is {3, true}, sweepThreadsFrom("x", 15) is {15, false}.
 SweepThreads sweepThreadsFrom(const char* setting, int cores);
 
+/// The cores this process's CPU affinity lets it use, at least 1.
+int usableCores();
+
 /// The threads for this process: DFTPERIOD_THREADS, else the cores its CPU
 /// affinity lets it use; onePass when DFTPERIOD_ONE_PASS is "1".
 SweepThreads sweepThreads();

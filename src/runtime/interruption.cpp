@@ -38,6 +38,8 @@ void installInterruptionHandlers() {
   }
 }
 
+bool interruptionPending() { return pendingSignal != 0 && !exitInProgress(); }
+
 void pollInterruption() {
   if (pendingSignal == 0 || exitInProgress()) return;
   exitRunBySignal(pendingSignal);

@@ -16,6 +16,10 @@ void installInterruptionHandlers();
 /// while the sweep works, at block reads, record writes and terminal reads.
 void pollInterruption();
 
+/// Whether a termination signal has arrived that pollInterruption would end
+/// the run with, so a caller can tidy the terminal first.
+bool interruptionPending();
+
 /// Waits until `fd` has input to read, or a termination signal has arrived
 /// (none is lost between the test and the wait). Returns at once for a file.
 void awaitInput(int fd);

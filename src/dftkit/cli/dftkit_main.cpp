@@ -14,6 +14,7 @@
 
 #include "dftkit/cli/command_line.h"
 #include "dftkit/cli/prewhiten_progress.h"
+#include "dftkit/cli/batch_command.h"
 #include "dftkit/cli/sweep_command.h"
 #include "dftkit/draw/axis_ticks.h"
 #include "dftkit/draw/picture.h"
@@ -242,6 +243,9 @@ int main(int argc, char** argv) {
   // their own command lines.
   if (!arguments.empty() && arguments[0] == "sweep") {
     return dft::kit::runSweepCommand(std::span(arguments).subspan(1));
+  }
+  if (!arguments.empty() && arguments[0] == "batch") {
+    return dft::kit::runBatchCommand(std::span(arguments).subspan(1));
   }
   return dft::kit::run(arguments, outputClosed);
 }

@@ -16,6 +16,8 @@ std::string usageText(std::optional<Subcommand> subcommand) {
            "                                     with its significance and errors\n"
            "  sweep DATA --observations N --frequencies NF -o SPECTRUM [--phase FILE]\n"
            "                                     the dftperiod dialogue's answer as one command\n"
+           "  batch [DATA...] [--list FILE] [--out FILE] [OPTIONS]\n"
+           "                                     many series in one call, one table of results\n"
            "\n"
            "OUT ends in .svg, .png or .pdf; without -o the picture is FILE's name with .png.\n"
            "'dftkit SUBCOMMAND --help' tells more; 'dftkit --version' prints the version.\n";

@@ -4,6 +4,8 @@
 #include <new>
 #include <sstream>
 
+#include "dftkit/science/epoch_shift.h"
+
 namespace dft::kit {
 namespace {
 
@@ -14,7 +16,10 @@ constexpr int SWEEP_WORKERS = 0;
 std::vector<BatchRow> prewhitenSeries(std::string_view id, const science::DataSeries& series,
                                       const BatchSettings& settings) {
   const science::PrewhitenSettings loop = prewhitenSettings(settings.prewhiten, series);
-  return prewhitenRows(id, series, science::prewhiten(series, loop, SERIES_THREADS), loop);
+  science::Prewhitening result = science::prewhiten(series, loop, SERIES_THREADS);
+  // An epoch asked for is the series' own origin: the phases count from it.
+  if (settings.request.epoch) result = science::countedFrom(std::move(result), 0);
+  return prewhitenRows(id, series, result, loop);
 }
 
 // The dialogue's analysis of the series as it would read it from a file:

@@ -105,6 +105,16 @@ std::vector<std::string> csvFields(std::string_view line) {
   return fields;
 }
 
+// A 32-bit quantity of the dialogue as the double nearest its shortest
+// decimal text, so the table says 11.21 rather than 11.210000038146973.
+double floatDecimal(float value) {
+  char text[32];
+  const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+  double decimal = 0;
+  std::from_chars(text, end, decimal);
+  return decimal;
+}
+
 }  // namespace
 
 std::vector<std::string> batchColumns(BatchMode mode) {
@@ -148,10 +158,10 @@ BatchRow sweepRow(std::string_view id, const science::DataSeries& series, std::i
     fillSeries(row, &series, STATUS_OK, "");
   }
   row.cells[SERIES_CELLS] = static_cast<std::int64_t>(frequencies);
-  if (!sweep.lines.empty() || sweep.estimate) row.cells[SERIES_CELLS + 1] = static_cast<double>(sweep.frequencyStep);
+  if (!sweep.lines.empty() || sweep.estimate) row.cells[SERIES_CELLS + 1] = floatDecimal(sweep.frequencyStep);
   if (sweep.estimate) {
-    row.cells[SERIES_CELLS + 2] = static_cast<double>(sweep.estimate->bestPeriod);
-    row.cells[SERIES_CELLS + 3] = static_cast<double>(sweep.estimate->periodError);
+    row.cells[SERIES_CELLS + 2] = floatDecimal(sweep.estimate->bestPeriod);
+    row.cells[SERIES_CELLS + 3] = floatDecimal(sweep.estimate->periodError);
   }
   return row;
 }
@@ -197,12 +207,13 @@ std::optional<RowKey> rowKeyOf(BatchMode mode, TableEncoding encoding, std::stri
     const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
     if (!object.is_object() || !object.contains("id") || !object.contains("row")) return std::nullopt;
     if (!object["id"].is_string() || !object["row"].is_string()) return std::nullopt;
-    return RowKey{object["id"].get<std::string>(), object["row"].get<std::string>()};
+    const std::string status = object.contains("status") && object["status"].is_string() ? object["status"].get<std::string>() : "";
+    return RowKey{object["id"].get<std::string>(), object["row"].get<std::string>(), status};
   }
   if (std::string(line) + "\n" == headerText(mode, encoding)) return std::nullopt;
   const std::vector<std::string> fields = csvFields(line);
   if (fields.size() != batchColumns(mode).size()) return std::nullopt;
-  return RowKey{fields[ID], fields[ROW]};
+  return RowKey{fields[ID], fields[ROW], fields[STATUS]};
 }
 
 }  // namespace dft::kit

@@ -74,6 +74,7 @@ std::string rowText(BatchMode mode, TableEncoding encoding, const BatchRow& row)
 struct RowKey {
   std::string id;
   std::string row;
+  std::string status;
 };
 std::optional<RowKey> rowKeyOf(BatchMode mode, TableEncoding encoding, std::string_view line);
 

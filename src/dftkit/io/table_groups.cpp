@@ -1,0 +1,85 @@
+#include "dftkit/io/table_groups.h"
+
+#include <charconv>
+#include <map>
+
+#include "dftkit/io/input_error.h"
+
+namespace dft::kit {
+namespace {
+
+// The lines of the text without their ends, comment and blank lines left out.
+std::vector<std::string_view> dataLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The fields but one, comma-separated; a field a blank, TAB, comma or quote
+// would split is quoted (as tableFields reads it back).
+std::string joinedWithout(const std::vector<std::string>& fields, std::size_t skipped) {
+  std::string line;
+  bool first = true;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (k == skipped) continue;
+    if (!first) line += ',';
+    first = false;
+    line += fields[k].find_first_of(", \t\"") == std::string::npos ? fields[k] : "\"" + fields[k] + "\"";
+  }
+  return line + "\n";
+}
+
+std::size_t headerIndex(const std::vector<std::string_view>& lines, std::string_view name, std::string_view idColumn) {
+  if (lines.empty()) throw InputError(std::string(name) + " holds no rows");
+  const std::vector<std::string> header = tableFields(lines.front());
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    if (header[k] == idColumn) return k;
+  }
+  std::string columns;
+  for (const std::string& field : header) columns += (columns.empty() ? "" : ", ") + field;
+  throw InputError(std::string(name) + " has no column '" + std::string(idColumn) + "' in its header line; its first line holds " +
+                   columns);
+}
+
+}  // namespace
+
+std::size_t idColumnNumber(std::string_view text, std::string_view name, std::string_view idColumn) {
+  return headerIndex(dataLines(text), name, idColumn) + 1;
+}
+
+std::vector<TableGroup> groupTableRows(std::string_view text, std::string_view name, std::string_view idColumn) {
+  const std::vector<std::string_view> lines = dataLines(text);
+  const std::size_t idIndex = headerIndex(lines, name, idColumn);
+  const std::string header = joinedWithout(tableFields(lines.front()), idIndex);
+  std::vector<TableGroup> groups;
+  std::map<std::string, std::size_t> groupOfId;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> fields = tableFields(lines[i]);
+    if (fields.size() <= idIndex || fields[idIndex].empty()) {
+      throw InputError(std::string(name) + ": a row without its " + std::string(idColumn) + ": \"" + std::string(lines[i]) + "\"");
+    }
+    auto [at, added] = groupOfId.try_emplace(fields[idIndex], groups.size());
+    if (added) groups.push_back({fields[idIndex], header});
+    groups[at->second].text += joinedWithout(fields, idIndex);
+  }
+  return groups;
+}
+
+ColumnChoice choiceWithoutColumn(const ColumnChoice& choice, std::size_t idNumber) {
+  auto shifted = [&](const std::string& column) {
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(column.data(), column.data() + column.size(), number);
+    if (column.empty() || error != std::errc() || end != column.data() + column.size() || number <= idNumber) return column;
+    return std::to_string(number - 1);
+  };
+  return {shifted(choice.time), shifted(choice.value), shifted(choice.error), choice.noWeights};
+}
+
+}  // namespace dft::kit

@@ -1,0 +1,274 @@
+// dftkit batch run as a program on generated series with known frequencies
+// and a few broken files: the frequencies recovered, the broken ones in their
+// rows, and the same table whatever the jobs, the shards or a resume after
+// an interruption.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+extern char** environ;
+
+namespace {
+
+using e2e::exitedWith;
+using e2e::RunResult;
+
+// A series of `count` observations over 100 days with 1 to 3 sinusoids of
+// known frequencies below 2 c/d, at least 0.15 c/d apart, and white noise.
+struct Generated {
+  std::string text;
+  std::vector<double> frequencies;
+};
+
+Generated generatedSeries(unsigned seed, int count) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> uniform(0, 1);
+  std::normal_distribution<double> noise(0, 0.1);
+  Generated series;
+  const int terms = 1 + static_cast<int>(seed % 3);
+  while (static_cast<int>(series.frequencies.size()) < terms) {
+    const double f = 0.1 + 1.3 * uniform(random);
+    bool apart = true;
+    for (double g : series.frequencies) apart = apart && std::fabs(f - g) > 0.15;
+    if (apart) series.frequencies.push_back(f);
+  }
+  std::vector<double> times(static_cast<std::size_t>(count));
+  for (double& t : times) t = 100 * uniform(random);
+  std::sort(times.begin(), times.end());
+  for (double t : times) {
+    double y = 12;
+    for (std::size_t k = 0; k < series.frequencies.size(); ++k) {
+      y += (1.0 - 0.25 * static_cast<double>(k)) * std::sin(2 * M_PI * (series.frequencies[k] * t + 0.1 * k));
+    }
+    char record[64];
+    std::snprintf(record, sizeof record, "%.10g %.10g\n", t, y + noise(random));
+    series.text += record;
+  }
+  return series;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> all;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) all.push_back(line);
+  return all;
+}
+
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    else if (c == ',' && !quoted) fields.emplace_back();
+    else fields.back() += c;
+  }
+  return fields;
+}
+
+class DftkitBatch : public ::testing::Test {
+ protected:
+  static constexpr int SERIES = 200;
+
+  void SetUp() override {
+    std::string list;
+    for (int k = 0; k < SERIES; ++k) {
+      const std::string name = "s" + std::to_string(k) + ".dat";
+      Generated series = generatedSeries(static_cast<unsigned>(k), 400);
+      dir_.writeFile(name, series.text);
+      truth_[name] = series.frequencies;
+      list += name + "\n";
+      if (k % 50 == 7) list += brokenNames()[static_cast<std::size_t>(k / 50)] + "\n";
+    }
+    dir_.writeFile("bad.dat", "1 2\n2 3\n3 1.5x\n4 4\n5 1\n");
+    dir_.writeFile("short.dat", "1 2\n2 3\n3 1\n");
+    std::filesystem::create_directory(dir_.pathOf("folder.dat"));
+    dir_.writeFile("list.txt", list);
+  }
+
+  static std::vector<std::string> brokenNames() { return {"bad.dat", "short.dat", "missing.dat", "folder.dat"}; }
+
+  RunResult batch(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "batch");
+    return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, arguments, dir_.path(), {"LC_ALL=C"}, std::chrono::milliseconds(120000)});
+  }
+
+  e2e::ScratchDir dir_;
+  std::map<std::string, std::vector<double>> truth_;
+};
+
+TEST_F(DftkitBatch, RecoversTheFrequenciesAndReportsTheBrokenFilesInTheirRows) {
+  const RunResult run = batch({"--list", "list.txt", "--out", "table.csv"});
+  EXPECT_TRUE(exitedWith(run, 1));
+  EXPECT_NE(run.err.find("4 of 204 series failed"), std::string::npos) << run.err;
+  const std::vector<std::string> table = lines(dir_.readFile("table.csv"));
+  const std::vector<std::string> header = csvFields(table.front());
+  auto column = [&](const std::string& name) { return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin()); };
+  std::map<std::string, std::vector<double>> found;
+  std::map<std::string, std::string> failures;
+  std::vector<std::string> order;
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    const std::vector<std::string> fields = csvFields(table[i]);
+    ASSERT_EQ(fields.size(), header.size()) << table[i];
+    const std::string& id = fields[column("id")];
+    if (fields[column("row")] != "summary") {
+      found[id].push_back(std::stod(fields[column("frequency")]));
+    } else {
+      order.push_back(id);
+      if (fields[column("status")] != "ok") failures[id] = fields[column("message")];
+    }
+  }
+  EXPECT_EQ(order.size(), 204u);
+  EXPECT_EQ(failures.size(), 4u);
+  EXPECT_NE(failures["bad.dat"].find("invalid real"), std::string::npos) << failures["bad.dat"];
+  EXPECT_NE(failures["short.dat"].find("3 observations"), std::string::npos) << failures["short.dat"];
+  EXPECT_NE(failures["missing.dat"].find("No such file"), std::string::npos) << failures["missing.dat"];
+  EXPECT_NE(failures["folder.dat"].find("directory"), std::string::npos) << failures["folder.dat"];
+  int recovered = 0, expected = 0;
+  for (const auto& [name, frequencies] : truth_) {
+    for (double f : frequencies) {
+      ++expected;
+      for (double g : found[name]) {
+        if (std::fabs(f - g) < 0.002) {
+          ++recovered;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(recovered, expected);
+}
+
+TEST_F(DftkitBatch, TheTableIsTheSameForAnyJobsAndForShardsJoined) {
+  ASSERT_TRUE(exitedWith(batch({"--list", "list.txt", "--out", "one.csv", "--jobs", "1"}), 1));
+  ASSERT_TRUE(exitedWith(batch({"--list", "list.txt", "--out", "all.csv"}), 1));
+  EXPECT_BYTES_EQ(dir_.readFile("one.csv"), dir_.readFile("all.csv"));
+  ASSERT_TRUE(exitedWith(batch({"--list", "list.txt", "--out", "a.csv", "--shard", "0/2", "--jobs", "3"}), 1));
+  ASSERT_TRUE(exitedWith(batch({"--list", "list.txt", "--out", "b.csv", "--shard", "1/2"}), 1));
+  std::vector<std::string> whole = lines(dir_.readFile("one.csv"));
+  std::vector<std::string> joined = lines(dir_.readFile("a.csv"));
+  const std::vector<std::string> second = lines(dir_.readFile("b.csv"));
+  EXPECT_EQ(joined.front(), second.front());
+  joined.insert(joined.end(), second.begin() + 1, second.end());
+  std::multiset<std::string> wholeRows(whole.begin(), whole.end()), joinedRows(joined.begin(), joined.end());
+  EXPECT_EQ(wholeRows, joinedRows);
+}
+
+TEST_F(DftkitBatch, AnInterruptedBatchLeavesWholeSeriesAndResumesToTheSameTable) {
+  // Series large enough that the batch is still at work when it is stopped.
+  std::string list;
+  for (int k = 0; k < 120; ++k) {
+    const std::string name = "big" + std::to_string(k) + ".dat";
+    dir_.writeFile(name, generatedSeries(static_cast<unsigned>(1000 + k), 3000).text);
+    list += name + "\n";
+  }
+  dir_.writeFile("big.txt", list);
+  ASSERT_TRUE(exitedWith(batch({"--list", "big.txt", "--out", "reference.jsonl", "--jobs", "4"}), 0));
+
+  const std::string program = DFTKIT_PROGRAM;
+  std::vector<std::string> arguments = {program, "batch", "--list", "big.txt", "--out", "stopped.jsonl", "--jobs", "1"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  std::filesystem::current_path(previous);
+  // Stopped once a few series are written, well before the end.
+  const std::string stoppedPath = dir_.pathOf("stopped.jsonl");
+  for (int wait = 0; wait < 2000; ++wait) {
+    if (std::filesystem::exists(stoppedPath) && lines(dir_.readFile("stopped.jsonl")).size() >= 10) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+
+  const std::string stopped = dir_.readFile("stopped.jsonl");
+  const std::string reference = dir_.readFile("reference.jsonl");
+  ASSERT_LT(stopped.size(), reference.size());
+  // Whole series only: the stopped table is the reference's beginning, up to a summary row.
+  EXPECT_EQ(reference.compare(0, stopped.size(), stopped), 0);
+  EXPECT_EQ(stopped.back(), '\n');
+  EXPECT_NE(lines(stopped).back().find("\"row\": \"summary\""), std::string::npos);
+
+  ASSERT_TRUE(exitedWith(batch({"--list", "big.txt", "--out", "stopped.jsonl", "--resume"}), 0));
+  EXPECT_BYTES_EQ(reference, dir_.readFile("stopped.jsonl"));
+  // A resume of a finished batch adds nothing.
+  ASSERT_TRUE(exitedWith(batch({"--list", "big.txt", "--out", "stopped.jsonl", "--resume"}), 0));
+  EXPECT_BYTES_EQ(reference, dir_.readFile("stopped.jsonl"));
+}
+
+TEST_F(DftkitBatch, OneTableOfManySeriesGivesTheRowsOfTheSeparateFiles) {
+  std::string table = "# three series in one table\nstar,bjd,mag\n";
+  std::string list;
+  for (int k = 0; k < 3; ++k) {
+    for (const std::string& line : lines(generatedSeries(static_cast<unsigned>(k), 400).text)) {
+      std::istringstream fields(line);
+      std::string t, y;
+      fields >> t >> y;
+      table += "star" + std::to_string(k) + "," + t + "," + y + "\n";
+    }
+    list += "s" + std::to_string(k) + ".dat\n";
+  }
+  dir_.writeFile("many.csv", table);
+  dir_.writeFile("three.txt", list);
+  ASSERT_TRUE(exitedWith(batch({"many.csv", "--id-column", "star", "--out", "grouped.csv"}), 0));
+  ASSERT_TRUE(exitedWith(batch({"--list", "three.txt", "--out", "files.csv"}), 0));
+  auto withoutIds = [](std::vector<std::string> rows) {
+    for (std::string& row : rows) row = row.substr(row.find(','));
+    return rows;
+  };
+  EXPECT_EQ(withoutIds(lines(dir_.readFile("grouped.csv"))), withoutIds(lines(dir_.readFile("files.csv"))));
+  EXPECT_EQ(csvFields(lines(dir_.readFile("grouped.csv"))[1])[0], "star0");
+}
+
+TEST_F(DftkitBatch, SweepModeGivesTheDialoguesPeriodAndError) {
+  ASSERT_TRUE(exitedWith(batch({"s1.dat", "s2.dat", "short.dat", "--mode", "sweep", "--frequencies", "1500",
+                                "--observations", "all", "--out", "sweep.csv"}),
+                         1));
+  const std::vector<std::string> table = lines(dir_.readFile("sweep.csv"));
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(table[0], "id,row,n,span,status,message,frequencies,step,period,error");
+  for (int k = 1; k <= 2; ++k) {
+    const std::vector<std::string> fields = csvFields(table[static_cast<std::size_t>(k)]);
+    const RunResult sweep = e2e::runPiped(e2e::Command{
+        DFTKIT_PROGRAM, {"sweep", fields[0], "--observations", "400", "--frequencies", "1500", "-o", "S.DAT", "--format", "csv"},
+        dir_.path(), {"LC_ALL=C"}});
+    ASSERT_TRUE(exitedWith(sweep, 0));
+    const std::vector<std::string> shown = csvFields(lines(sweep.out)[1]);
+    EXPECT_EQ(fields[4], "ok");
+    EXPECT_NEAR(std::stod(fields[8]), std::stod(shown[5]), 5e-4) << table[static_cast<std::size_t>(k)];
+    EXPECT_NEAR(std::stod(fields[9]), std::stod(shown[6]), 5e-4) << table[static_cast<std::size_t>(k)];
+  }
+  EXPECT_NE(table[3].find("short.dat,summary,,,failed"), std::string::npos) << table[3];
+}
+
+TEST_F(DftkitBatch, RefusesACommandLineItCannotRun) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {}, {"s1.dat", "--shard", "2/2"}, {"s1.dat", "--resume"}, {"s1.dat", "--mode", "sweep"}, {"s1.dat", "--jobs", "0"}}) {
+    const RunResult run = batch(arguments);
+    EXPECT_TRUE(exitedWith(run, 2));
+    EXPECT_NE(run.err.find("dftkit batch --help"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
