@@ -195,8 +195,11 @@ TEST(PrewhitenTest, SignalToNoiseLimitIsInclusive) {
   const Prewhitening loose = prewhiten(series, settings);
   ASSERT_EQ(loose.stop, StopReason::SignalToNoise);
   const std::size_t found = loose.found.size();
+  settings.count = found + 1;
   settings.snr = loose.next->snr;
-  EXPECT_EQ(prewhiten(series, settings).found.size(), found + 1) << "at the limit";
+  const Prewhitening atLimit = prewhiten(series, settings);
+  ASSERT_EQ(atLimit.found.size(), found + 1) << "at the limit";
+  EXPECT_EQ(atLimit.found.back().snr, loose.next->snr);  // judged as the table judges it
   settings.snr = std::nextafter(loose.next->snr, 1e300);
   EXPECT_EQ(prewhiten(series, settings).found.size(), found) << "just above the peak";
 }

@@ -18,6 +18,9 @@ struct DataSeries {
   std::vector<double> errors;  ///< one sigma per observation; empty: every weight equal
   std::string recordEnd = "\r\n";  ///< the file's own: CR LF, or LF when it has no CR
   double span() const;             ///< last time less first, in days
+  /// 1 / sigma^2 per observation, empty when there are no errors: errors
+  /// {0.5, 2} give {4, 0.25}. The errors must be positive and finite.
+  std::vector<double> weights() const;
 };
 
 /// The fewest observations prewhiten takes; a fit of K terms needs more than

@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <span>
 
+#include "dftkit/science/bootstrap_errors.h"
 #include "dftkit/science/combinations.h"
 #include "dftkit/science/moments.h"
+#include "dftkit/science/residual_correlation.h"
 #include "dftkit/science/significance.h"
 
 namespace dft::science {
 namespace {
+
+// An alternative peak is looked for within half a resolution element, 0.5 / T,
+// of f + k w: the window's maxima are as wide as that.
+constexpr double ALIAS_REACH = 0.5;
 
 std::vector<double> residualsOf(const DataSeries& series, const SinusoidModel& model) {
   std::vector<double> residuals(series.times.size());
@@ -17,30 +24,31 @@ std::vector<double> residualsOf(const DataSeries& series, const SinusoidModel& m
   return residuals;
 }
 
-// The term the residuals hold at `frequency`, from their complex sum, where the
-// fit starts: a residual A sin(2 pi (f (t - epoch) + phase)) sums to
-// (N A / 2i) exp(2 pi i phase).
-Sinusoid termInResiduals(const DataSeries& series, const std::vector<double>& residuals, double frequency,
-                         double epoch) {
+// The term the residuals hold at `frequency`, from their weighted complex sum,
+// where the fit starts: a residual A sin(2 pi (f (t - epoch) + phase)) sums to
+// (W A / 2i) exp(2 pi i phase), W the sum of the weights.
+Sinusoid termInResiduals(const DataSeries& series, std::span<const double> weights,
+                         const std::vector<double>& residuals, double frequency, double epoch) {
   std::complex<double> sum = 0;
-  const double centre = weightedMean(residuals);
+  double total = 0;
+  const double centre = weightedMean(residuals, weights);
   for (std::size_t j = 0; j < residuals.size(); ++j) {
-    sum += (residuals[j] - centre) * std::polar(1.0, -2 * M_PI * frequency * (series.times[j] - epoch));
+    const double weight = weights.empty() ? 1.0 : weights[j];
+    sum += weight * (residuals[j] - centre) * std::polar(1.0, -2 * M_PI * frequency * (series.times[j] - epoch));
+    total += weight;
   }
-  const double count = static_cast<double>(residuals.size());
-  return Sinusoid{frequency, 2 * std::abs(sum) / count, (std::arg(sum) + M_PI / 2) / (2 * M_PI)};
+  return Sinusoid{frequency, 2 * std::abs(sum) / total, (std::arg(sum) + M_PI / 2) / (2 * M_PI)};
 }
 
-// 2. The highest peak of the spectrum, with its S/N there and its FAP.
-Candidate strongestPeak(const std::vector<double>& spectrum, const std::vector<double>& residuals,
-                        const PrewhitenSettings& settings, double width) {
+// 2. The highest peak of the spectrum, with its FAP.
+Candidate highestPeak(const std::vector<double>& spectrum, const std::vector<double>& residuals,
+                      std::span<const double> weights, const FrequencyGrid& grid, double width) {
   const std::size_t at =
       static_cast<std::size_t>(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
   Candidate peak;
-  peak.frequency = settings.grid.at(at);
+  peak.frequency = grid.at(at);
   peak.amplitude = spectrum[at];
-  peak.snr = signalToNoise(peak.amplitude, boxNoise(spectrum, settings.grid, peak.frequency, settings.box));
-  peak.fap = falseAlarmProbability(peak.amplitude, residuals.size(), weightedVariance(residuals), width);
+  peak.fap = falseAlarmProbability(peak.amplitude, residuals.size(), weightedVariance(residuals, weights), width);
   return peak;
 }
 
@@ -60,7 +68,7 @@ Sinusoid analyticErrors(const Sinusoid& term, double residualRms, std::size_t co
                   amplitudeError / (2 * M_PI * term.amplitude)};
 }
 
-// 5. What the final residuals say of each frequency, and the marks.
+// 6. What the final residuals say of each frequency, and the marks.
 void settleSignificance(Prewhitening& result, const PrewhitenSettings& settings, std::size_t count) {
   std::vector<Sinusoid> terms;
   const BoxNoise noise(result.residualSpectrum, settings.grid, settings.box);
@@ -71,6 +79,28 @@ void settleSignificance(Prewhitening& result, const PrewhitenSettings& settings,
   }
   const std::vector<std::string> marks = combinationMarks(terms, settings.resolution / result.span);
   for (std::size_t i = 0; i < marks.size(); ++i) result.found[i].mark = marks[i];
+}
+
+// 7. The errors under correlated noise: the covariance ones times sqrt(D);
+// with --mc, the scatter of refits to the model plus resampled residuals.
+void settleCorrelatedErrors(Prewhitening& result, const DataSeries& series, std::span<const double> weights,
+                            const PrewhitenSettings& settings, unsigned threads) {
+  const SignRuns runs = signRuns(series.times, result.residuals);
+  result.correlationFactor = correlationFactor(runs);
+  const double inflation = std::sqrt(result.correlationFactor);
+  for (FoundFrequency& found : result.found) {
+    found.correctedError = {found.fitError.frequency * inflation, found.fitError.amplitude * inflation,
+                            found.fitError.phase * inflation};
+  }
+  if (settings.monteCarloRuns == 0 || result.found.empty()) return;
+  const MonteCarloErrors errors =
+      monteCarloErrors(series.times, weights, result.model, result.residuals, settings.monteCarloRuns,
+                       bootstrapBlockLength(series.times.size(), runs.meanLength()), settings.seed, threads);
+  result.monteCarloRuns = errors.converged;
+  result.monteCarloFailed = errors.failed;
+  result.monteCarloBlock = errors.blockLength;
+  if (errors.converged < 2) return;
+  for (std::size_t i = 0; i < result.found.size(); ++i) result.found[i].monteCarloError = errors.terms[i];
 }
 
 }  // namespace
@@ -87,27 +117,33 @@ std::optional<FrequencyGrid> searchGrid(const DataSeries& series, double fmin, s
 }
 
 double searchWidth(const FrequencyGrid& grid, const DataSeries& series) {
-  return grid.step * static_cast<double>(grid.count - 1) * std::sqrt(4 * M_PI * weightedVariance(series.times));
+  return grid.step * static_cast<double>(grid.count - 1) *
+         std::sqrt(4 * M_PI * weightedVariance(series.times, series.weights()));
 }
 
 Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settings, unsigned threads) {
   const std::size_t count = series.times.size();
+  const std::vector<double> weights = series.weights();
+  const FrequencyGrid& grid = settings.grid;
   Prewhitening result;
-  result.grid = settings.grid;
+  result.grid = grid;
+  result.weighted = !weights.empty();
   const TimeExtent extent = timeExtent(series.times);
   result.span = extent.length();
   result.epoch = extent.middle();
-  // 1. The zero point alone: the mean, with the error the fit's covariance gives it.
-  FitResult solution =
-      fitSinusoids(series.times, series.values, SinusoidModel{result.epoch, weightedMean(series.values), {}});
+  // 1. The zero point alone: the mean, with the error the fit's covariance
+  // gives it; the data's spectrum and the sampling's window.
+  FitResult solution = fitSinusoids(series.times, series.values, weights,
+                                    SinusoidModel{result.epoch, weightedMean(series.values, weights), {}});
   result.model = solution.model;
   result.residuals = residualsOf(series, result.model);
-  const double width = searchWidth(settings.grid, series);
+  result.dataSpectrum = amplitudeSpectrum(series.times, result.residuals, weights, grid, threads);
+  result.residualSpectrum = result.dataSpectrum;
+  result.window = spectralWindow(series.times, weights, grid.step, grid.at(grid.count - 1), threads);
+  result.windowMaxima = strongWindowMaxima(result.window, grid.step);
+  const double width = searchWidth(grid, series);
   for (;;) {
     if (settings.onPass) settings.onPass(result.found.size());
-    std::vector<double> spectrum = amplitudeSpectrum(series.times, result.residuals, settings.grid, threads);
-    if (result.dataSpectrum.empty()) result.dataSpectrum = spectrum;
-    result.residualSpectrum = std::move(spectrum);
     if (settings.count && result.found.size() >= *settings.count) {
       result.stop = StopReason::Count;
       break;
@@ -120,28 +156,37 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
       result.stop = StopReason::NoRoom;
       break;
     }
-    const Candidate peak = strongestPeak(result.residualSpectrum, result.residuals, settings, width);
-    if (peak.snr < settings.snr) {
-      result.stop = StopReason::SignalToNoise;
-      result.next = peak;
-      break;
-    }
+    Candidate peak = highestPeak(result.residualSpectrum, result.residuals, weights, grid, width);
     // 3. The previous solution and the new peak, fitted together.
     SinusoidModel start = result.model;
-    start.terms.push_back(termInResiduals(series, result.residuals, peak.frequency, result.epoch));
-    FitResult fit = fitSinusoids(series.times, series.values, start, settings.fitIterations);
+    start.terms.push_back(termInResiduals(series, weights, result.residuals, peak.frequency, result.epoch));
+    FitResult fit = fitSinusoids(series.times, series.values, weights, start, settings.fitIterations);
     // A fit that gave up is no solution: nothing of it is reported.
     if (!fit.converged || !finite(fit.model)) {
       result.stop = StopReason::NotConverged;
       result.next = peak;
       break;
     }
-    // 4. Its subtraction from the data.
-    result.model = fit.model;
-    result.residuals = residualsOf(series, result.model);
+    // 4. Its S/N as the table judges it: over the box noise of the residuals without it.
+    std::vector<double> residuals = residualsOf(series, fit.model);
+    std::vector<double> spectrum = amplitudeSpectrum(series.times, residuals, weights, grid, threads);
+    const Sinusoid& term = fit.model.terms.back();
+    peak.snr = signalToNoise(term.amplitude, boxNoise(spectrum, grid, term.frequency, settings.box));
+    if (peak.snr < settings.snr) {
+      result.stop = StopReason::SignalToNoise;
+      result.next = peak;
+      break;
+    }
+    // 5. Kept: the alternatives the window offered when it was taken, then its subtraction.
     FoundFrequency found;
     found.fap = peak.fap;
+    found.peakAmplitude = peak.amplitude;
+    found.alias = strongestAlias(result.residualSpectrum, grid, peak.frequency, peak.amplitude, result.windowMaxima,
+                                 ALIAS_REACH / result.span);
     result.found.push_back(found);
+    result.model = fit.model;
+    result.residuals = std::move(residuals);
+    result.residualSpectrum = std::move(spectrum);
     solution = std::move(fit);
   }
   for (std::size_t i = 0; i < result.found.size(); ++i) {
@@ -150,9 +195,10 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
   }
   result.zeroPoint = result.model.zeroPoint;
   result.zeroPointError = solution.zeroPointError;
-  // The residuals' mean is 0 at the fit's minimum: their spread is their rms.
-  result.residualRms = std::sqrt(weightedVariance(result.residuals));
+  // The residuals' weighted mean is 0 at the fit's minimum: their spread is their rms.
+  result.residualRms = std::sqrt(weightedVariance(result.residuals, weights));
   settleSignificance(result, settings, count);
+  settleCorrelatedErrors(result, series, weights, settings, threads);
   return result;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/data_series.h"
 #include "dftkit/science/sinusoid_fit.h"
+#include "dftkit/science/spectral_window.h"
 
 namespace dft::science {
 
@@ -30,22 +32,28 @@ inline constexpr std::size_t MOST_TERMS_UNASKED = 100;
 struct PrewhitenSettings {
   FrequencyGrid grid;
   std::optional<std::size_t> count;  ///< none: until the S/N limit, at most MOST_TERMS_UNASKED
-  double snr = 4;         ///< the signal-to-noise limit a peak must reach
-  double box = 2;         ///< c/d
+  double snr = 4;         ///< the S/N a candidate must reach, judged as the table judges it
+  double box = 2;         ///< c/d; at least MIN_BOX_STEPS grid steps
   double resolution = 1;  ///< in units of 1 / T
   std::size_t fitIterations = MAX_FIT_ITERATIONS;  ///< a fit that needs more has not converged
   std::size_t mostTermsUnasked = MOST_TERMS_UNASKED;  ///< the cap without a count
+  std::size_t monteCarloRuns = 0;  ///< refits for the Monte-Carlo errors; 0: none
+  std::uint64_t seed = 1;          ///< of the Monte-Carlo resampling
   /// Called as each pass of the loop begins, with the terms found so far, for
   /// a progress line; on the caller's thread. Empty: nothing is called.
   std::function<void(std::size_t)> onPass{};
 };
 
-/// A peak as it was found: on the grid, before any fit.
+/// The narrowest S/N box, in grid steps: a narrower one holds the peak alone,
+/// and every S/N would be 1.
+inline constexpr double MIN_BOX_STEPS = 2;
+
+/// A peak as it was found: on the grid, with what its fit made of it.
 struct Candidate {
-  double frequency = 0;
-  double amplitude = 0;
-  double snr = 0;  ///< over the noise of the spectrum it was found in
-  double fap = 1;  ///< its false-alarm probability
+  double frequency = 0;  ///< on the grid
+  double amplitude = 0;  ///< of the spectrum it was found in
+  double snr = 0;        ///< its fitted amplitude over the box noise of the residuals without it
+  double fap = 1;        ///< its false-alarm probability
 };
 
 /// One frequency of the result, with its significance and errors.
@@ -53,15 +61,19 @@ struct FoundFrequency {
   Sinusoid fit;
   Sinusoid analyticError;  ///< for uncorrelated noise, from the residuals' rms
   Sinusoid fitError;       ///< from the least-squares covariance
+  Sinusoid correctedError;  ///< fitError times sqrt(D), D the residuals' correlation factor
+  std::optional<Sinusoid> monteCarloError;  ///< the scatter of the refits; none without --mc
   double snr = 0;          ///< over the final residuals' noise in the box
   double fap = 1;          ///< when it was found
+  double peakAmplitude = 0;  ///< of the spectrum it was taken from, at its grid peak
+  std::optional<Alias> alias;  ///< the strongest alternative f + k w when it was taken
   std::string mark;        ///< "2f1", "f1+f2" or ""
 };
 
 /// Why the loop took no further frequency.
 enum class StopReason {
   Count,          ///< as many as asked for
-  SignalToNoise,  ///< the next peak is below the limit
+  SignalToNoise,  ///< the next peak, fitted, is below the limit
   NoRoom,         ///< one more term would leave no degree of freedom
   TermLimit,      ///< MOST_TERMS_UNASKED were taken without a count asked for
   NotConverged,   ///< the fit with one more term did not converge; none of it is reported
@@ -74,7 +86,14 @@ struct Prewhitening {
   double epoch = 0;  ///< phases are counted from here: the middle of the span
   double zeroPoint = 0;
   double zeroPointError = 0;
-  double residualRms = 0;
+  double residualRms = 0;  ///< weighted: sqrt(sum w r^2 / sum w)
+  bool weighted = false;   ///< weights 1 / sigma^2 from the series' errors
+  double correlationFactor = 1;  ///< D of the final residuals (1: uncorrelated)
+  std::size_t monteCarloRuns = 0;     ///< refits the Monte-Carlo errors come from
+  std::size_t monteCarloFailed = 0;   ///< refits that did not converge, left out
+  std::size_t monteCarloBlock = 0;    ///< observations per resampled block
+  std::vector<double> window;         ///< the spectral window at 0, grid step, ... to the grid's end
+  std::vector<double> windowMaxima;   ///< its strong maxima, highest first, c/d
   std::vector<FoundFrequency> found;  ///< in the order found
   std::vector<double> dataSpectrum;
   std::vector<double> residualSpectrum;  ///< after the last subtraction
@@ -84,11 +103,15 @@ struct Prewhitening {
   std::optional<Candidate> next;  ///< the peak that stood below the limit
 };
 
-/// Runs the loop on `series`. Amplitude spectra on `threads` threads (0: all).
+/// Runs the loop on `series`, weighted by 1 / sigma^2 when it has errors: the
+/// strongest peak of the residuals, fitted with every term before it; kept
+/// when its S/N over the residuals without it reaches the limit. Spectra and
+/// refits on `threads` threads (0: all).
 Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settings, unsigned threads = 0);
 
 /// The width of the search for the false-alarm probability: the range in
-/// frequency times the effective span sqrt(4 pi var(t)) of the times.
+/// frequency times the effective span sqrt(4 pi var(t)) of the times (var
+/// weighted when the series has errors).
 double searchWidth(const FrequencyGrid& grid, const DataSeries& series);
 
 }  // namespace dft::science

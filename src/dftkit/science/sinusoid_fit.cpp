@@ -4,6 +4,7 @@
 #include <gsl/gsl_errno.h>
 
 #include <cmath>
+#include <vector>
 
 #include "dftkit/science/gsl_handles.h"
 
@@ -38,10 +39,13 @@ double angleAt(const Sinusoid& term, double elapsed) { return TWO_PI * (term.fre
 struct Observations {
   std::span<const double> times;
   std::span<const double> values;
+  std::vector<double> rootWeights;  ///< sqrt(w) per observation; empty: every weight 1
   double epoch;
+  double rootWeight(std::size_t j) const { return rootWeights.empty() ? 1.0 : rootWeights[j]; }
 };
 
-// Residuals: model less observation.
+// Residuals: model less observation, times sqrt(w), so that their squares sum
+// to the weighted chi^2.
 int residuals(const gsl_vector* parameters, void* data, gsl_vector* out) {
   const auto& observations = *static_cast<const Observations*>(data);
   const std::size_t terms = termCount(parameters);
@@ -52,26 +56,28 @@ int residuals(const gsl_vector* parameters, void* data, gsl_vector* out) {
       const Sinusoid term = parameterTerm(parameters, i);
       model += term.amplitude * std::sin(angleAt(term, elapsed));
     }
-    gsl_vector_set(out, j, model - observations.values[j]);
+    gsl_vector_set(out, j, observations.rootWeight(j) * (model - observations.values[j]));
   }
   return GSL_SUCCESS;
 }
 
 // The derivatives of each residual: 1 for the zero point; for a term,
-// 2 pi A cos(angle) (t - epoch) for f, sin(angle) for A, 2 pi A cos(angle) for the phase.
+// 2 pi A cos(angle) (t - epoch) for f, sin(angle) for A, 2 pi A cos(angle) for
+// the phase; each times sqrt(w).
 int jacobian(const gsl_vector* parameters, void* data, gsl_matrix* out) {
   const auto& observations = *static_cast<const Observations*>(data);
   const std::size_t terms = termCount(parameters);
   for (std::size_t j = 0; j < observations.times.size(); ++j) {
     const double elapsed = observations.times[j] - observations.epoch;
-    gsl_matrix_set(out, j, 0, 1.0);
+    const double root = observations.rootWeight(j);
+    gsl_matrix_set(out, j, 0, root);
     for (std::size_t i = 0; i < terms; ++i) {
       const std::size_t at = termStart(i);
       const Sinusoid term = parameterTerm(parameters, i);
       const double angle = angleAt(term, elapsed);
-      const double slope = TWO_PI * term.amplitude * std::cos(angle);
+      const double slope = root * TWO_PI * term.amplitude * std::cos(angle);
       gsl_matrix_set(out, j, at, slope * elapsed);
-      gsl_matrix_set(out, j, at + 1, std::sin(angle));
+      gsl_matrix_set(out, j, at + 1, root * std::sin(angle));
       gsl_matrix_set(out, j, at + 2, slope);
     }
   }
@@ -98,9 +104,15 @@ double SinusoidModel::at(double time) const {
 
 FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, const SinusoidModel& start,
                        std::size_t maxIterations) {
+  return fitSinusoids(times, values, {}, start, maxIterations);
+}
+
+FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, std::span<const double> weights,
+                       const SinusoidModel& start, std::size_t maxIterations) {
   const std::size_t count = times.size();
   const std::size_t parameters = termStart(start.terms.size());
-  Observations observations{times, values, start.epoch};
+  Observations observations{times, values, {}, start.epoch};
+  for (double weight : weights) observations.rootWeights.push_back(std::sqrt(weight));
 
   const gsl::Vector initial = gsl::vector(parameters);
   gsl_vector_set(initial.get(), 0, start.zeroPoint);
@@ -126,7 +138,8 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
   const int status = gsl_multifit_nlinear_driver(maxIterations, STEP_TOLERANCE, GRADIENT_TOLERANCE, 0.0, nullptr,
                                                  nullptr, &info, workspace.get());
 
-  // The covariance (J^T J)^-1 scaled by chi^2 / (N - p) gives the errors.
+  // The covariance (J^T W J)^-1 scaled by chi^2 / (N - p) gives the errors:
+  // the weights' scale drops out, only their ratios count.
   const gsl_vector* solution = gsl_multifit_nlinear_position(workspace.get());
   const gsl_vector* finalResiduals = gsl_multifit_nlinear_residual(workspace.get());
   const gsl::Matrix covariance = gsl::matrix(parameters, parameters);

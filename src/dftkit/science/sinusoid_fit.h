@@ -27,7 +27,7 @@ struct SinusoidModel {
 };
 
 /// What the fit gives: the model, and each parameter's error from the
-/// covariance scaled by the residuals' variance.
+/// covariance (J^T W J)^-1 scaled by chi^2 / (N - p).
 struct FitResult {
   SinusoidModel model;
   double zeroPointError = 0;
@@ -43,5 +43,11 @@ inline constexpr std::size_t MAX_FIT_ITERATIONS = 200;
 /// 1 + 3 K parameters. Throws std::bad_alloc when GSL has no memory.
 FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, const SinusoidModel& start,
                        std::size_t maxIterations = MAX_FIT_ITERATIONS);
+
+/// The same by weighted least squares: chi^2 = sum w (x - model)^2, w = 1 /
+/// sigma^2 (empty: every weight 1). Only the weights' ratios matter: weights
+/// {2, 2, ...} give what no weights give.
+FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, std::span<const double> weights,
+                       const SinusoidModel& start, std::size_t maxIterations = MAX_FIT_ITERATIONS);
 
 }  // namespace dft::science

@@ -1,0 +1,40 @@
+// Monte-Carlo errors of a fit: the model plus its own residuals resampled in
+// blocks of consecutive observations (a moving-block bootstrap, which keeps
+// their correlation in time), refitted many times; each parameter's error is
+// the scatter of the refits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "dftkit/science/sinusoid_fit.h"
+
+namespace dft::science {
+
+/// The scatter of the refits, and how many there were.
+struct MonteCarloErrors {
+  double zeroPoint = 0;
+  std::vector<Sinusoid> terms;  ///< in the model's order; phases in cycles
+  std::size_t converged = 0;    ///< refits the scatter is taken over
+  std::size_t failed = 0;       ///< refits that did not converge, left out
+  std::size_t blockLength = 1;  ///< observations per resampled block
+};
+
+/// The block length: three times the mean length of the runs of one sign,
+/// and at least N^(1/3), so that a block holds what the residuals correlate
+/// over; at most N / 4. N = 1000 and runs of 2 give 10.
+std::size_t bootstrapBlockLength(std::size_t observations, double meanRunLength);
+
+/// `runs` refits of `model` to model + residuals resampled in blocks of
+/// `blockLength` observations in time order. With weights, a residual moves
+/// as r sqrt(w) and lands divided by the sqrt(w) of its new place. Replicate i
+/// draws from a generator seeded by (seed, i) alone, so the result is the same
+/// for any number of threads (0: every core). Throws std::bad_alloc when out
+/// of memory; no refit converging gives errors of 0 and converged 0.
+MonteCarloErrors monteCarloErrors(std::span<const double> times, std::span<const double> weights,
+                                  const SinusoidModel& model, std::span<const double> residuals, std::size_t runs,
+                                  std::size_t blockLength, std::uint64_t seed, unsigned threads);
+
+}  // namespace dft::science
