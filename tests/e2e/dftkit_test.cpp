@@ -323,17 +323,26 @@ TEST_F(DftkitTest, PrewhitenExampleDataSet) {
   std::string heading, search, titles, first;
   std::getline(lines, heading);
   std::getline(lines, search);
-  std::getline(lines, titles);
+  // The lines on the weights and the errors, then the column titles.
+  while (std::getline(lines, titles) && titles.rfind("  #", 0) != 0) {
+  }
   std::getline(lines, first);
   EXPECT_EQ(heading, "ESTEL.DAT: 200 observations over 100 d; phases from t0 = 50.000000");
-  EXPECT_EQ(fieldsOf(titles)[4], "period");
-  const std::vector<std::string> f1 = fieldsOf(first);
-  ASSERT_GE(f1.size(), 15u) << first;
+  EXPECT_NE(table.out.find("\nunweighted (no errors); residual correlation factor D = "), std::string::npos) << table.out;
+  const std::vector<std::string> names = fieldsOf(titles), f1 = fieldsOf(first);
+  const auto column = [&](const char* name) {
+    const auto at = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(at, names.end()) << name << " in " << titles;
+    return f1.at(static_cast<std::size_t>(at - names.begin()));
+  };
+  ASSERT_EQ(f1.size() + 1, names.size()) << first;  // every column, and no mark
   EXPECT_EQ(f1[0], "f1");
-  EXPECT_NEAR(std::stod(f1[4]), 11.21, 0.02) << first;  // period
-  EXPECT_LT(std::stod(f1[5]), 0.05);                    // its analytic error, days
-  EXPECT_GT(std::stod(f1[13]), 10);                     // S/N
-  EXPECT_LT(std::stod(f1[14]), 1e-10);                  // FAP
+  EXPECT_NEAR(std::stod(column("period")), 11.21, 0.02) << first;
+  EXPECT_LT(std::stod(column("sigma_P")), 0.05);  // its analytic error, days
+  EXPECT_GE(std::stod(column("sigma_P_corr")), std::stod(column("sigma_P_ls")));
+  EXPECT_EQ(column("sigma_P_mc"), "-");           // no --mc
+  EXPECT_GT(std::stod(column("snr")), 10);
+  EXPECT_LT(std::stod(column("fap")), 1e-10);
   expectPicture(scratch_, "P.png", FORMATS[0]);
   // One record per observation, its time as the data file writes it and the
   // residual in full precision.
@@ -350,7 +359,7 @@ TEST_F(DftkitTest, PrewhitenExampleDataSet) {
 
   const RunResult csv = run({"prewhiten", "ESTEL.DAT", "--format", "csv", "--count", "1"});
   ASSERT_TRUE(exitedWith(csv, 0));
-  EXPECT_EQ(csv.out.rfind("name,frequency,sigma_f,sigma_f_ls,period,", 0), 0u) << csv.out;
+  EXPECT_EQ(csv.out.rfind("name,frequency,sigma_f,sigma_f_ls,sigma_f_corr,sigma_f_mc,period,", 0), 0u) << csv.out;
   EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2);
   EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1, 3), "f1,");
 }
@@ -379,6 +388,8 @@ TEST_F(DftkitTest, PrewhitenRefusesBadInput) {
       {{"D.DAT", "--fmin", "50"}, 2, "dftkit: --fmin lies at or above the highest frequency searched"},
       {{"D.DAT", "--fmax", "1e6"}, 2, "frequencies, more than 10000000; lower --fmax or --oversample\n"},
       {{"D.DAT", "--oversample", "0.5"}, 2, "dftkit: --oversample: needs a number of at least 1, not '0.5'\n"},
+      {{"D.DAT", "--box", "0.001"}, 2, "is narrower than two grid steps"},
+      {{"D.DAT", "--mc", "1"}, 2, "--mc"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"prewhiten"};

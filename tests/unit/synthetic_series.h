@@ -58,6 +58,40 @@ inline science::DataSeries synthetic(const std::vector<double>& times, const std
   return series;
 }
 
+/// The sinusoids plus Gaussian noise whose sigma varies fivefold, 0.2 to 1.0
+/// times `sigma` at random per observation; the series carries the sigmas as
+/// its errors.
+inline science::DataSeries heteroscedastic(const std::vector<double>& times,
+                                           const std::vector<science::Sinusoid>& terms, double sigma,
+                                           std::mt19937_64& random) {
+  std::uniform_real_distribution<double> spread(0.2, 1.0);
+  std::normal_distribution<double> unit(0, 1);
+  science::DataSeries series = noiseless(times, terms);
+  for (double& value : series.values) {
+    series.errors.push_back(sigma * spread(random));
+    value += series.errors.back() * unit(random);
+  }
+  return series;
+}
+
+/// The sinusoids plus red noise: a first-order autoregressive process of
+/// standard deviation `sigma` whose correlation falls as exp(-dt / tau) over
+/// a time step dt (days), the same law for any spacing of the times (sorted).
+inline science::DataSeries redNoise(const std::vector<double>& times, const std::vector<science::Sinusoid>& terms,
+                                    double sigma, double tau, std::mt19937_64& random) {
+  std::normal_distribution<double> unit(0, 1);
+  science::DataSeries series = noiseless(times, terms);
+  double noise = sigma * unit(random);
+  for (std::size_t j = 0; j < times.size(); ++j) {
+    if (j > 0) {
+      const double kept = std::exp(-(times[j] - times[j - 1]) / tau);
+      noise = kept * noise + std::sqrt(1 - kept * kept) * sigma * unit(random);
+    }
+    series.values[j] += noise;
+  }
+  return series;
+}
+
 /// The search the command line makes by default: 0 to N / (2 T), ten steps per 1 / T.
 inline science::PrewhitenSettings defaultSettings(const science::DataSeries& series) {
   science::PrewhitenSettings settings;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -35,6 +36,8 @@ struct PrewhitenOptions {
   double snr = 4;              ///< the signal-to-noise limit of a peak
   double box = 2;         ///< width of the noise box, cycles per day
   double resolution = 1;  ///< harmonic and combination tolerance, in units of 1 / T
+  std::size_t monteCarloRuns = 0;  ///< --mc: refits for Monte-Carlo errors; 0: none
+  std::uint64_t seed = 1;          ///< --seed: of the Monte-Carlo resampling
   TableFormat table = TableFormat::Text;
   std::string residuals;  ///< empty: none written
   std::string model;      ///< the fitted curve on a fine grid; empty: none written

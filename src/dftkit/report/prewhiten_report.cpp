@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include "dftkit/report/input_summary.h"
+#include "dftkit/science/residual_correlation.h"
 
 namespace dft::kit {
 namespace {
@@ -22,22 +24,100 @@ double periodError(const science::Sinusoid& term, double frequencyError) {
   return frequencyError / (term.frequency * term.frequency);
 }
 
+constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
+
+// The Monte-Carlo error of one parameter, none without --mc.
+template <double science::Sinusoid::*parameter>
+double monteCarlo(const science::FoundFrequency& f) {
+  return f.monteCarloError ? (*f.monteCarloError).*parameter : NONE;
+}
+
+double monteCarloPeriod(const science::FoundFrequency& f) {
+  return f.monteCarloError ? periodError(f.fit, f.monteCarloError->frequency) : NONE;
+}
+
+// Each parameter with its errors: analytic, least-squares covariance (_ls),
+// the covariance corrected for correlated residuals (_corr), Monte-Carlo
+// (_mc); then S/N, FAP and the strongest alias through the window (in the
+// aligned table a line of its own under the terms).
 const TermColumn COLUMNS[] = {
     {"frequency", "%12.7f", [](const science::FoundFrequency& f) { return f.fit.frequency; }},
     {"sigma_f", "%10.2e", [](const science::FoundFrequency& f) { return f.analyticError.frequency; }},
     {"sigma_f_ls", "%10.2e", [](const science::FoundFrequency& f) { return f.fitError.frequency; }},
+    {"sigma_f_corr", "%12.2e", [](const science::FoundFrequency& f) { return f.correctedError.frequency; }},
+    {"sigma_f_mc", "%10.2e", monteCarlo<&science::Sinusoid::frequency>},
     {"period", "%12.5f", [](const science::FoundFrequency& f) { return 1 / f.fit.frequency; }},
     {"sigma_P", "%10.2e", [](const science::FoundFrequency& f) { return periodError(f.fit, f.analyticError.frequency); }},
     {"sigma_P_ls", "%10.2e", [](const science::FoundFrequency& f) { return periodError(f.fit, f.fitError.frequency); }},
+    {"sigma_P_corr", "%12.2e",
+     [](const science::FoundFrequency& f) { return periodError(f.fit, f.correctedError.frequency); }},
+    {"sigma_P_mc", "%10.2e", monteCarloPeriod},
     {"amplitude", "%11.5g", [](const science::FoundFrequency& f) { return f.fit.amplitude; }},
     {"sigma_A", "%10.2e", [](const science::FoundFrequency& f) { return f.analyticError.amplitude; }},
     {"sigma_A_ls", "%10.2e", [](const science::FoundFrequency& f) { return f.fitError.amplitude; }},
+    {"sigma_A_corr", "%12.2e", [](const science::FoundFrequency& f) { return f.correctedError.amplitude; }},
+    {"sigma_A_mc", "%10.2e", monteCarlo<&science::Sinusoid::amplitude>},
     {"phase", "%8.4f", [](const science::FoundFrequency& f) { return f.fit.phase; }},
     {"sigma_ph", "%10.2e", [](const science::FoundFrequency& f) { return f.analyticError.phase; }},
-    {"sigma_ph_ls", "%10.2e", [](const science::FoundFrequency& f) { return f.fitError.phase; }},
+    {"sigma_ph_ls", "%11.2e", [](const science::FoundFrequency& f) { return f.fitError.phase; }},
+    {"sigma_ph_corr", "%13.2e", [](const science::FoundFrequency& f) { return f.correctedError.phase; }},
+    {"sigma_ph_mc", "%11.2e", monteCarlo<&science::Sinusoid::phase>},
     {"snr", "%7.1f", [](const science::FoundFrequency& f) { return f.snr; }},
     {"fap", "%9.1e", [](const science::FoundFrequency& f) { return f.fap; }},
+    {"peak_amplitude", "", [](const science::FoundFrequency& f) { return f.peakAmplitude; }},
+    {"alias_frequency", "", [](const science::FoundFrequency& f) { return f.alias ? f.alias->frequency : NONE; }},
+    {"alias_amplitude", "", [](const science::FoundFrequency& f) { return f.alias ? f.alias->amplitude : NONE; }},
+    {"alias_window", "", [](const science::FoundFrequency& f) { return f.alias ? f.alias->windowFrequency : NONE; }},
+    {"alias_order", "",
+     [](const science::FoundFrequency& f) { return f.alias ? static_cast<double>(f.alias->order) : NONE; }},
+    {"alias_close", "",
+     [](const science::FoundFrequency& f) { return f.alias ? static_cast<double>(f.alias->close) : NONE; }},
 };
+
+// Columns without a format are told in lines of their own under the aligned table.
+bool aligned(const TermColumn& column) { return column.format[0] != '\0'; }
+
+// A value in its column's format, "-" right-aligned where there is none.
+std::string alignedValue(const TermColumn& column, const science::FoundFrequency& found) {
+  const double value = column.value(found);
+  const std::size_t width = formatted(column.format, 0.0).size();
+  return std::isnan(value) ? std::string(width - 1, ' ') + "-" : formatted(column.format, value);
+}
+
+// The shortest text of a value, empty where there is none.
+std::string csvValue(const TermColumn& column, const science::FoundFrequency& found) {
+  const double value = column.value(found);
+  return std::isnan(value) ? "" : shortestText(value);
+}
+
+// How the errors were made: the weights, the residuals' correlation factor
+// (with a warning when large) and the Monte-Carlo refits.
+std::string errorsHeading(const science::Prewhitening& result, const science::PrewhitenSettings& settings) {
+  std::string text = result.weighted ? "weighted by 1/sigma^2 from the errors" : "unweighted (no errors)";
+  text += "; residual correlation factor D = " + formatted("%.2f", result.correlationFactor) +
+          " (runs of one sign), _corr = _ls x sqrt(D)\n";
+  if (result.correlationFactor > science::CORRELATED_RESIDUALS) {
+    text += "warning: the residuals are correlated (D = " + formatted("%.2f", result.correlationFactor) + " > " +
+            formatted("%g", science::CORRELATED_RESIDUALS) +
+            "): the analytic and _ls errors are too small; trust _corr or --mc\n";
+  }
+  if (settings.monteCarloRuns > 0) {
+    text += "Monte-Carlo: " + std::to_string(result.monteCarloRuns) + " refits (" +
+            std::to_string(result.monteCarloFailed) + " did not converge), residuals resampled in blocks of " +
+            std::to_string(result.monteCarloBlock) + ", seed " + std::to_string(settings.seed) + "\n";
+  }
+  return text;
+}
+
+// "f1: strongest alias 3.23450 c/d (f - 1 x 1.00270 c/d), amplitude 0.931 of 0.955: close, the choice is uncertain"
+std::string aliasLine(std::size_t index, const science::FoundFrequency& found) {
+  if (!found.alias) return "";
+  const science::Alias& alias = *found.alias;
+  return "f" + std::to_string(index + 1) + ": strongest alias " + formatted("%.5f", alias.frequency) + " c/d (f " +
+         (alias.order < 0 ? "- " : "+ ") + std::to_string(std::abs(alias.order)) + " x " +
+         formatted("%.5f", alias.windowFrequency) + " c/d), amplitude " + formatted("%.4g", alias.amplitude) + " of " +
+         formatted("%.4g", found.peakAmplitude) + (alias.close ? ": close, the choice is uncertain" : "") + "\n";
+}
 
 std::string rightAligned(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -55,17 +135,21 @@ std::string alignedTable(const PrewhitenRun& run) {
         << " c/d in " << grid.count << " steps of " << formatted("%.4g", grid.step) << "; zero point "
         << formatted("%.6g", result.zeroPoint) << " +- " << formatted("%.2g", result.zeroPointError)
         << ", residual rms " << formatted("%.4g", result.residualRms) << "\n";
+  table << errorsHeading(result, run.settings);
   table << "  #";
   for (const TermColumn& column : COLUMNS) {
-    table << ' ' << rightAligned(column.title, formatted(column.format, 0.0).size());
+    if (aligned(column)) table << ' ' << rightAligned(column.title, formatted(column.format, 0.0).size());
   }
   table << "  mark\n";
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table << rightAligned("f" + std::to_string(i + 1), 3);
-    for (const TermColumn& column : COLUMNS) table << ' ' << formatted(column.format, column.value(result.found[i]));
+    for (const TermColumn& column : COLUMNS) {
+      if (aligned(column)) table << ' ' << alignedValue(column, result.found[i]);
+    }
     if (!result.found[i].mark.empty()) table << "  " << result.found[i].mark;
     table << "\n";
   }
+  for (std::size_t i = 0; i < result.found.size(); ++i) table << aliasLine(i, result.found[i]);
   table << stopText(result, run.settings) << "\n";
   return table.str();
 }
@@ -82,7 +166,7 @@ std::string csvTable(const PrewhitenRun& run) {
                                 shortestText(result.zeroPoint) + ',' + shortestText(result.zeroPointError);
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table << 'f' << (i + 1);
-    for (const TermColumn& column : COLUMNS) table << ',' << shortestText(column.value(result.found[i]));
+    for (const TermColumn& column : COLUMNS) table << ',' << csvValue(column, result.found[i]);
     table << ',' << result.found[i].mark << constants << "\n";
   }
   return table.str();

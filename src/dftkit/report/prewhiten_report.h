@@ -26,20 +26,25 @@ struct PrewhitenRun {
 };
 
 /// One column of the table of terms: its title (the CSV header's and the
-/// JSON key), its layout in the aligned table and its value for a term.
+/// JSON key), its layout in the aligned table ("": told in a line of its own
+/// there) and its value for a term (NaN: none, as a Monte-Carlo error without
+/// --mc: "-" aligned, empty in CSV, null in JSON).
 struct TermColumn {
   const char* title;
   const char* format;
   double (*value)(const science::FoundFrequency&);
 };
 
-/// Every column of the table of terms, frequency first: each value and each
-/// error the result holds, S/N and FAP (the mark comes after them).
+/// Every column of the table of terms, frequency first: each value with its
+/// analytic, _ls, _corr and _mc errors, S/N, FAP, the peak's amplitude and its
+/// strongest alias (the mark comes after them).
 std::span<const TermColumn> termColumns();
 
 /// The table, Text or Csv. Text: a heading with the series, its input (when
-/// more than the dialogue's records) and the search, one line per frequency
-/// (f1 first) with every column and the mark, then why the loop stopped.
+/// more than the dialogue's records), the search, the weights, the residuals'
+/// correlation factor (a warning above 1.5) and the Monte-Carlo refits; one
+/// line per frequency (f1 first) with every aligned column and the mark; a
+/// line per term with an alias; then why the loop stopped.
 /// Csv: a header line and one line per frequency, every value in the
 /// shortest text of its double, ending with the epoch, the zero point and its
 /// error so that the model can be rebuilt: "name,frequency,...,mark,epoch,

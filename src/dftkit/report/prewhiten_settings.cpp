@@ -18,7 +18,14 @@ science::PrewhitenSettings prewhitenSettings(const PrewhitenRequest& request, co
     throw SettingsError("the search would take " + std::to_string(grid->count) + " frequencies, more than " +
                         std::to_string(MAX_FREQUENCIES) + "; lower --fmax or --oversample");
   }
-  return science::PrewhitenSettings{*grid, request.count, request.snr, request.box, request.resolution};
+  if (request.box < science::MIN_BOX_STEPS * grid->step) {
+    throw SettingsError("--box " + shortNumber(request.box, 6) + " is narrower than two grid steps (" +
+                        shortNumber(science::MIN_BOX_STEPS * grid->step, 6) + " c/d); give a wider box");
+  }
+  science::PrewhitenSettings settings{*grid, request.count, request.snr, request.box, request.resolution};
+  settings.monteCarloRuns = request.monteCarloRuns;
+  settings.seed = request.seed;
+  return settings;
 }
 
 }  // namespace dft::kit

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 
@@ -21,6 +22,8 @@ struct PrewhitenRequest {
   double snr = 4;         ///< the signal-to-noise limit of a peak
   double box = 2;         ///< width of the noise box, cycles per day
   double resolution = 1;  ///< harmonic and combination tolerance, in units of 1 / T
+  std::size_t monteCarloRuns = 0;  ///< refits for Monte-Carlo errors; 0: none
+  std::uint64_t seed = 1;          ///< of the Monte-Carlo resampling
 };
 
 /// A request the series cannot take; the text says what to change.
@@ -34,7 +37,9 @@ inline constexpr std::size_t MAX_FREQUENCIES = 10'000'000;
 
 /// The loop's settings for `series`. Throws SettingsError: "--fmin lies at or
 /// above the highest frequency searched, N / (2 T) = 1 c/d; give a higher
-/// --fmax", or a grid of more than MAX_FREQUENCIES frequencies.
+/// --fmax", a grid of more than MAX_FREQUENCIES frequencies, or a box of
+/// fewer than two grid steps ("--box 0.001 is narrower than two grid steps
+/// (0.002 c/d); give a wider box"), which would hold the peak alone.
 science::PrewhitenSettings prewhitenSettings(const PrewhitenRequest& request, const science::DataSeries& series);
 
 }  // namespace dft::kit

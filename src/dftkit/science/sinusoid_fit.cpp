@@ -4,6 +4,7 @@
 #include <gsl/gsl_errno.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "dftkit/science/gsl_handles.h"
@@ -111,6 +112,7 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
                        const SinusoidModel& start, std::size_t maxIterations) {
   const std::size_t count = times.size();
   const std::size_t parameters = termStart(start.terms.size());
+  if (!weights.empty() && weights.size() != count) throw std::invalid_argument("the weights are not one per observation");
   Observations observations{times, values, {}, start.epoch};
   for (double weight : weights) observations.rootWeights.push_back(std::sqrt(weight));
 

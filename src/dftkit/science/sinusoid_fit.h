@@ -46,7 +46,8 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
 
 /// The same by weighted least squares: chi^2 = sum w (x - model)^2, w = 1 /
 /// sigma^2 (empty: every weight 1). Only the weights' ratios matter: weights
-/// {2, 2, ...} give what no weights give.
+/// {2, 2, ...} give what no weights give. Throws std::invalid_argument when
+/// the weights are not one per observation.
 FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, std::span<const double> weights,
                        const SinusoidModel& start, std::size_t maxIterations = MAX_FIT_ITERATIONS);
 

@@ -78,10 +78,13 @@ std::optional<Alias> strongestAlias(std::span<const double> spectrum, const Freq
                                     double peakAmplitude, std::span<const double> windowMaxima, double reach) {
   std::optional<Alias> best;
   for (double window : windowMaxima) {
-    for (int order = -HIGHEST_ALIAS_ORDER; order <= HIGHEST_ALIAS_ORDER; ++order) {
-      if (order == 0) continue;
+    // Nearer multiples first: of equal alternatives the one with the smaller |k| is named.
+    for (int step = 1; step <= 2 * HIGHEST_ALIAS_ORDER; ++step) {
+      const int order = (step % 2 ? 1 : -1) * ((step + 1) / 2);
       // A copy below zero frequency shows at its mirror image.
       const double target = std::abs(frequency + order * window);
+      // A mirror image that falls back onto the peak itself is no alternative.
+      if (std::abs(target - frequency) <= reach) continue;
       const double low = std::ceil((target - reach - grid.first) / grid.step);
       const double high = std::floor((target + reach - grid.first) / grid.step);
       if (high < 0 || low > static_cast<double>(grid.count) - 1) continue;
