@@ -117,7 +117,13 @@ TEST(PrewhitenOutputTest, JsonHoldsTheInputTheConstantsAndEveryColumn) {
     const nlohmann::json& term = document["terms"][i];
     EXPECT_EQ(term["name"], "f" + std::to_string(i + 1));
     for (const TermColumn& column : termColumns()) {
-      EXPECT_EQ(term[column.title].get<double>(), column.value(run.result.found[i])) << column.title;
+      const double value = column.value(run.result.found[i]);
+      // A value that is none (a Monte-Carlo error without --mc) is null.
+      if (std::isnan(value)) {
+        EXPECT_TRUE(term[column.title].is_null()) << column.title;
+      } else {
+        EXPECT_EQ(term[column.title].get<double>(), value) << column.title;
+      }
     }
     EXPECT_TRUE(term.contains("mark"));
   }

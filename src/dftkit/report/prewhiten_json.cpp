@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dftkit/report/input_summary.h"
+#include "dftkit/science/residual_correlation.h"
 
 namespace dft::kit {
 namespace {
@@ -67,6 +68,22 @@ json stopObject(const science::Prewhitening& result, const science::PrewhitenSet
   return json{{"reason", reasonName(result.stop)}, {"text", stopText(result, settings)}, {"next", next}};
 }
 
+// How the errors beyond the analytic and _ls ones were made: the residuals'
+// correlation factor, the Monte-Carlo refits, the window's strong maxima.
+json errorsObject(const science::Prewhitening& result, const science::PrewhitenSettings& settings) {
+  json monteCarlo = nullptr;
+  if (settings.monteCarloRuns > 0) {
+    monteCarlo = json{{"asked", settings.monteCarloRuns},   {"converged", result.monteCarloRuns},
+                      {"failed", result.monteCarloFailed},  {"block_length", result.monteCarloBlock},
+                      {"seed", settings.seed}};
+  }
+  return json{{"weighted", result.weighted},
+              {"correlation_factor", number(result.correlationFactor)},
+              {"correlated", result.correlationFactor > science::CORRELATED_RESIDUALS},
+              {"monte_carlo", monteCarlo},
+              {"window_maxima", result.windowMaxima}};
+}
+
 }  // namespace
 
 std::string prewhitenJson(const PrewhitenRun& run) {
@@ -78,6 +95,7 @@ std::string prewhitenJson(const PrewhitenRun& run) {
                       {"search", searchObject(run.settings)},
                       {"zero_point", {{"value", number(result.zeroPoint)}, {"error", number(result.zeroPointError)}}},
                       {"residual_rms", number(result.residualRms)},
+                      {"errors", errorsObject(result, run.settings)},
                       {"terms", termsArray(result)},
                       {"stop", stopObject(result, run.settings)}};
   return document.dump(2) + "\n";
