@@ -24,7 +24,9 @@ def test_prewhiten_equals_the_command_lines_json_to_its_printed_digits(tmp_path,
         assert term["name"] == result.table["row"][k] and term["mark"] == result.table["mark"][k]
         for name, value in term.items():
             if name not in ("name", "mark"):
-                assert repr(float(result.table[name][k])) == repr(value), (name, k)
+                # A value that is none (a Monte-Carlo error without mc) is null in JSON, NaN here.
+                expected = "nan" if value is None else repr(value)
+                assert repr(float(result.table[name][k])) == expected, (name, k)
     assert (result.epoch, result.zero_point, result.zero_point_error, result.residual_rms) == (
         printed["epoch"], printed["zero_point"]["value"], printed["zero_point"]["error"], printed["residual_rms"])
     assert result.stop == printed["stop"]["text"]
