@@ -1,0 +1,69 @@
+"""prewhiten_many on a local Dask cluster of real worker processes against dftkit batch."""
+
+import numpy as np
+import pandas
+import pytest
+
+from conftest import run, synthetic_series, write_series
+
+distributed = pytest.importorskip("dask.distributed")
+from dftperiod.distributed import prewhiten_many, read_table  # noqa: E402
+
+
+@pytest.fixture(scope="module")
+def client():
+    with distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+        with distributed.Client(cluster) as connected:
+            yield connected
+
+
+def _series_files(folder, count):
+    paths = []
+    for k in range(count):
+        terms = [(0.2 + 0.13 * (k % 7), 1.0, 0.1), (1.1 + 0.07 * (k % 5), 0.4, 0.6)][: 1 + k % 2]
+        t, y = synthetic_series(100 + k, count=400, terms=terms)
+        write_series(folder / ("s%02d.dat" % k), t, y)
+        paths.append("s%02d.dat" % k)
+    (folder / "bad.dat").write_text("1 2\n2 x\n")
+    return paths + ["bad.dat", "missing.dat"]
+
+
+def test_the_cluster_gives_the_batch_table(tmp_path, dftkit, client, monkeypatch):
+    paths = _series_files(tmp_path, 24)
+    batch = run([dftkit, "batch", *paths, "--out", "table.csv", "--snr", "4.5"], tmp_path)
+    assert batch.returncode == 1, batch.stderr
+    monkeypatch.chdir(tmp_path)
+    client.run(lambda folder: __import__("os").chdir(folder), str(tmp_path))
+    table = prewhiten_many(paths, client, snr=4.5)
+    pandas.testing.assert_frame_equal(table, read_table(tmp_path / "table.csv"))
+    summary = table[table["row"] == "summary"].set_index("id")
+    assert list(summary.index) == paths
+    assert summary.loc["bad.dat", "status"] == "failed" and "invalid real" in summary.loc["bad.dat", "message"]
+    assert "No such file" in summary.loc["missing.dat", "message"]
+
+
+def test_arrays_give_the_rows_of_their_files_and_json_lines_read_back(tmp_path, dftkit, client):
+    items = []
+    for k in range(6):
+        t, y = synthetic_series(200 + k, count=300)
+        dy = np.full(len(t), 0.05 + 0.01 * k)
+        write_series(tmp_path / ("a%d.dat" % k), t, y, dy)
+        items.append(("a%d.dat" % k, t, y, dy))
+    batch = run([dftkit, "batch", *("a%d.dat" % k for k in range(6)), "--count", "2", "--out", "t.jsonl"], tmp_path)
+    assert batch.returncode == 0, batch.stderr
+    table = prewhiten_many(items, client, count=2, chunk_size=4)
+    pandas.testing.assert_frame_equal(table, read_table(tmp_path / "t.jsonl"))
+    assert list(table[table["row"] == "summary"]["id"]) == ["a%d.dat" % k for k in range(6)]
+
+
+def test_sweep_mode_gives_the_dialogues_period(tmp_path, dftkit, client):
+    t, y = synthetic_series(300, count=250)
+    write_series(tmp_path / "w.dat", t, y)
+    run([dftkit, "batch", "w.dat", "--mode", "sweep", "--frequencies", "900", "--out", "w.csv"], tmp_path, check=True)
+    table = prewhiten_many([("w.dat", t, y)], client, mode="sweep", frequencies=900)
+    pandas.testing.assert_frame_equal(table, read_table(tmp_path / "w.csv", mode="sweep"))
+
+
+def test_a_bad_option_is_refused_before_any_task(client):
+    with pytest.raises(ValueError, match="frequencies=NF"):
+        prewhiten_many([], client, mode="sweep")
