@@ -58,6 +58,10 @@ TEST(SpectralWindowTest, HeaderExamples) {
   EXPECT_NEAR(window[0], 1, 1e-12);
   EXPECT_NEAR(window[4], 1, 1e-12);  // whole days repeat at 1 c/d
   EXPECT_EQ(strongWindowMaxima(window, 0.25).front(), 1.0);
+  // Several chunks of frequencies: the same values on one thread and on four.
+  std::mt19937_64 random(9);
+  const std::vector<double> nights = nightlyTimes(random, 200);
+  EXPECT_EQ(spectralWindow(nights, {}, 0.001, 12, 1), spectralWindow(nights, {}, 0.001, 12, 4));
   // A peak of 1 at 0.5 and one of 0.95 at 1.5, w = 1: close.
   const FrequencyGrid grid{0, 0.25, 9};
   const std::vector<double> spectrum{0, 0.1, 1, 0.1, 0, 0.2, 0.95, 0.1, 0};
