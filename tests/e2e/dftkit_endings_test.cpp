@@ -22,6 +22,14 @@ using e2e::RunResult;
 
 const std::string FIXTURES = DFT_FIXTURES "/estel/";
 
+// The sanitizers' runtimes map terabytes of shadow memory: no limit on the
+// address space can hold them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // `count` observations of a sinusoid in noise, a few minutes apart, in the
 // dialogue's layout.
 std::string longSeries(int count) {
@@ -97,6 +105,7 @@ TEST_F(DftkitEndingsTest, OutputNamesUpToTheSystemLimitAreWritten) {
 // picture), dftkit ends with a message and status 1, never by abort, and
 // leaves no part of a file.
 TEST_F(DftkitEndingsTest, AMemoryShortageEndsWithAMessageAndStatusOne) {
+  if (SANITIZED) GTEST_SKIP() << "a sanitizer's runtime cannot run under an address-space limit";
   scratch_.writeFile("LONG.DAT", longSeries(20000));
   int shortages = 0;
   for (long megabytes : {40, 60, 80, 100, 120, 160}) {
@@ -130,6 +139,7 @@ TEST_F(DftkitEndingsTest, AMemoryShortageEndsWithAMessageAndStatusOne) {
 // the file: 500,000 records (33 MB) under a 48 MB limit, the program and its
 // libraries included.
 TEST_F(DftkitEndingsTest, PeaksOfALongSpectrumInLittleMemory) {
+  if (SANITIZED) GTEST_SKIP() << "a sanitizer's runtime cannot run under an address-space limit";
   std::string spectrum;
   unsigned state = 77;
   char record[80];
