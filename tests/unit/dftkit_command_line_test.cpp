@@ -45,6 +45,11 @@ TEST(PlotCommandLineTest, Accepted) {
   EXPECT_EQ(prewhiten.prewhiten.residuals, "R.DAT");
   EXPECT_EQ(prewhiten.prewhiten.plotFormat, ImageFormat::Svg);
   EXPECT_EQ(prewhiten.output, "");  // no picture of its own
+  EXPECT_EQ(prewhiten.prewhiten.monteCarloRuns, 0u);  // no Monte-Carlo errors unless asked
+  EXPECT_EQ(prewhiten.prewhiten.seed, 1u);
+  const Options monteCarlo = parse({"prewhiten", "D.DAT", "--mc", "200", "--seed=42"});
+  EXPECT_EQ(monteCarlo.prewhiten.monteCarloRuns, 200u);
+  EXPECT_EQ(monteCarlo.prewhiten.seed, 42u);
 
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_FALSE(parse({"--help"}).subcommand);
@@ -83,6 +88,8 @@ TEST(PlotCommandLineTest, Refused) {
       {{"prewhiten", "D.DAT", "--format", "xml"}, "--format", Subcommand::Prewhiten},
       {{"prewhiten", "D.DAT", "--plot", "p.gif"}, "cannot tell the picture format of 'p.gif'", Subcommand::Prewhiten},
       {{"prewhiten", "D.DAT", "--top", "3"}, "unknown option '--top' for prewhiten", Subcommand::Prewhiten},
+      {{"prewhiten", "D.DAT", "--mc", "1"}, "--mc: needs a whole number of at least 2", Subcommand::Prewhiten},
+      {{"prewhiten", "D.DAT", "--seed", "-1"}, "--seed: needs a whole number of at least 0, not '-1'", Subcommand::Prewhiten},
   };
   for (const Case& c : cases) {
     std::string joined;

@@ -88,7 +88,7 @@ void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
   command.add_option("--box", options.box)->check(numberAbove(0, false, "a positive width in cycles per day"));
   command.add_option("--resolution", options.resolution)->check(numberAbove(0, false, "a positive number"));
   command.add_option("--mc", options.monteCarloRuns)->check(wholeAtLeast(2));
-  command.add_option("--seed", options.seed);
+  command.add_option("--seed", options.seed)->check(wholeAtLeast(0));
   command.add_option("--format", options.table)
       ->transform(CLI::CheckedTransformer(std::map<std::string, TableFormat>{{"text", TableFormat::Text},
                                                                              {"table", TableFormat::Text},
