@@ -56,8 +56,12 @@ test: deps
 # The sweep on every thread count against one thread, its floors and its
 # peers; then the companion's prewhitening beside its peer. The peers run
 # when Debian's python3-astropy and python3-numpy are installed.
+# PREVIOUS_RELEASE, built from git into $(BUILD)/previous-release, is timed
+# beside this build on the same data sets, one core and all cores.
+PREVIOUS_RELEASE ?= ac43854
 bench: build
-	$(BUILD)/bench/dftbench $(BUILD)/dftperiod
+	JOBS=$(JOBS) tools/build-release $(PREVIOUS_RELEASE) $(BUILD)/previous-release
+	$(BUILD)/bench/dftbench $(BUILD)/dftperiod 3 $(BUILD)/previous-release/dftperiod $(PREVIOUS_RELEASE)
 	@if [ -x $(BUILD)/bench/prewhiten_bench ]; then $(BUILD)/bench/prewhiten_bench; \
 	else echo "make bench: skipped: $$(sed -n 's/^prewhiten_bench: //p' $(BUILD)/left-out.txt)"; fi
 

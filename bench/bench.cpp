@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/decided_sums.h"
 #include "analysis/fault_policy.h"
 #include "analysis/frequency_record.h"
 #include "analysis/periodogram.h"
@@ -276,11 +277,16 @@ struct SetFigures {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: dftbench PATH-TO-dftperiod [RUNS]\n");
+    std::fprintf(stderr, "usage: dftbench PATH-TO-dftperiod [RUNS [PATH-TO-PREVIOUS-dftperiod NAME]]\n");
     return 2;
   }
   const std::string program = std::filesystem::absolute(argv[1]);
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  // The previous release, built from git by tools/build-release: timed on
+  // the same data sets in the same run, one core and all cores.
+  const std::string previous = argc > 4 ? std::filesystem::absolute(argv[3]).string() : "";
+  const std::string previousName = argc > 4 ? argv[4] : "";
+  std::vector<std::string> previousRows;
   const std::string peers = std::string(DFT_BENCH_SOURCE_DIR) + "/peers.py";
   char pattern[] = "/tmp/dftbench-XXXXXX";
   const std::string directory = ::mkdtemp(pattern);
@@ -344,7 +350,33 @@ int main(int argc, char** argv) {
     const double blockFloorNs = inMemoryBlocks(series, f.summary, set.frequencies, blockRecords) / set.pairs() * 1e9;
     std::printf("%15s %7s %9s %9.2f %9s  floor, blocks of frequencies in memory: records %s; 1 core / it %.2f\n", "", "", "",
                 blockFloorNs, "", comparison(reference, blockRecords).c_str(), oneCoreNs / blockFloorNs);
+    // The pairs whose sine and cosine the double evaluation did not decide.
+    const dft::TrigRoads roads = dft::sweepRoads(series, f.summary.meanValue, dft::trialGrid(f.summary, set.frequencies),
+                                                 set.frequencies, dft::blockSizeFor(set.observations));
+    std::printf("%15s %7s %9s %9s %9s  double sine and cosine: %llu of %llu pairs fell back whole, %llu sine steps (share %.2g)\n",
+                "", "", "", "", "", static_cast<unsigned long long>(roads.exactPairs), static_cast<unsigned long long>(roads.pairs),
+                static_cast<unsigned long long>(roads.exactSineSteps),
+                static_cast<double>(roads.exactPairs + roads.exactSineSteps) / static_cast<double>(roads.pairs));
+    if (!previous.empty()) {
+      const double thisSeconds[2] = {oneCoreNs * set.pairs() / 1e9, f.allThreadsNs * set.pairs() / 1e9};
+      const int settings[2] = {ONE_CORE, all};
+      for (int s = 0; s < 2; ++s) {
+        const ProcessRun run = bestOf(runs, [&] { return runProgram(previous, directory, set, settings[s]); });
+        const std::string records = comparison(reference, recordsOf(fileText("SPECTRUM.DAT")));
+        char row[200];
+        std::snprintf(row, sizeof row, "%6d x %-6d %7s %11.3f %9.3f %8.2fx  %s", set.observations, set.frequencies,
+                      s == 0 ? "1 core" : std::to_string(all).c_str(), run.seconds, thisSeconds[s], run.seconds / thisSeconds[s],
+                      records.c_str());
+        previousRows.push_back(row);
+      }
+    }
     figures.push_back(f);
+  }
+
+  if (!previous.empty()) {
+    std::printf("\nagainst the previous release (%s), the same data sets in this run, best of %d runs:\n", previousName.c_str(), runs);
+    std::printf("%-15s %7s %11s %9s %9s  %s\n", "N x NF", "threads", "previous s", "run s", "speed-up", "its records against this one's");
+    for (const std::string& row : previousRows) std::printf("%s\n", row.c_str());
   }
 
   std::printf("\nspectrum records with glibc's sine and cosine in place of the program's, against the program's:\n");
