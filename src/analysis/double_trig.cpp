@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <immintrin.h>
 
@@ -122,6 +123,9 @@ DFT_AVX2 __m256d horner(const double (&c)[TERMS], __m256d z) {
   return p;
 }
 
+// WITH_LOW false: low is 0, and TwoSum(a2, 0) is (a2, 0) exactly; the sine's
+// float angle skips it.
+template <bool WITH_LOW>
 DFT_AVX2 __m256d evaluate(__m256d high, __m256d low, long long quadrantOffset) {
   const __m256d magic = broadcast(0x1.8p52);
   const __m256d shifted = _mm256_add_pd(_mm256_mul_pd(high, broadcast(TWO_OVER_PI)), magic);
@@ -129,13 +133,12 @@ DFT_AVX2 __m256d evaluate(__m256d high, __m256d low, long long quadrantOffset) {
   const __m256i quadrant = _mm256_add_epi64(_mm256_castpd_si256(shifted), _mm256_set1_epi64x(quadrantOffset));
   const __m256d a2 = _mm256_sub_pd(_mm256_sub_pd(high, _mm256_mul_pd(k, broadcast(HALF_PI_PARTS[0]))),
                                    _mm256_mul_pd(k, broadcast(HALF_PI_PARTS[1])));
-  const __m256d s1 = _mm256_add_pd(a2, low);
-  const __m256d e1 = sumError(a2, low, s1);
+  const __m256d s1 = WITH_LOW ? _mm256_add_pd(a2, low) : a2;
   const __m256d m3 = negate(_mm256_mul_pd(k, broadcast(HALF_PI_PARTS[2])));
   const __m256d s2 = _mm256_add_pd(s1, m3);
   const __m256d e2 = sumError(s1, m3, s2);
-  const __m256d r =
-      _mm256_add_pd(s2, _mm256_sub_pd(_mm256_add_pd(e1, e2), _mm256_mul_pd(k, broadcast(HALF_PI_PARTS[3]))));
+  const __m256d e12 = WITH_LOW ? _mm256_add_pd(sumError(a2, low, s1), e2) : e2;
+  const __m256d r = _mm256_add_pd(s2, _mm256_sub_pd(e12, _mm256_mul_pd(k, broadcast(HALF_PI_PARTS[3]))));
   const __m256d z = _mm256_mul_pd(r, r);
   const __m256d sine = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, z), horner(SINE_COEFFICIENTS, z)));
   const __m256d half = _mm256_mul_pd(broadcast(0.5), z);
@@ -171,27 +174,31 @@ DFT_AVX2 __m256d decides(__m256d y, __m256d bound, float* stored) {
   return _mm256_and_pd(nonzero, _mm256_and_pd(aboveLower, belowUpper));
 }
 
-[[gnu::target("avx2")]] void decideLanes(const TrigAngles& angles, DecidedTrig& decided) {
+[[gnu::target("avx2,bmi2")]] void decideLanes(const TrigAngles& angles, DecidedTrig& decided) {
   const __m256d limit = broadcast(0x1p31);
   for (int i = 0; i < TRIG_LANES; i += 4) {
     const __m256d cosineHigh = _mm256_loadu_pd(angles.cosineHigh + i);
     const __m256d sineAngle = _mm256_loadu_pd(angles.sineAngle + i);
     const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(absolute(cosineHigh), limit, _CMP_LT_OQ),
                                           _mm256_cmp_pd(absolute(sineAngle), limit, _CMP_LT_OQ));
-    const __m256d yCos = evaluate(_mm256_and_pd(inRange, cosineHigh),
-                                  _mm256_and_pd(inRange, _mm256_loadu_pd(angles.cosineLow + i)), 1);
-    const __m256d ySin = evaluate(_mm256_and_pd(inRange, sineAngle), _mm256_setzero_pd(), 0);
+    const __m256d yCos = evaluate<true>(_mm256_and_pd(inRange, cosineHigh),
+                                        _mm256_and_pd(inRange, _mm256_loadu_pd(angles.cosineLow + i)), 1);
+    const __m256d ySin = evaluate<false>(_mm256_and_pd(inRange, sineAngle), _mm256_setzero_pd(), 0);
     const __m256d sineExact = _mm256_cmp_pd(sineAngle, _mm256_setzero_pd(), _CMP_EQ_OQ);
     const __m256d sineBound = _mm256_andnot_pd(sineExact, boundOf(ySin));
     const __m256d cosineDecided = decides(yCos, boundOf(yCos), decided.cosine + i);
     const __m256d sineDecided = _mm256_or_pd(decides(ySin, sineBound, decided.sine + i), sineExact);
-    for (int lane = 0; lane < 4; ++lane) {
-      if (angles.sineAngle[i + lane] == 0) decided.sine[i + lane] = static_cast<float>(angles.sineAngle[i + lane]);
+    if (_mm256_movemask_pd(sineExact) != 0) {
+      for (int lane = 0; lane < 4; ++lane) {
+        if (angles.sineAngle[i + lane] == 0) decided.sine[i + lane] = static_cast<float>(angles.sineAngle[i + lane]);
+      }
     }
     _mm256_storeu_pd(decided.sineLow + i, _mm256_blendv_pd(_mm256_sub_pd(ySin, sineBound), sineAngle, sineExact));
     _mm256_storeu_pd(decided.sineHigh + i, _mm256_blendv_pd(_mm256_add_pd(ySin, sineBound), sineAngle, sineExact));
-    const int mask = _mm256_movemask_pd(_mm256_and_pd(inRange, _mm256_and_pd(cosineDecided, sineDecided)));
-    for (int lane = 0; lane < 4; ++lane) decided.decided[i + lane] = static_cast<std::uint8_t>((mask >> lane) & 1);
+    // The four lanes' flags as four bytes, 0 or 1 each.
+    const auto mask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(inRange, _mm256_and_pd(cosineDecided, sineDecided))));
+    const std::uint32_t flags = _pdep_u32(mask, 0x01010101U);
+    std::memcpy(decided.decided + i, &flags, sizeof flags);
   }
 }
 
@@ -202,7 +209,7 @@ DFT_AVX2 __m256d decides(__m256d y, __m256d bound, float* stored) {
 }  // namespace
 
 void decideTrig(const TrigAngles& angles, DecidedTrig& decided) {
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
   if (hasAvx2) {
     avx2::decideLanes(angles, decided);
   } else {
