@@ -99,124 +99,155 @@ void decideLanes(const TrigAngles& angles, DecidedTrig& decided) {
   }
 }
 
-// The same steps four lanes at a time, operation for operation: every
-// intrinsic below is the operation of the scalar line it stands beside in
-// evaluate and decides, so the bits are the same.
+// The same steps several lanes at a time, operation for operation: each
+// operation of double_trig_lanes.inc is the one of the scalar line it stands
+// for in evaluate and decides, so every code gives the same bits. The file
+// is compiled once per instruction set, with these operations.
 namespace avx2 {
 
-#define DFT_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+#define DFT_SIMD_TARGET "avx2,bmi2"
+#define DFT_SIMD [[gnu::target(DFT_SIMD_TARGET), gnu::always_inline]] inline
 
-DFT_AVX2 __m256d broadcast(double v) { return _mm256_set1_pd(v); }
-DFT_AVX2 __m256d absolute(__m256d v) { return _mm256_andnot_pd(broadcast(-0.0), v); }
-DFT_AVX2 __m256d negate(__m256d v) { return _mm256_xor_pd(broadcast(-0.0), v); }
-
-DFT_AVX2 __m256d sumError(__m256d a, __m256d b, __m256d sum) {
-  const __m256d bVirtual = _mm256_sub_pd(sum, a);
-  const __m256d aVirtual = _mm256_sub_pd(sum, bVirtual);
-  return _mm256_add_pd(_mm256_sub_pd(a, aVirtual), _mm256_sub_pd(b, bVirtual));
-}
-
-template <std::size_t TERMS>
-DFT_AVX2 __m256d horner(const double (&c)[TERMS], __m256d z) {
-  __m256d p = broadcast(c[TERMS - 1]);
-  for (std::size_t j = TERMS - 1; j-- > 0;) p = _mm256_add_pd(_mm256_mul_pd(p, z), broadcast(c[j]));
-  return p;
-}
-
-// WITH_LOW false: low is 0, and TwoSum(a2, 0) is (a2, 0) exactly; the sine's
-// float angle skips it.
-template <bool WITH_LOW>
-DFT_AVX2 __m256d evaluate(__m256d high, __m256d low, long long quadrantOffset) {
-  const __m256d magic = broadcast(0x1.8p52);
-  const __m256d shifted = _mm256_add_pd(_mm256_mul_pd(high, broadcast(TWO_OVER_PI)), magic);
-  const __m256d k = _mm256_sub_pd(shifted, magic);
-  const __m256i quadrant = _mm256_add_epi64(_mm256_castpd_si256(shifted), _mm256_set1_epi64x(quadrantOffset));
-  const __m256d a2 = _mm256_sub_pd(_mm256_sub_pd(high, _mm256_mul_pd(k, broadcast(HALF_PI_PARTS[0]))),
-                                   _mm256_mul_pd(k, broadcast(HALF_PI_PARTS[1])));
-  const __m256d s1 = WITH_LOW ? _mm256_add_pd(a2, low) : a2;
-  const __m256d m3 = negate(_mm256_mul_pd(k, broadcast(HALF_PI_PARTS[2])));
-  const __m256d s2 = _mm256_add_pd(s1, m3);
-  const __m256d e2 = sumError(s1, m3, s2);
-  const __m256d e12 = WITH_LOW ? _mm256_add_pd(sumError(a2, low, s1), e2) : e2;
-  const __m256d r = _mm256_add_pd(s2, _mm256_sub_pd(e12, _mm256_mul_pd(k, broadcast(HALF_PI_PARTS[3]))));
-  const __m256d z = _mm256_mul_pd(r, r);
-  const __m256d sine = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, z), horner(SINE_COEFFICIENTS, z)));
-  const __m256d half = _mm256_mul_pd(broadcast(0.5), z);
-  const __m256d one = broadcast(1.0);
-  const __m256d w = _mm256_sub_pd(one, half);
-  const __m256d cosine = _mm256_add_pd(
-      w, _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(one, w), half),
-                       _mm256_mul_pd(_mm256_mul_pd(z, z), horner(COSINE_COEFFICIENTS, z))));
-  const __m256i odd = _mm256_cmpeq_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(1));
-  const __m256d magnitude = _mm256_blendv_pd(sine, cosine, _mm256_castsi256_pd(odd));
-  const __m256i signBit = _mm256_slli_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(2)), 62);
-  return _mm256_xor_pd(magnitude, _mm256_castsi256_pd(signBit));
-}
-
-DFT_AVX2 __m256d boundOf(__m256d y) {
-  return _mm256_add_pd(_mm256_mul_pd(absolute(y), broadcast(BOUND_RELATIVE)), broadcast(BOUND_ABSOLUTE));
-}
-
-// Returns the lanes' decision as a mask; stores float(y).
-DFT_AVX2 __m256d decides(__m256d y, __m256d bound, float* stored) {
-  const __m256d a = absolute(y);
-  const __m128 nearest = _mm256_cvtpd_ps(a);
-  const __m128i bits = _mm_castps_si128(nearest);
-  const __m256d above = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_add_epi32(bits, _mm_set1_epi32(1))));
-  const __m256d below = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_sub_epi32(bits, _mm_set1_epi32(1))));
-  const __m256d nearestWide = _mm256_cvtps_pd(nearest);
-  const __m256d upperMidpoint = _mm256_mul_pd(_mm256_add_pd(nearestWide, above), broadcast(0.5));
-  const __m256d lowerMidpoint = _mm256_mul_pd(_mm256_add_pd(nearestWide, below), broadcast(0.5));
-  _mm_storeu_ps(stored, _mm256_cvtpd_ps(y));
-  const __m256d nonzero = _mm256_cmp_pd(nearestWide, _mm256_setzero_pd(), _CMP_NEQ_OQ);
-  const __m256d aboveLower = _mm256_cmp_pd(_mm256_sub_pd(a, bound), lowerMidpoint, _CMP_GT_OQ);
-  const __m256d belowUpper = _mm256_cmp_pd(_mm256_add_pd(a, bound), upperMidpoint, _CMP_LT_OQ);
-  return _mm256_and_pd(nonzero, _mm256_and_pd(aboveLower, belowUpper));
-}
-
-[[gnu::target("avx2,bmi2")]] void decideLanes(const TrigAngles& angles, DecidedTrig& decided) {
-  const __m256d limit = broadcast(0x1p31);
-  for (int i = 0; i < TRIG_LANES; i += 4) {
-    const __m256d cosineHigh = _mm256_loadu_pd(angles.cosineHigh + i);
-    const __m256d sineAngle = _mm256_loadu_pd(angles.sineAngle + i);
-    const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(absolute(cosineHigh), limit, _CMP_LT_OQ),
-                                          _mm256_cmp_pd(absolute(sineAngle), limit, _CMP_LT_OQ));
-    const __m256d yCos = evaluate<true>(_mm256_and_pd(inRange, cosineHigh),
-                                        _mm256_and_pd(inRange, _mm256_loadu_pd(angles.cosineLow + i)), 1);
-    const __m256d ySin = evaluate<false>(_mm256_and_pd(inRange, sineAngle), _mm256_setzero_pd(), 0);
-    const __m256d sineExact = _mm256_cmp_pd(sineAngle, _mm256_setzero_pd(), _CMP_EQ_OQ);
-    const __m256d sineBound = _mm256_andnot_pd(sineExact, boundOf(ySin));
-    const __m256d cosineDecided = decides(yCos, boundOf(yCos), decided.cosine + i);
-    const __m256d sineDecided = _mm256_or_pd(decides(ySin, sineBound, decided.sine + i), sineExact);
-    if (_mm256_movemask_pd(sineExact) != 0) {
-      for (int lane = 0; lane < 4; ++lane) {
-        if (angles.sineAngle[i + lane] == 0) decided.sine[i + lane] = static_cast<float>(angles.sineAngle[i + lane]);
-      }
-    }
-    _mm256_storeu_pd(decided.sineLow + i, _mm256_blendv_pd(_mm256_sub_pd(ySin, sineBound), sineAngle, sineExact));
-    _mm256_storeu_pd(decided.sineHigh + i, _mm256_blendv_pd(_mm256_add_pd(ySin, sineBound), sineAngle, sineExact));
-    // The four lanes' flags as four bytes, 0 or 1 each.
-    const auto mask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(inRange, _mm256_and_pd(cosineDecided, sineDecided))));
-    const std::uint32_t flags = _pdep_u32(mask, 0x01010101U);
-    std::memcpy(decided.decided + i, &flags, sizeof flags);
+struct Lanes {
+  using D = __m256d;
+  using M = __m256d;  // all ones where true
+  static constexpr int WIDTH = 4;
+  DFT_SIMD static D set1(double v) { return _mm256_set1_pd(v); }
+  DFT_SIMD static D zero() { return _mm256_setzero_pd(); }
+  DFT_SIMD static D load(const double* p) { return _mm256_loadu_pd(p); }
+  DFT_SIMD static void store(double* p, D v) { _mm256_storeu_pd(p, v); }
+  DFT_SIMD static D add(D a, D b) { return _mm256_add_pd(a, b); }
+  DFT_SIMD static D sub(D a, D b) { return _mm256_sub_pd(a, b); }
+  DFT_SIMD static D mul(D a, D b) { return _mm256_mul_pd(a, b); }
+  DFT_SIMD static D negate(D v) { return _mm256_xor_pd(set1(-0.0), v); }
+  DFT_SIMD static D absolute(D v) { return _mm256_andnot_pd(set1(-0.0), v); }
+  DFT_SIMD static M less(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+  DFT_SIMD static M greater(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+  DFT_SIMD static M equal(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+  DFT_SIMD static M notEqual(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_OQ); }
+  DFT_SIMD static M both(M a, M b) { return _mm256_and_pd(a, b); }
+  DFT_SIMD static M either(M a, M b) { return _mm256_or_pd(a, b); }
+  DFT_SIMD static D keepWhere(M m, D v) { return _mm256_and_pd(m, v); }
+  DFT_SIMD static D zeroWhere(M m, D v) { return _mm256_andnot_pd(m, v); }
+  DFT_SIMD static D select(M m, D ifFalse, D ifTrue) { return _mm256_blendv_pd(ifFalse, ifTrue, m); }
+  DFT_SIMD static unsigned bits(M m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
+  DFT_SIMD static void storeFlags(std::uint8_t* p, M m) {
+    const std::uint32_t flags = _pdep_u32(bits(m), 0x01010101U);
+    std::memcpy(p, &flags, sizeof flags);
   }
-}
+  // The quadrant's function from the low bits of the shifted quotient:
+  // magnitude cos r on odd quadrants, sin r on even; negated on quadrants 2, 3.
+  DFT_SIMD static D quadrantValue(D shifted, long long offset, D sine, D cosine) {
+    const __m256i quadrant = _mm256_add_epi64(_mm256_castpd_si256(shifted), _mm256_set1_epi64x(offset));
+    const __m256i odd = _mm256_cmpeq_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(1));
+    const __m256d magnitude = _mm256_blendv_pd(sine, cosine, _mm256_castsi256_pd(odd));
+    const __m256i signBit = _mm256_slli_epi64(_mm256_and_si256(quadrant, _mm256_set1_epi64x(2)), 62);
+    return _mm256_xor_pd(magnitude, _mm256_castsi256_pd(signBit));
+  }
+  // float(a) and its two neighbouring floats, as doubles; float(y) stored.
+  DFT_SIMD static void floats(D a, D y, D& nearest, D& above, D& below, float* stored) {
+    const __m128 rounded = _mm256_cvtpd_ps(a);
+    const __m128i bitsOf = _mm_castps_si128(rounded);
+    nearest = _mm256_cvtps_pd(rounded);
+    above = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_add_epi32(bitsOf, _mm_set1_epi32(1))));
+    below = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_sub_epi32(bitsOf, _mm_set1_epi32(1))));
+    _mm_storeu_ps(stored, _mm256_cvtpd_ps(y));
+  }
+};
 
-#undef DFT_AVX2
+#include "analysis/double_trig_lanes.inc"
+
+#undef DFT_SIMD
+#undef DFT_SIMD_TARGET
 
 }  // namespace avx2
 
+namespace avx512 {
+
+#define DFT_SIMD_TARGET "avx512f,avx2,bmi2"
+#define DFT_SIMD [[gnu::target(DFT_SIMD_TARGET), gnu::always_inline]] inline
+
+struct Lanes {
+  using D = __m512d;
+  using M = __mmask8;
+  static constexpr int WIDTH = 8;
+  DFT_SIMD static D set1(double v) { return _mm512_set1_pd(v); }
+  DFT_SIMD static D zero() { return _mm512_setzero_pd(); }
+  DFT_SIMD static D load(const double* p) { return _mm512_loadu_pd(p); }
+  DFT_SIMD static void store(double* p, D v) { _mm512_storeu_pd(p, v); }
+  DFT_SIMD static D add(D a, D b) { return _mm512_add_pd(a, b); }
+  DFT_SIMD static D sub(D a, D b) { return _mm512_sub_pd(a, b); }
+  DFT_SIMD static D mul(D a, D b) { return _mm512_mul_pd(a, b); }
+  DFT_SIMD static __m512i asBits(D v) { return _mm512_castpd_si512(v); }
+  DFT_SIMD static D negate(D v) { return _mm512_castsi512_pd(_mm512_xor_si512(asBits(set1(-0.0)), asBits(v))); }
+  // (abs_pd and a masked blend rather than andnot and a shift: their GCC 12
+  // headers warn of an uninitialized operand.)
+  DFT_SIMD static D absolute(D v) { return _mm512_abs_pd(v); }
+  DFT_SIMD static M less(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+  DFT_SIMD static M greater(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+  DFT_SIMD static M equal(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+  DFT_SIMD static M notEqual(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_OQ); }
+  DFT_SIMD static M both(M a, M b) { return static_cast<M>(a & b); }
+  DFT_SIMD static M either(M a, M b) { return static_cast<M>(a | b); }
+  DFT_SIMD static D keepWhere(M m, D v) { return _mm512_maskz_mov_pd(m, v); }
+  DFT_SIMD static D zeroWhere(M m, D v) { return _mm512_maskz_mov_pd(static_cast<M>(~m), v); }
+  DFT_SIMD static D select(M m, D ifFalse, D ifTrue) { return _mm512_mask_blend_pd(m, ifFalse, ifTrue); }
+  DFT_SIMD static unsigned bits(M m) { return m; }
+  DFT_SIMD static void storeFlags(std::uint8_t* p, M m) {
+    const std::uint64_t flags = _pdep_u64(m, 0x0101010101010101ULL);
+    std::memcpy(p, &flags, sizeof flags);
+  }
+  DFT_SIMD static D quadrantValue(D shifted, long long offset, D sine, D cosine) {
+    const __m512i quadrant = _mm512_add_epi64(asBits(shifted), _mm512_set1_epi64(offset));
+    const M odd = _mm512_test_epi64_mask(quadrant, _mm512_set1_epi64(1));
+    const D magnitude = _mm512_mask_blend_pd(odd, sine, cosine);
+    const M negative = _mm512_test_epi64_mask(quadrant, _mm512_set1_epi64(2));
+    return _mm512_mask_blend_pd(negative, magnitude, negate(magnitude));
+  }
+  // (The zero-masked conversions, all lanes kept: the plain ones' GCC 12
+  // headers warn of an uninitialized operand.)
+  DFT_SIMD static void floats(D a, D y, D& nearest, D& above, D& below, float* stored) {
+    const __mmask8 all = 0xFF;
+    const __m256 rounded = _mm512_maskz_cvtpd_ps(all, a);
+    const __m256i bitsOf = _mm256_castps_si256(rounded);
+    nearest = _mm512_maskz_cvtps_pd(all, rounded);
+    above = _mm512_maskz_cvtps_pd(all, _mm256_castsi256_ps(_mm256_add_epi32(bitsOf, _mm256_set1_epi32(1))));
+    below = _mm512_maskz_cvtps_pd(all, _mm256_castsi256_ps(_mm256_sub_epi32(bitsOf, _mm256_set1_epi32(1))));
+    _mm256_storeu_ps(stored, _mm512_maskz_cvtpd_ps(all, y));
+  }};
+
+#include "analysis/double_trig_lanes.inc"
+
+#undef DFT_SIMD
+#undef DFT_SIMD_TARGET
+
+}  // namespace avx512
+
 }  // namespace
 
-void decideTrig(const TrigAngles& angles, DecidedTrig& decided) {
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-  if (hasAvx2) {
-    avx2::decideLanes(angles, decided);
-  } else {
-    decideTrigBaseline(angles, decided);
+TrigCode bestTrigCode() {
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("bmi2")) return TrigCode::Avx512;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")) return TrigCode::Avx2;
+  return TrigCode::Baseline;
+}
+
+void decideTrigWith(TrigCode code, const TrigAngles& angles, DecidedTrig& decided) {
+  switch (code) {
+    case TrigCode::Avx512:
+      avx512::decideLanes(angles, decided);
+      return;
+    case TrigCode::Avx2:
+      avx2::decideLanes(angles, decided);
+      return;
+    case TrigCode::Baseline:
+      decideLanes(angles, decided);
+      return;
   }
 }
 
-void decideTrigBaseline(const TrigAngles& angles, DecidedTrig& decided) { decideLanes(angles, decided); }
+void decideTrig(const TrigAngles& angles, DecidedTrig& decided) {
+  static const TrigCode code = bestTrigCode();
+  decideTrigWith(code, angles, decided);
+}
 
 }  // namespace dft

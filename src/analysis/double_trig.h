@@ -64,12 +64,19 @@ struct DecidedTrig {
 /// Evaluates all TRIG_LANES lanes (unused lanes may hold any angle, 0 say).
 /// A lane is decided only when both angles are below 2^31 in magnitude and
 /// the bound puts each extended value inside one float's rounding interval;
-/// otherwise its outputs are unspecified. Uses AVX2 where the processor has
-/// it, with the same results as without. Example: angles 0, 0 decide
+/// otherwise its outputs are unspecified. Uses AVX-512 or AVX2 where the
+/// processor has them, with the same results as without. Example: angles 0, 0 decide
 /// cosine 1, sine 0, sineLow == sineHigh == 0.
 void decideTrig(const TrigAngles& angles, DecidedTrig& decided);
 
-/// decideTrig without AVX2, for the tests that compare the two.
-void decideTrigBaseline(const TrigAngles& angles, DecidedTrig& decided);
+/// The instruction sets decideTrig is written for, each with the same results.
+enum class TrigCode : std::uint8_t { Baseline, Avx2, Avx512 };
+
+/// The widest the processor runs; decideTrig uses it.
+TrigCode bestTrigCode();
+
+/// decideTrig in the given code, which the processor must run; for the tests
+/// that compare the codes: decideTrigWith(TrigCode::Baseline, ...) runs anywhere.
+void decideTrigWith(TrigCode code, const TrigAngles& angles, DecidedTrig& decided);
 
 }  // namespace dft

@@ -1,8 +1,8 @@
 // The double-precision sine and cosine against the extended ones they
 // shortcut. For every lane the rounding test decides, the stored cosine and
 // sine must be the extended values rounded to float, bit for bit, and the
-// extended sine must lie in the lane's range; the AVX2 and the baseline code
-// must give the same lanes. 10^7 pairs in all, in families that reach the
+// extended sine must lie in the lane's range; the AVX-512, AVX2 and baseline
+// codes must give the same lanes. 10^7 pairs in all, in families that reach the
 // corners: multiples of pi/2 (extended and float angles), the total-loss
 // limit from both sides, tiny and huge angles. The long check
 // (tests/long/fast_trig_check.cpp, `make check-long`) runs 10^9 more.
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 #include "trig_families.h"
 
@@ -31,6 +32,10 @@ TEST_P(DoubleTrigTest, DecidedLanesAreTheExtendedValues) {
   const trig_families::Family& family = GetParam();
   std::mt19937_64 generator(family.seed);
   trig_families::Tally tally;
+  std::vector<TrigCode> otherCodes;
+  for (const TrigCode code : {TrigCode::Baseline, TrigCode::Avx2, TrigCode::Avx512}) {
+    if (code < bestTrigCode()) otherCodes.push_back(code);
+  }
   for (long done = 0; done < PAIRS_PER_FAMILY; done += TRIG_LANES) {
     long double theta[TRIG_LANES];
     TrigAngles angles;
@@ -38,17 +43,20 @@ TEST_P(DoubleTrigTest, DecidedLanesAreTheExtendedValues) {
       theta[lane] = family.angle(generator);
       setAngle(angles, lane, theta[lane]);
     }
-    DecidedTrig decided, baseline;
+    DecidedTrig decided, other;
     decideTrig(angles, decided);
-    decideTrigBaseline(angles, baseline);
-    for (int lane = 0; lane < TRIG_LANES; ++lane) {
-      tally.compare(theta[lane], angles, decided, lane);
-      ASSERT_EQ(decided.decided[lane], baseline.decided[lane]) << std::hexfloat << theta[lane];
-      if (decided.decided[lane] == 0) continue;
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(decided.cosine[lane]), std::bit_cast<std::uint32_t>(baseline.cosine[lane]));
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(decided.sine[lane]), std::bit_cast<std::uint32_t>(baseline.sine[lane]));
-      ASSERT_EQ(decided.sineLow[lane], baseline.sineLow[lane]);
-      ASSERT_EQ(decided.sineHigh[lane], baseline.sineHigh[lane]);
+    for (int lane = 0; lane < TRIG_LANES; ++lane) tally.compare(theta[lane], angles, decided, lane);
+    // Every code the processor runs gives the same lanes.
+    for (const TrigCode code : otherCodes) {
+      decideTrigWith(code, angles, other);
+      for (int lane = 0; lane < TRIG_LANES; ++lane) {
+        ASSERT_EQ(decided.decided[lane], other.decided[lane]) << std::hexfloat << theta[lane];
+        if (decided.decided[lane] == 0) continue;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(decided.cosine[lane]), std::bit_cast<std::uint32_t>(other.cosine[lane]));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(decided.sine[lane]), std::bit_cast<std::uint32_t>(other.sine[lane]));
+        ASSERT_EQ(decided.sineLow[lane], other.sineLow[lane]);
+        ASSERT_EQ(decided.sineHigh[lane], other.sineHigh[lane]);
+      }
     }
     if (tally.differing > 0) break;
   }
