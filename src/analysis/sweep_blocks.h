@@ -55,8 +55,9 @@ struct BlockResult {
 int blockSizeFor(std::int32_t observationCount);
 
 /// Computes frequencies firstIndex .. firstIndex + count - 1. Each frequency
-/// takes the observations in file order through accumulateObservation, then
-/// spectrumLine, so its record is the one its own pass gives. The first fault
+/// takes the observations in file order through accumulateAcross (the sums
+/// accumulateObservation gives, with the sine and cosine mostly in double),
+/// then spectrumLine, so its record is the one its own pass gives. The first fault
 /// of a frequency in operation order stops it and every higher one of the
 /// block; the lower ones go on. `stop` abandons the block (result unused).
 /// With recordTexts, each record's text is written too. Allocates only when
