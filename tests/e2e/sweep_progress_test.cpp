@@ -1,7 +1,7 @@
 // The sweep's progress line on a real terminal emulator (tmux): a long sweep
 // shows it below "TREBALLANT...", and once the run is over the rendered
-// screen, scrolled-off lines included, is exactly that of the one-thread
-// sweep, which shows none. On a pipe the line never appears (the byte
+// screen, scrolled-off lines included, is exactly that of a sweep on one
+// thread, and of one pass per frequency, which shows none. On a pipe the line never appears (the byte
 // comparisons of the other suites hold with any thread count).
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "harness.h"
 
@@ -59,27 +60,30 @@ struct Typed {
   const char* answer;
 };
 
-const Typed ANSWERS[] = {{"DADES (amb extensio)?", "D.DAT"}, {"NUMERO DE DADES?", "3000"}, {"SORTIDA (amb extensio)?", "S.DAT"},
-                         {"ESTUDIAR:", "50000"},             {"FASE (S/N)?", "N"},         {"ALTRE ARXIU (S/N)?", "N"}};
+// The dialogue's answers for 3000 observations and `frequencies` trial frequencies.
+std::vector<Typed> answersFor(const char* frequencies) {
+  return {{"DADES (amb extensio)?", "D.DAT"}, {"NUMERO DE DADES?", "3000"}, {"SORTIDA (amb extensio)?", "S.DAT"},
+          {"ESTUDIAR:", frequencies},         {"FASE (S/N)?", "N"},         {"ALTRE ARXIU (S/N)?", "N"}};
+}
 
 // Runs the program in an 80 x 8 pane, so that "TREBALLANT..." stands on the
 // last row and the progress line scrolls the screen. The answers are typed
 // on the terminal, each once its prompt shows (`typed`), or come from a file
 // (standard input a file, standard output the terminal).
-ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::string& setting, bool typed) {
+ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::vector<Typed>& answers, const std::string& setting, bool typed) {
   TmuxServer tmux;
   const std::string script = "cd " + shellQuoted(dir.path()) + " && " + setting + " LC_ALL=C " +
                              shellQuoted(e2e::programPath()) + (typed ? "" : " <ANSWERS.TXT") +
                              "; echo $? >STATUS.TXT; sleep 300";
   tmux.run("new-session -d -x 80 -y 8 -s sweep " + shellQuoted(script));
   ScreenRun result;
-  std::size_t nextAnswer = typed ? 0 : std::size(ANSWERS);
+  std::size_t nextAnswer = typed ? 0 : answers.size();
   const Clock::time_point limit = Clock::now() + std::chrono::seconds(180);
   while (Clock::now() < limit && !dir.exists("STATUS.TXT")) {
     if (tmux.run("capture-pane -p -t sweep").find('%') != std::string::npos) result.showedProgress = true;
-    if (nextAnswer < std::size(ANSWERS) &&
-        tmux.run("capture-pane -p -S - -t sweep").find(ANSWERS[nextAnswer].prompt) != std::string::npos) {
-      tmux.run(std::string("send-keys -t sweep -l ") + ANSWERS[nextAnswer].answer);
+    if (nextAnswer < answers.size() &&
+        tmux.run("capture-pane -p -S - -t sweep").find(answers[nextAnswer].prompt) != std::string::npos) {
+      tmux.run(std::string("send-keys -t sweep -l ") + answers[nextAnswer].answer);
       tmux.run("send-keys -t sweep Enter");
       ++nextAnswer;
     }
@@ -91,10 +95,8 @@ ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::string& setting, bo
   return result;
 }
 
-// 3000 observations and the answers for 50000 frequencies: two threads make
-// about 2 seconds of it here (the sine and cosine mostly in double), long
-// enough to show progress.
-void writeLongSweep(const e2e::ScratchDir& dir) {
+// 3000 observations, and the answers in ANSWERS.TXT.
+void writeSweep(const e2e::ScratchDir& dir, const std::vector<Typed>& answers) {
   std::mt19937 generator(5);
   std::uniform_real_distribution<double> day(0, 100);
   std::normal_distribution<double> value(10, 1);
@@ -104,10 +106,16 @@ void writeLongSweep(const e2e::ScratchDir& dir) {
   std::string data;
   for (double t : times) data += std::to_string(t) + " " + std::to_string(value(generator)) + "\r\n";
   dir.writeFile("D.DAT", data);
-  std::string answers;
-  for (const Typed& a : ANSWERS) answers += std::string(a.answer) + "\n";
-  dir.writeFile("ANSWERS.TXT", answers);
+  std::string text;
+  for (const Typed& a : answers) text += std::string(a.answer) + "\n";
+  dir.writeFile("ANSWERS.TXT", text);
 }
+
+// 250000 frequencies: two threads of blocks make about 2 seconds of it here,
+// long enough to show progress (the line waits a second).
+const std::vector<Typed> LONG_BLOCKS = answersFor("250000");
+// 8000 frequencies: one pass per frequency makes about 3 seconds of it.
+const std::vector<Typed> LONG_ONE_PASS = answersFor("8000");
 
 class SweepProgress : public testing::TestWithParam<bool> {};
 
@@ -115,27 +123,43 @@ TEST_P(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
   const bool typed = GetParam();
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   e2e::ScratchDir dir;
-  writeLongSweep(dir);
-
-  const ScreenRun threaded = runOnScreen(dir, "DFTPERIOD_THREADS=2", typed);
+  writeSweep(dir, LONG_BLOCKS);
+  const ScreenRun threaded = runOnScreen(dir, LONG_BLOCKS, "DFTPERIOD_THREADS=2", typed);
   ASSERT_TRUE(threaded.ended);
   const std::string threadedSpectrum = dir.readFile("S.DAT");
   ::unlink(dir.pathOf("STATUS.TXT").c_str());
-  // One pass per frequency shows no progress.
-  const ScreenRun oneThread = runOnScreen(dir, "DFTPERIOD_ONE_PASS=1", typed);
-  ASSERT_TRUE(oneThread.ended);
-
+  const ScreenRun mainThread = runOnScreen(dir, LONG_BLOCKS, "DFTPERIOD_THREADS=1", typed);
+  ASSERT_TRUE(mainThread.ended);
   EXPECT_TRUE(threaded.showedProgress);
-  EXPECT_FALSE(oneThread.showedProgress);
-  EXPECT_NE(oneThread.screen.find("TREBALLANT..."), std::string::npos);
-  EXPECT_NE(oneThread.screen.find("Stop - Program terminated."), std::string::npos);
-  EXPECT_BYTES_EQ(oneThread.screen, threaded.screen);
+  EXPECT_NE(threaded.screen.find("TREBALLANT..."), std::string::npos);
+  EXPECT_NE(threaded.screen.find("Stop - Program terminated."), std::string::npos);
+  EXPECT_BYTES_EQ(mainThread.screen, threaded.screen);
   EXPECT_EQ(threadedSpectrum, dir.readFile("S.DAT"));
+}
+
+// One pass per frequency shows no progress, however long it takes, and
+// leaves the screen the blocks leave.
+TEST_P(SweepProgress, NotShownByOnePassPerFrequency) {
+  const bool typed = GetParam();
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  e2e::ScratchDir dir;
+  writeSweep(dir, LONG_ONE_PASS);
+  const ScreenRun onePass = runOnScreen(dir, LONG_ONE_PASS, "DFTPERIOD_ONE_PASS=1", typed);
+  ASSERT_TRUE(onePass.ended);
+  const std::string onePassSpectrum = dir.readFile("S.DAT");
+  ::unlink(dir.pathOf("STATUS.TXT").c_str());
+  const ScreenRun threaded = runOnScreen(dir, LONG_ONE_PASS, "DFTPERIOD_THREADS=2", typed);
+  ASSERT_TRUE(threaded.ended);
+  EXPECT_FALSE(onePass.showedProgress);
+  EXPECT_NE(onePass.screen.find("TREBALLANT..."), std::string::npos);
+  EXPECT_NE(onePass.screen.find("Stop - Program terminated."), std::string::npos);
+  EXPECT_BYTES_EQ(onePass.screen, threaded.screen);
+  EXPECT_EQ(onePassSpectrum, dir.readFile("S.DAT"));
 }
 
 TEST(SweepProgressOnAPipe, NothingOfItReachesThePipe) {
   e2e::ScratchDir dir;
-  writeLongSweep(dir);
+  writeSweep(dir, LONG_BLOCKS);
   e2e::Command command = e2e::programIn(dir.path());
   command.env.push_back("DFTPERIOD_THREADS=2");
   e2e::RunResult run = e2e::runPiped(command, e2e::Stdin::fromFile("ANSWERS.TXT"));
