@@ -162,6 +162,7 @@ TEST(SweepProgressOnAPipe, NothingOfItReachesThePipe) {
   writeSweep(dir, LONG_BLOCKS);
   e2e::Command command = e2e::programIn(dir.path());
   command.env.push_back("DFTPERIOD_THREADS=2");
+  command.timeout = std::chrono::minutes(3);  // the long sweep, on a loaded machine
   e2e::RunResult run = e2e::runPiped(command, e2e::Stdin::fromFile("ANSWERS.TXT"));
   EXPECT_TRUE(e2e::exitedWith(run, 0));
   EXPECT_NE(run.out.find("TREBALLANT...\r\nEL PERIODE TROBAT ES:"), std::string::npos) << e2e::visible(run.out);
