@@ -233,7 +233,10 @@ TEST(SweepMemory, AShortageGivesUpThreadsOrEndsWithWholeRecords) {
   const Outcome reference = runCase(c, "");
   ASSERT_EQ(reference.run.exitStatus, 0) << reference.run.ending();
   struct Limit { long megabytes; const char* threads; };
-  const Limit limits[] = {{40, "15"}, {48, "15"}, {40, "8"}, {48, "8"}, {24, "4"}, {12, "15"}};
+  // 1024 workers would need about 350 MB for the window's slots alone: the
+  // shortage is met when the pipeline is made, every time, and the main
+  // thread computes the blocks itself.
+  const Limit limits[] = {{40, "15"}, {48, "15"}, {40, "8"}, {48, "8"}, {24, "4"}, {12, "15"}, {200, "1024"}};
   for (const Limit& limit : limits) {
     SCOPED_TRACE(std::to_string(limit.megabytes) + " MB, DFTPERIOD_THREADS=" + limit.threads);
     const Outcome outcome = runCase(c, limit.threads, limit.megabytes * 1000 * 1024);
