@@ -22,6 +22,7 @@ TEST(PictureTextTest, MarksNameTheirFrequencyAndCombination) {
   EXPECT_EQ(frequencyLabel(1, 0.1783412, "2f1"), "f2 0.178341 = 2f1");
   EXPECT_EQ(frequencyLabel(0, 7.2993010, ""), "f1 7.2993");
   EXPECT_EQ(frequencyLabel(2, 16.3998937, "f1+f2"), "f3 16.3999 = f1+f2");
+  EXPECT_EQ(frequencyLabel(0, 2.2, "", 1.2), "f1 2.2 (or 1.2?)");
 }
 
 TEST(PictureTextTest, AmplitudesInTheValuesUnitOrInMillimagnitudes) {

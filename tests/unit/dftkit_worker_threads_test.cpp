@@ -48,21 +48,24 @@ TEST(SharedWork, AWorkersShortageReachesTheCallerAfterAllHaveEnded) {
   EXPECT_EQ(running, 0);
 }
 
-// After the first failure the others stop taking items, and only the first
-// exception is handed on.
+// After the first failure the others stop, and only the first exception is
+// handed on. Every item past the failing one waits for the stop, so the test
+// cannot end unless the failure stops the others.
 TEST(SharedWork, TheFirstFailureStopsTheOthersAndIsTheOneRethrown) {
   std::atomic<std::size_t> next{0};
   std::atomic<int> failures{0};
   try {
     runSharedWork(8, [&](std::stop_token stop) {
-      for (std::size_t item = next++; item < ITEMS * 100 && !stop.stop_requested(); item = next++) {
+      for (std::size_t item = next++; item < ITEMS && !stop.stop_requested(); item = next++) {
         if (item == 10) {
           ++failures;
           throw std::runtime_error("first");
         }
-        // A thread that sees the stop has come after the first failure: what it
+        if (item < 10) continue;
+        while (!stop.stop_requested()) std::this_thread::yield();
+        // A thread that saw the stop comes after the first failure: what it
         // throws is dropped.
-        if (item > 10 && stop.stop_requested()) throw std::logic_error("never seen");
+        throw std::logic_error("later");
       }
     });
     FAIL() << "nothing rethrown";
@@ -70,7 +73,6 @@ TEST(SharedWork, TheFirstFailureStopsTheOthersAndIsTheOneRethrown) {
     EXPECT_STREQ(error.what(), "first");
   }
   EXPECT_EQ(failures, 1);
-  EXPECT_LT(next.load(), ITEMS * 100) << "the others went on to the end";
 }
 
 }  // namespace

@@ -48,6 +48,25 @@ struct LabelBox {
   }
 };
 
+// A label centred above (x, y) on a pale backing that keeps it readable over
+// the curve, lifted until it covers no label already placed.
+void writeLabel(cairo_t* cr, const Panel& panel, std::vector<LabelBox>& placed, const std::string& label, double x,
+                double y, Colour colour, bool bold) {
+  const double width = textWidth(cr, label, TICK_SIZE, bold);
+  const double left = std::clamp(x - width / 2, panel.left + 2, panel.right() - width - 2);
+  LabelBox box{left - 2, y - 2 - TICK_SIZE, left + width + 2, y};
+  while (std::any_of(placed.begin(), placed.end(), [&](const LabelBox& other) { return other.overlaps(box); })) {
+    box.top -= TICK_SIZE + 2;
+    box.bottom -= TICK_SIZE + 2;
+  }
+  placed.push_back(box);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+  cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+  cairo_fill(cr);
+  setColour(cr, colour);
+  writeText(cr, label, box.left + 2, box.bottom - 3, TICK_SIZE, Anchor::Left, bold);
+}
+
 // A triangle above the data spectrum at each frequency found, labelled with
 // its name, frequency and mark; a label that would cover another is lifted.
 void markFrequencies(cairo_t* cr, const Panel& panel, const science::Prewhitening& result, double scale) {
@@ -60,21 +79,10 @@ void markFrequencies(cairo_t* cr, const Panel& panel, const science::Prewhitenin
     const double y = std::max(panel.top + 12, panel.deviceY(result.dataSpectrum[at] * scale) - 4);
     setColour(cr, PEAK_MARK);
     drawPeakMark(cr, x, y);
-    const std::string label = frequencyLabel(i, frequency, result.found[i].mark);
-    const double width = textWidth(cr, label, TICK_SIZE, i == 0);
-    const double left = std::clamp(x - width / 2, panel.left + 2, panel.right() - width - 2);
-    LabelBox box{left - 2, y - 11 - TICK_SIZE, left + width + 2, y - 9};
-    while (std::any_of(placed.begin(), placed.end(), [&](const LabelBox& other) { return other.overlaps(box); })) {
-      box.top -= TICK_SIZE + 2;
-      box.bottom -= TICK_SIZE + 2;
-    }
-    placed.push_back(box);
-    // A pale backing keeps the label readable where it covers the curve.
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
-    cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
-    cairo_fill(cr);
-    setColour(cr, INK);
-    writeText(cr, label, box.left + 2, box.bottom - 3, TICK_SIZE, Anchor::Left, i == 0);
+    const std::optional<science::Alias>& alias = result.found[i].alias;
+    const std::string label = frequencyLabel(i, frequency, result.found[i].mark,
+                                             alias && alias->close ? std::optional(alias->frequency) : std::nullopt);
+    writeLabel(cr, panel, placed, label, x, y - 9, INK, i == 0);
   }
 }
 
@@ -85,19 +93,23 @@ Panel spectrumPanel(const science::FrequencyGrid& grid, double top, double heigh
                niceTicks(0, highestValue > 0 ? highestValue * 1.25 : 1, 4)};
 }
 
-// The spectral window of the sampling, |sum w exp(-2 pi i f t)| / sum w, from
-// 0 over as wide a range as the search, on its own frequency axis.
-void drawWindow(cairo_t* cr, const science::DataSeries& series, const science::Prewhitening& result, double top,
-                double height) {
-  const science::FrequencyGrid grid{0, result.grid.step, result.grid.count};
-  std::vector<double> weights;
-  for (double error : series.errors) weights.push_back(1 / (error * error));
-  const std::vector<double> window = science::AmplitudeSpectra(series.times, weights, grid).window();
+// The spectral window of the sampling, |sum w exp(-2 pi i f t)| / sum w, as
+// the loop computed it from 0 to the highest frequency searched, on its own
+// axis; each strong maximum w is marked, since a peak at f has copies at f +- w.
+void drawWindow(cairo_t* cr, const science::Prewhitening& result, double top, double height) {
+  if (result.window.empty()) return;
+  const science::FrequencyGrid grid{0, result.grid.step, result.window.size()};
   const double plotWidth = PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT;
   const Panel panel{MARGIN_LEFT, top, plotWidth, height, ticksWithin(0, grid.at(grid.count - 1), 10),
                     AxisTicks{0, 1.08, 0.5, {0, 0.5, 1}}};
   drawAxes(cr, panel, "frequency offset (cycles per day)", "spectral window", true);
-  drawSpectrumCurve(cr, panel, grid, window, WINDOW_LINE, 1.0);
+  drawSpectrumCurve(cr, panel, grid, result.window, WINDOW_LINE, 1.0);
+  std::vector<LabelBox> placed;
+  for (double maximum : result.windowMaxima) {
+    const std::size_t at = std::min(grid.count - 1, static_cast<std::size_t>(std::lround(maximum / grid.step)));
+    const double y = std::max(panel.top + TICK_SIZE + 4, panel.deviceY(result.window[at]) - 2);
+    writeLabel(cr, panel, placed, shortNumber(maximum, 5) + " c/d", panel.deviceX(maximum), y, ALIAS_MARK, false);
+  }
 }
 
 // The data less every term but the first, against the first term's phase.
@@ -162,9 +174,11 @@ AmplitudeUnit amplitudeUnit(bool magnitudes) {
   return AmplitudeUnit{"the values' unit", 1, false};
 }
 
-std::string frequencyLabel(std::size_t index, double frequency, const std::string& mark) {
+std::string frequencyLabel(std::size_t index, double frequency, const std::string& mark,
+                           std::optional<double> closeAlias) {
   std::string label = "f" + std::to_string(index + 1) + " " + shortNumber(frequency, 6);
   if (!mark.empty()) label += " = " + mark;
+  if (closeAlias) label += " (or " + shortNumber(*closeAlias, 6) + "?)";
   return label;
 }
 
@@ -185,7 +199,7 @@ void drawPrewhitening(const std::string& title, const science::DataSeries& serie
   writeText(cr, "data", dataPanel.right() - 6, dataPanel.top + 16, TICK_SIZE, Anchor::Right, true);
 
   // 2. The window of the sampling: a peak at f shows copies at f +- each of its maxima.
-  drawWindow(cr, series, result, 345, 110);
+  drawWindow(cr, result, 345, 110);
 
   // 3. The residuals' spectrum under the limit: S/N limit times the box noise.
   const std::vector<double> residuals = scaled(result.residualSpectrum, unit.scale);

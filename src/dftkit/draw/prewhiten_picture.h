@@ -4,6 +4,7 @@
 // frequency with its fitted curve.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,12 @@ struct AmplitudeUnit {
 /// amplitudeUnit(true) is {"mmag", 1000, true}.
 AmplitudeUnit amplitudeUnit(bool magnitudes);
 
-/// The label of a frequency found: its name, frequency in c/d and its mark:
-/// frequencyLabel(1, 0.1783412, "2f1") == "f2 0.178341 = 2f1".
-std::string frequencyLabel(std::size_t index, double frequency, const std::string& mark);
+/// The label of a frequency found: its name, frequency in c/d, its mark, and
+/// an alias within reach of its height when it was taken:
+/// frequencyLabel(1, 0.1783412, "2f1") == "f2 0.178341 = 2f1";
+/// frequencyLabel(0, 2.2, "", 1.2) == "f1 2.2 (or 1.2?)".
+std::string frequencyLabel(std::size_t index, double frequency, const std::string& mark,
+                           std::optional<double> closeAlias = std::nullopt);
 
 /// Draws the four panels and writes the picture in `format`; throws
 /// OutputError. `settings` gives the S/N limit and the noise box.
