@@ -64,6 +64,7 @@ bench: build
 	$(BUILD)/bench/dftbench $(BUILD)/dftperiod 3 $(BUILD)/previous-release/dftperiod $(PREVIOUS_RELEASE)
 	@if [ -x $(BUILD)/bench/prewhiten_bench ]; then $(BUILD)/bench/prewhiten_bench; \
 	else echo "make bench: skipped: $$(sed -n 's/^prewhiten_bench: //p' $(BUILD)/left-out.txt)"; fi
+	@if [ -x $(BUILD)/bench/dftkit_bench ]; then $(BUILD)/bench/dftkit_bench $(BUILD)/dftkit; fi
 
 # Every fuzz target for FUZZ_SECONDS (clang with libFuzzer).
 fuzz:
