@@ -181,7 +181,7 @@ TEST_F(DftkitTest, Refusals) {
     const char* message;
   };
   const Case cases[] = {
-      {{}, 2, "dftkit: a subcommand is needed: spectrum, phase, peaks or prewhiten\nTry 'dftkit --help'.\n"},
+      {{}, 2, "dftkit: a subcommand is needed: spectrum, phase, peaks, prewhiten or amplitude\nTry 'dftkit --help'.\n"},
       {{"draw", "E.DAT"}, 2, "dftkit: unknown subcommand 'draw'"},
       {{"spectrum", "E.DAT", "-o", "e.gif"}, 2, "Try 'dftkit spectrum --help'.\n"},
       {{"phase", "F.DAT", "--period"}, 2, "dftkit: --period needs a value\n"},
@@ -284,7 +284,7 @@ TEST_F(DftkitTest, UnendedLastRecordIsWarnedOf) {
 }
 
 TEST_F(DftkitTest, HelpOnEverySubcommand) {
-  for (const char* subcommand : {"spectrum", "phase", "peaks", "prewhiten"}) {
+  for (const char* subcommand : {"spectrum", "phase", "peaks", "prewhiten", "amplitude"}) {
     const RunResult outcome = run({subcommand, "--help"});
     EXPECT_TRUE(exitedWith(outcome, 0));
     EXPECT_EQ(outcome.out.rfind(std::string("Usage: dftkit ") + subcommand, 0), 0u) << outcome.out;

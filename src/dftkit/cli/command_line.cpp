@@ -16,7 +16,7 @@ namespace dft::kit {
 namespace {
 
 constexpr Subcommand EVERY_SUBCOMMAND[] = {Subcommand::Spectrum, Subcommand::Phase, Subcommand::Peaks,
-                                           Subcommand::Prewhiten};
+                                           Subcommand::Prewhiten, Subcommand::Amplitude};
 
 std::optional<Subcommand> subcommandFromName(std::string_view name) {
   for (Subcommand subcommand : EVERY_SUBCOMMAND) {
@@ -100,6 +100,23 @@ void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
   command.add_flag("--magnitudes", options.magnitudes);
 }
 
+void addAmplitudeOptions(CLI::App& command, Options& options) {
+  AmplitudeOptions& asked = options.amplitude;
+  command.add_option("--fmin", asked.fmin)->check(numberAbove(0, true, "a frequency of at least 0"));
+  command.add_option("--fmax", asked.fmax)->check(numberAbove(0, false, "a positive frequency"));
+  command.add_option("--oversample", asked.oversample)->check(numberAbove(1, true, "a number of at least 1"));
+  command.add_flag("--window", asked.window);
+  command.add_option("--accuracy", asked.accuracy)
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            const std::optional<double> value = finiteNumber(text);
+            if (value && *value >= 1e-13 && *value < 1) return "";
+            return "needs a number from 1e-13 to below 1, not '" + text + "'";
+          },
+          ""));
+  command.add_option("-o,--output", options.output);
+}
+
 // A column by its number from 1 or by its name, as given.
 CLI::Validator columnName() {
   return CLI::Validator(
@@ -136,6 +153,10 @@ void checkRanges(const Options& options) {
   const PrewhitenOptions& prewhiten = options.prewhiten;
   if (prewhiten.fmax && *prewhiten.fmax <= prewhiten.fmin) {
     throw UsageError("--fmax must lie above --fmin", Subcommand::Prewhiten);
+  }
+  const AmplitudeOptions& amplitude = options.amplitude;
+  if (amplitude.fmax && *amplitude.fmax <= amplitude.fmin) {
+    throw UsageError("--fmax must lie above --fmin", Subcommand::Amplitude);
   }
 }
 
@@ -181,6 +202,7 @@ std::string_view subcommandName(Subcommand subcommand) {
     case Subcommand::Phase: return "phase";
     case Subcommand::Peaks: return "peaks";
     case Subcommand::Prewhiten: return "prewhiten";
+    case Subcommand::Amplitude: return "amplitude";
   }
   return "";
 }
@@ -191,7 +213,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   //    before CLI11 sees the rest so that a mistyped one gets a message
   //    naming the choices.
   if (arguments.empty()) {
-    throw UsageError("a subcommand is needed: spectrum, phase, peaks or prewhiten", std::nullopt);
+    throw UsageError("a subcommand is needed: spectrum, phase, peaks, prewhiten or amplitude", std::nullopt);
   }
   if (arguments[0] == "-h" || arguments[0] == "--help") {
     options.help = true;
@@ -204,7 +226,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   options.subcommand = subcommandFromName(arguments[0]);
   if (!options.subcommand) {
     throw UsageError("unknown subcommand '" + std::string(arguments[0]) +
-                         "': use spectrum, phase, peaks or prewhiten",
+                         "': use spectrum, phase, peaks, prewhiten or amplitude",
                      std::nullopt);
   }
   const Subcommand subcommand = *options.subcommand;
@@ -214,11 +236,15 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   app.set_help_flag();
   CLI::App* command = addSubcommand(app, subcommand, options);
   if (takesPicture(subcommand)) addPictureOptions(*command, options);
-  if (subcommand != Subcommand::Prewhiten) addTopOption(*command, options);
+  if (subcommand != Subcommand::Prewhiten && subcommand != Subcommand::Amplitude) addTopOption(*command, options);
   if (subcommand == Subcommand::Phase) addPhaseOptions(*command, options);
   if (subcommand == Subcommand::Prewhiten) {
     addSeriesOptions(*command, options.series);
     addPrewhitenOptions(*command, options.prewhiten);
+  }
+  if (subcommand == Subcommand::Amplitude) {
+    addSeriesOptions(*command, options.series);
+    addAmplitudeOptions(*command, options);
   }
   command->allow_extras();
   // What follows "--" is a file name whatever it looks like; CLI11 would keep

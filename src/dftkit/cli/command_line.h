@@ -20,8 +20,8 @@ class App;
 
 namespace dft::kit {
 
-/// What dftkit is asked to do: "spectrum", "phase", "peaks" or "prewhiten".
-enum class Subcommand { Spectrum, Phase, Peaks, Prewhiten };
+/// What dftkit is asked to do: "spectrum", "phase", "peaks", "prewhiten" or "amplitude".
+enum class Subcommand { Spectrum, Phase, Peaks, Prewhiten, Amplitude };
 
 /// Peaks listed or marked when --top is not given.
 inline constexpr std::size_t DEFAULT_TOP = 5;
@@ -46,13 +46,22 @@ struct PrewhitenOptions {
   bool magnitudes = false;  ///< the picture's amplitudes in mmag, its fold brighter upwards
 };
 
+/// What amplitude is asked for: the grid as prewhiten's, the window, the accuracy.
+struct AmplitudeOptions {
+  double fmin = 0;
+  std::optional<double> fmax;  ///< none: N / (2 T)
+  double oversample = 10;
+  bool window = false;      ///< the spectral window beside the amplitude
+  double accuracy = 1e-10;  ///< the non-uniform FFT's error over the largest amplitude
+};
+
 /// Everything one run needs.
 struct Options {
   std::optional<Subcommand> subcommand;  ///< none for a plain "dftkit --help"
   bool help = false;
   bool version = false;  ///< a first argument --version: the version alone
   std::string input;
-  std::string output;  ///< the picture (spectrum, phase)
+  std::string output;  ///< the picture (spectrum, phase); amplitude's table (empty: standard output)
   ImageFormat format = ImageFormat::Png;
   std::optional<double> period;  ///< days: folds a data file's times, names the fold
   bool invertY = false;
@@ -60,6 +69,7 @@ struct Options {
   std::size_t top = DEFAULT_TOP;  ///< peaks listed or marked
   SeriesRequest series;           ///< how a data file is read (prewhiten)
   PrewhitenOptions prewhiten;
+  AmplitudeOptions amplitude;
 };
 
 /// A command line dftkit cannot run; the text says what is wrong.

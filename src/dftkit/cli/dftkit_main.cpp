@@ -26,10 +26,12 @@
 #include "dftkit/io/real_records.h"
 #include "dftkit/io/series_input.h"
 #include "dftkit/io/whole_file.h"
+#include "dftkit/report/amplitude_table.h"
 #include "dftkit/report/peak_table.h"
 #include "dftkit/report/prewhiten_json.h"
 #include "dftkit/report/prewhiten_report.h"
 #include "dftkit/report/prewhiten_settings.h"
+#include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/epoch_shift.h"
 #include "dftkit/science/prewhitening.h"
 #include "dftkit/science/spectrum_peaks.h"
@@ -177,6 +179,44 @@ void runPrewhiten(const Options& options) {
   writeTable(table);
 }
 
+// The grid as prewhiten's, with its checks.
+science::FrequencyGrid amplitudeGrid(const AmplitudeOptions& asked, const science::DataSeries& series) {
+  PrewhitenRequest request;
+  request.fmin = asked.fmin;
+  request.fmax = asked.fmax;
+  request.oversample = asked.oversample;
+  try {
+    return prewhitenSettings(request, series).grid;
+  } catch (const SettingsError& error) {
+    throw UsageError(error.what(), Subcommand::Amplitude);
+  }
+}
+
+// The amplitude spectrum (and window) of a data file as a table, to -o FILE
+// written whole or to standard output.
+void runAmplitude(const Options& options) {
+  const AmplitudeOptions& asked = options.amplitude;
+  if (!options.output.empty() && sameFile(options.input, options.output)) {
+    throw UsageError(options.output + " would replace its own input " + options.input + "; name another file",
+                     Subcommand::Amplitude);
+  }
+  const SeriesInput input = readSeries(options.input, options.series, std::cerr);
+  const science::DataSeries& series = input.series;
+  const science::FrequencyGrid grid = amplitudeGrid(asked, series);
+  science::SpectrumSettings settings;
+  settings.accuracy = asked.accuracy;
+  science::AmplitudeSpectra spectra(series.times, series.weights(), grid, settings);
+  const std::vector<double> amplitudes = spectra.amplitudes(series.values);
+  const std::vector<double> window = asked.window ? spectra.window() : std::vector<double>{};
+  const std::string table = amplitudeTable(input.report.name, series, grid, amplitudes, window,
+                                           SpectrumMethod{spectra.nonUniform(), asked.accuracy});
+  if (options.output.empty()) {
+    writeTable(table);
+  } else {
+    writeWholeFile(options.output, table);
+  }
+}
+
 // An output that can never take a whole file is refused before the work: a
 // FIFO would hold the run at its end until a reader came.
 void refuseUnwritableOutputs(const Options& options) {
@@ -187,7 +227,11 @@ void refuseUnwritableOutputs(const Options& options) {
   }
 }
 
-bool writesTable(Subcommand subcommand) { return subcommand == Subcommand::Peaks || subcommand == Subcommand::Prewhiten; }
+bool writesTable(const Options& options) {
+  const Subcommand subcommand = *options.subcommand;
+  return subcommand == Subcommand::Peaks || subcommand == Subcommand::Prewhiten ||
+         (subcommand == Subcommand::Amplitude && options.output.empty());
+}
 
 int run(std::span<const std::string_view> arguments, bool outputClosed) {
   try {
@@ -200,7 +244,7 @@ int run(std::span<const std::string_view> arguments, bool outputClosed) {
       writeTable(std::string(VERSION_LINE));
       return EXIT_DONE;
     }
-    if (outputClosed && writesTable(*options.subcommand)) {
+    if (outputClosed && writesTable(options)) {
       throw OutputError("standard output is closed: the table has nowhere to go");
     }
     refuseUnwritableOutputs(options);
@@ -209,6 +253,7 @@ int run(std::span<const std::string_view> arguments, bool outputClosed) {
       case Subcommand::Phase: runPhase(options); break;
       case Subcommand::Peaks: runPeaks(options); break;
       case Subcommand::Prewhiten: runPrewhiten(options); break;
+      case Subcommand::Amplitude: runAmplitude(options); break;
     }
     return EXIT_DONE;
   } catch (const UsageError& error) {
