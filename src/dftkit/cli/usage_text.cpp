@@ -130,8 +130,8 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "runs of one sign (a warning above 1.5), and with --mc the scatter of the refits.\n"
              "Each term names its strongest alias f + k w through the spectral window's\n"
              "strong maxima w (|k| <= 2), marked when within 10% of the chosen peak.\n"
-             "Phases are those of\n"
-             "A sin(2 pi (f (t - t0) + phase)), t0 the middle of the time span or --epoch.\n"
+             "Phases are those of A sin(2 pi (f (t - t0) + phase)), t0 the middle of the\n"
+             "time span or --epoch.\n"
              "Exit status: 0 done, 1 a file that will not do, 2 a command line that will not.\n";
   }
   return "";
