@@ -1,5 +1,7 @@
 """prewhiten_many on a local Dask cluster of real worker processes against dftkit batch."""
 
+import logging
+
 import numpy as np
 import pandas
 import pytest
@@ -12,7 +14,8 @@ from dftperiod.distributed import prewhiten_many, read_table  # noqa: E402
 
 @pytest.fixture(scope="module")
 def client():
-    with distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+    with distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None,
+                                  silence_logs=logging.CRITICAL) as cluster:
         with distributed.Client(cluster) as connected:
             yield connected
 
