@@ -81,8 +81,9 @@ science::DataSeries seriesOf(const py::object& t, const py::object& y, const py:
 }
 
 kit::PrewhitenRequest requestOf(double fmin, std::optional<double> fmax, double oversample,
-                                std::optional<std::size_t> count, double snr, double box, double resolution) {
-  return {fmin, fmax, oversample, count, snr, box, resolution};
+                                std::optional<std::size_t> count, double snr, double box, double resolution,
+                                std::size_t monteCarloRuns = 0, std::uint64_t seed = 1) {
+  return {fmin, fmax, oversample, count, snr, box, resolution, monteCarloRuns, seed};
 }
 
 // 2. Tables: the batch table's rows as a dict of columns.
@@ -106,7 +107,8 @@ py::list rowsObject(const std::vector<kit::BatchRow>& rows) {
 
 kit::BatchSettings batchSettingsOf(const std::string& mode, const py::dict& columns, double fmin, std::optional<double> fmax,
                                    double oversample, std::optional<std::size_t> count, double snr, double box,
-                                   double resolution, std::int32_t frequencies, std::optional<std::size_t> observations) {
+                                   double resolution, std::int32_t frequencies, std::optional<std::size_t> observations,
+                                   std::size_t mc, std::uint64_t seed) {
   kit::BatchSettings settings;
   if (mode == "sweep") {
     settings.mode = kit::BatchMode::Sweep;
@@ -123,7 +125,7 @@ kit::BatchSettings batchSettingsOf(const std::string& mode, const py::dict& colu
     else throw py::type_error("unknown column option '" + name + "': use time, value, error or no_weights");
   }
   settings.request.observations = observations;
-  settings.prewhiten = requestOf(fmin, fmax, oversample, count, snr, box, resolution);
+  settings.prewhiten = requestOf(fmin, fmax, oversample, count, snr, box, resolution, mc, seed);
   settings.frequencies = frequencies;
   return settings;
 }
@@ -175,13 +177,10 @@ py::tuple amplitudeSpectrum(const py::object& t, const py::object& y, const py::
 
 py::dict prewhiten(const py::object& t, const py::object& y, const py::object& dy, std::optional<std::size_t> count,
                    double snr, double box, double fmin, std::optional<double> fmax, double oversample, double resolution,
-                   std::size_t mc, const py::object& seed) {
-  if (mc != 0 || !seed.is_none()) {
-    throw py::value_error("Monte-Carlo errors (mc, seed) are not available in this build");
-  }
+                   std::size_t mc, std::optional<std::uint64_t> seed) {
   const science::DataSeries series = seriesOf(t, y, dy, std::nullopt);
-  const science::PrewhitenSettings settings =
-      kit::prewhitenSettings(requestOf(fmin, fmax, oversample, count, snr, box, resolution), series);
+  const kit::PrewhitenRequest request = requestOf(fmin, fmax, oversample, count, snr, box, resolution, mc, seed.value_or(1));
+  const science::PrewhitenSettings settings = kit::prewhitenSettings(request, series);
   science::Prewhitening result;
   std::vector<kit::BatchRow> rows;
   {
@@ -294,7 +293,8 @@ PYBIND11_MODULE(_dftperiod, module) {
                                               s.request.columns.value, s.request.columns.error, s.request.columns.noWeights,
                                               s.request.observations, s.request.epoch, s.prewhiten.fmin, s.prewhiten.fmax,
                                               s.prewhiten.oversample, s.prewhiten.count, s.prewhiten.snr, s.prewhiten.box,
-                                              s.prewhiten.resolution, s.frequencies);
+                                              s.prewhiten.resolution, s.frequencies, s.prewhiten.monteCarloRuns,
+                                              s.prewhiten.seed);
                       },
                       [](const py::tuple& t) {
                         kit::BatchSettings s;
@@ -307,6 +307,8 @@ PYBIND11_MODULE(_dftperiod, module) {
                                        t[10].cast<std::optional<std::size_t>>(), t[11].cast<double>(), t[12].cast<double>(),
                                        t[13].cast<double>()};
                         s.frequencies = t[14].cast<std::int32_t>();
+                        s.prewhiten.monteCarloRuns = t[15].cast<std::size_t>();
+                        s.prewhiten.seed = t[16].cast<std::uint64_t>();
                         return s;
                       }));
 
@@ -324,7 +326,7 @@ PYBIND11_MODULE(_dftperiod, module) {
   module.def("sweep", &sweep, py::arg("t"), py::arg("y"), py::arg("frequencies"));
   module.def("batch_settings", &batchSettingsOf, py::arg("mode"), py::arg("columns"), py::arg("fmin"), py::arg("fmax"),
              py::arg("oversample"), py::arg("count"), py::arg("snr"), py::arg("box"), py::arg("resolution"),
-             py::arg("frequencies"), py::arg("observations"));
+             py::arg("frequencies"), py::arg("observations"), py::arg("mc") = 0, py::arg("seed") = 1);
   module.def("batch_columns", [](const std::string& mode) {
     return kit::batchColumns(mode == "sweep" ? kit::BatchMode::Sweep : kit::BatchMode::Prewhiten);
   });

@@ -13,12 +13,13 @@ import dftperiod
 from conftest import run, synthetic_series, write_series
 
 
-def test_prewhiten_equals_the_command_lines_json_to_its_printed_digits(tmp_path, dftkit):
+@pytest.mark.parametrize("options, keywords", [([], {}), (["--mc", "20", "--seed", "3"], {"mc": 20, "seed": 3})])
+def test_prewhiten_equals_the_command_lines_json_to_its_printed_digits(tmp_path, dftkit, options, keywords):
     t, y = synthetic_series(1)
     dy = np.full(len(t), 0.1) * (1 + (np.arange(len(t)) % 5))
     write_series(tmp_path / "s.dat", t + 2459000.0, y, dy)
-    printed = json.loads(run([dftkit, "prewhiten", "s.dat", "--format", "json"], tmp_path, check=True).stdout)
-    result = dftperiod.prewhiten(t + 2459000.0, y, dy)
+    printed = json.loads(run([dftkit, "prewhiten", "s.dat", "--format", "json", *options], tmp_path, check=True).stdout)
+    result = dftperiod.prewhiten(t + 2459000.0, y, dy, **keywords)
     assert len(printed["terms"]) == len(result.table["row"]) == 2
     for k, term in enumerate(printed["terms"]):
         assert term["name"] == result.table["row"][k] and term["mark"] == result.table["mark"][k]

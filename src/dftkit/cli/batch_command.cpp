@@ -118,6 +118,8 @@ void addOptions(CLI::App& app, BatchOptions& options) {
   app.add_option("--snr", prewhiten.snr)->check(CLI::PositiveNumber);
   app.add_option("--box", prewhiten.box)->check(CLI::PositiveNumber);
   app.add_option("--resolution", prewhiten.resolution)->check(CLI::PositiveNumber);
+  app.add_option("--mc", prewhiten.monteCarloRuns)->check(CLI::Range(std::size_t{0}, std::size_t{1000000}));
+  app.add_option("--seed", prewhiten.seed);
   app.add_option("--frequencies", options.settings.frequencies)->check(CLI::Range(1, 2147483647));
 }
 
@@ -471,7 +473,7 @@ std::string_view batchUsage() {
          "                       K-th task of an array job of M; the tables concatenate\n"
          "  --time, --value, --error, --no-weights, --observations N|all, --epoch T\n"
          "                       the input options of prewhiten, for every series\n"
-         "  --count, --snr, --box, --fmin, --fmax, --oversample, --resolution\n"
+         "  --count, --snr, --box, --fmin, --fmax, --oversample, --resolution, --mc, --seed\n"
          "                       the options of prewhiten\n"
          "  --frequencies NF     for --mode sweep\n"
          "  -h, --help           this text\n"

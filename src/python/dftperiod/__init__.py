@@ -120,7 +120,8 @@ def prewhiten(t, y, dy=None, *, count=None, snr=4, box=2, fmin=0, fmax=None, ove
     fits every frequency so far together (least squares) and subtracts the
     fit, until ``count`` frequencies are found or the next peak's S/N (over the
     mean amplitude of the residuals in a box of ``box`` c/d) falls below
-    ``snr``. With dy, weights 1/dy**2. Returns a Prewhitening. Raises
+    ``snr``. With dy, weights 1/dy**2. ``mc=N`` adds Monte-Carlo errors from N
+    refits (``seed`` for another resampling). Returns a Prewhitening. Raises
     TypeError/ValueError for bad arrays or a series the companion refuses.
     """
     return Prewhitening(_dftperiod.prewhiten(t, y, dy, count=count, snr=snr, box=box, fmin=fmin, fmax=fmax,

@@ -54,9 +54,10 @@ def _frame(columns, rows):
     return pandas.DataFrame(data, columns=columns)
 
 
-def _settings(mode, columns, observations, fmin, fmax, oversample, count, snr, box, resolution, frequencies):
+def _settings(mode, columns, observations, fmin, fmax, oversample, count, snr, box, resolution, frequencies, mc, seed):
     return _dftperiod.batch_settings(mode, dict(columns or {}), float(fmin), fmax, float(oversample), count, float(snr),
-                                     float(box), float(resolution), int(frequencies or 0), observations)
+                                     float(box), float(resolution), int(frequencies or 0), observations, int(mc),
+                                     int(1 if seed is None else seed))
 
 
 def _chunks(items, size):
@@ -64,7 +65,8 @@ def _chunks(items, size):
 
 
 def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observations=None, fmin=0, fmax=None,
-                   oversample=10, count=None, snr=4, box=2, resolution=1, frequencies=None, chunk_size=None):
+                   oversample=10, count=None, snr=4, box=2, resolution=1, mc=0, seed=None, frequencies=None,
+                   chunk_size=None):
     """Prewhitens many series on a Dask cluster and returns the batch table as a pandas DataFrame.
 
     items: paths (read on the workers by the companion's input layer, with
@@ -84,7 +86,8 @@ def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observ
         raise ValueError("mode must be 'prewhiten' or 'sweep', not %r" % (mode,))
     if mode == "sweep" and not frequencies:
         raise ValueError("mode='sweep' needs frequencies=NF, the dialogue's number of trial frequencies")
-    settings = _settings(mode, columns, observations, fmin, fmax, oversample, count, snr, box, resolution, frequencies)
+    settings = _settings(mode, columns, observations, fmin, fmax, oversample, count, snr, box, resolution, frequencies,
+                         mc, seed)
     client = client or default_client()
     items = list(items)
     if chunk_size is None:
