@@ -137,7 +137,11 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
                                     SinusoidModel{result.epoch, weightedMean(series.values, weights), {}});
   result.model = solution.model;
   result.residuals = residualsOf(series, result.model);
-  result.dataSpectrum = amplitudeSpectrum(series.times, result.residuals, weights, grid, threads);
+  // The sums planned once for the times, weights and grid: every pass takes its spectrum from them.
+  SpectrumSettings spectrumSettings;
+  spectrumSettings.threads = threads;
+  AmplitudeSpectra spectra(series.times, weights, grid, spectrumSettings);
+  result.dataSpectrum = spectra.amplitudes(result.residuals);
   result.residualSpectrum = result.dataSpectrum;
   result.window = spectralWindow(series.times, weights, grid.step, grid.at(grid.count - 1), threads);
   result.windowMaxima = strongWindowMaxima(result.window, grid.step);
@@ -169,7 +173,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
     }
     // 4. Its S/N as the table judges it: over the box noise of the residuals without it.
     std::vector<double> residuals = residualsOf(series, fit.model);
-    std::vector<double> spectrum = amplitudeSpectrum(series.times, residuals, weights, grid, threads);
+    std::vector<double> spectrum = spectra.amplitudes(residuals);
     const Sinusoid& term = fit.model.terms.back();
     peak.snr = signalToNoise(term.amplitude, boxNoise(spectrum, grid, term.frequency, settings.box));
     if (peak.snr < settings.snr) {

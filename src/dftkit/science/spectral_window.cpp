@@ -1,62 +1,18 @@
 #include "dftkit/science/spectral_window.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <complex>
-#include <numeric>
-#include <thread>
-
-#include "dftkit/science/moments.h"
-#include "dftkit/science/worker_threads.h"
 
 namespace dft::science {
-namespace {
-
-// Frequencies in chunks, each begun afresh from a sine and cosine per
-// observation, so the values do not depend on the threads.
-constexpr std::size_t CHUNK = 4096;
-
-void windowChunk(std::span<const double> times, std::span<const double> weights, double step, std::size_t first,
-                 std::size_t count, std::complex<double>* sums) {
-  for (std::size_t j = 0; j < times.size(); ++j) {
-    const double weight = weights.empty() ? 1.0 : weights[j];
-    // The term of observation j turns by exp(-2 pi i step t) from one frequency to the next.
-    std::complex<double> term = std::polar(weight, -2 * M_PI * step * static_cast<double>(first) * times[j]);
-    const std::complex<double> turn = std::polar(1.0, -2 * M_PI * step * times[j]);
-    for (std::size_t k = 0; k < count; ++k) {
-      sums[k] += term;
-      term *= turn;
-    }
-  }
-}
-
-}  // namespace
 
 std::vector<double> spectralWindow(std::span<const double> times, std::span<const double> weights, double step,
                                    double highest, unsigned threads) {
   if (times.empty() || !(step > 0) || !(highest >= 0)) return {};
-  const std::size_t count = static_cast<std::size_t>(std::floor(highest / step + 1e-6)) + 1;
-  // Times from the middle of the span: smaller angles, the same modulus.
-  const double middle = timeExtent(times).middle();
-  std::vector<double> centred(times.size());
-  for (std::size_t j = 0; j < times.size(); ++j) centred[j] = times[j] - middle;
-  std::vector<std::complex<double>> sums(count);
-  const std::size_t chunks = (count + CHUNK - 1) / CHUNK;
-  std::atomic<std::size_t> next{0};
-  const auto work = [&](std::stop_token stop) {
-    for (std::size_t chunk = next++; chunk < chunks && !stop.stop_requested(); chunk = next++) {
-      const std::size_t first = chunk * CHUNK;
-      windowChunk(centred, weights, step, first, std::min(CHUNK, count - first), &sums[first]);
-    }
-  };
-  const unsigned asked = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
-  runSharedWork(static_cast<unsigned>(std::min<std::size_t>(asked, chunks)), work);
-  const double total = weights.empty() ? static_cast<double>(times.size())
-                                       : std::accumulate(weights.begin(), weights.end(), 0.0);
-  std::vector<double> window(count);
-  for (std::size_t k = 0; k < count; ++k) window[k] = std::abs(sums[k]) / total;
-  return window;
+  // The window's own grid from 0: its maxima are offsets, whatever the search's fmin.
+  const FrequencyGrid grid{0, step, static_cast<std::size_t>(std::floor(highest / step + 1e-6)) + 1};
+  SpectrumSettings settings;
+  settings.threads = threads;
+  return AmplitudeSpectra(times, weights, grid, settings).window();
 }
 
 std::vector<double> strongWindowMaxima(std::span<const double> window, double step) {

@@ -22,9 +22,10 @@ inline constexpr int HIGHEST_ALIAS_ORDER = 2;
 /// An alternative within this share of the chosen peak's amplitude is flagged.
 inline constexpr double CLOSE_ALIAS = 0.9;
 
-/// W(f) = |sum w_j exp(-2 pi i f t_j)| / sum w_j at 0, step, 2 step, ... up to
-/// `highest`: 1 at 0, and 1 at f = 1 for times on whole days. Empty weights
-/// make every weight 1. Works on `threads` threads (0: every core).
+/// W(f) = |sum w_j exp(-2 pi i f t_j)| / sum w_j (AmplitudeSpectra::window)
+/// at 0, step, 2 step, ... up to `highest`: 1 at 0, and 1 at f = 1 for times
+/// on whole days. Empty weights make every weight 1. Works on `threads`
+/// threads (0: every core); the values do not depend on how many.
 std::vector<double> spectralWindow(std::span<const double> times, std::span<const double> weights, double step,
                                    double highest, unsigned threads = 0);
 
