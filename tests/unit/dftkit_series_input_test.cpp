@@ -153,6 +153,10 @@ TEST(SeriesInputTest, CommentedHeaderTabsAndTheDialoguesRecords) {
   EXPECT_EQ(tabbed.report.errorColumn, "flux_err");
   EXPECT_EQ(tabbed.series.errors.size(), 4u);
 
+  const SeriesInput spreadsheet = fromText("\xEF\xBB\xBFtime,mag\r\n1,5\r\n2,6\r\n3,5\r\n4,4\r\n");
+  EXPECT_EQ(spreadsheet.report.timeColumn, "time");
+  EXPECT_EQ(spreadsheet.series.recordEnd, "\r\n");
+
   const SeriesInput plain = fromText("1 2 0.1\n2 3 0.1\n3 4 0.2\n4 5 0.1\n");
   EXPECT_EQ(plain.report.timeColumn, "column 1");
   EXPECT_EQ(plain.report.errorColumn, "column 3");

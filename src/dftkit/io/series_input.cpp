@@ -10,6 +10,8 @@ namespace {
 // FITS files begin with this card, whatever follows.
 constexpr std::string_view FITS_SIGNATURE = "SIMPLE  =";
 
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 bool isFits(std::string_view bytes) { return bytes.substr(0, FITS_SIGNATURE.size()) == FITS_SIGNATURE; }
 
 SeriesInput fromColumns(ObservationColumns columns, SeriesReport report, const std::string& recordEnd,
@@ -65,6 +67,8 @@ SeriesInput fromTextTable(const std::string& bytes, std::string_view name, const
 
 SeriesInput seriesFromBytes(std::string bytes, std::string_view name, const SeriesRequest& request,
                             std::ostream& warnings) {
+  // Spreadsheets begin their CSV with a UTF-8 byte order mark, no part of the text.
+  if (bytes.starts_with(UTF8_BYTE_ORDER_MARK)) bytes.erase(0, UTF8_BYTE_ORDER_MARK.size());
   if (isFits(bytes)) return fromFitsTable(std::move(bytes), name, request);
   if (isTextTable(bytes, request.columns)) return fromTextTable(bytes, name, request);
   return fromDataRecords(std::move(bytes), name, request, warnings);
