@@ -160,8 +160,12 @@ TEST(PrewhitenOutputTest, PhasesCountedFromAnotherEpoch) {
     const double off = std::abs(std::remainder(found.fit.phase - truePhases[i], 1.0));
     EXPECT_LT(off, 3 * found.fitError.phase) << i;
     EXPECT_GT(found.fitError.phase, run.result.found[i].fitError.phase) << i;
-    EXPECT_EQ(found.fitError.phase, std::hypot(run.result.found[i].fitError.phase,
-                                               (origin - run.result.epoch) * found.fitError.frequency));
+    const double shift = origin - run.result.epoch;
+    EXPECT_EQ(found.fitError.phase, std::hypot(run.result.found[i].fitError.phase, shift * found.fitError.frequency));
+    EXPECT_EQ(found.correctedError.phase,
+              std::hypot(run.result.found[i].correctedError.phase, shift * found.correctedError.frequency));
+    EXPECT_EQ(found.analyticError.phase,
+              std::hypot(run.result.found[i].analyticError.phase, shift * found.analyticError.frequency));
   }
   for (std::size_t j = 0; j < run.input.series.times.size(); j += 29) {
     const double time = run.input.series.times[j];

@@ -19,6 +19,8 @@ Prewhitening countedFrom(Prewhitening result, double epoch) {
     found.fit = shiftedTerm(found.fit, shift);
     found.analyticError = shiftedError(found.analyticError, shift);
     found.fitError = shiftedError(found.fitError, shift);
+    found.correctedError = shiftedError(found.correctedError, shift);
+    if (found.monteCarloError) found.monteCarloError = shiftedError(*found.monteCarloError, shift);
   }
   for (Sinusoid& term : result.model.terms) term = shiftedTerm(term, shift);
   result.model.epoch = epoch;

@@ -16,7 +16,8 @@ Sinusoid shiftedTerm(const Sinusoid& term, double shift);
 /// span, where the fit counts from, the two are all but uncorrelated.
 Sinusoid shiftedError(const Sinusoid& error, double shift);
 
-/// The result with every phase, phase error and the model counted from
+/// The result with every phase, every kind of phase error (analytic,
+/// covariance, corrected, Monte-Carlo) and the model counted from
 /// `epoch` (days on the series' own axis, as its times): the model is the
 /// same function of time, the residuals unchanged.
 Prewhitening countedFrom(Prewhitening result, double epoch);
