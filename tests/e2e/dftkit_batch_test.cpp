@@ -217,6 +217,26 @@ TEST_F(DftkitBatch, AnInterruptedBatchLeavesWholeSeriesAndResumesToTheSameTable)
   EXPECT_BYTES_EQ(reference, dir_.readFile("stopped.jsonl"));
 }
 
+TEST_F(DftkitBatch, ATerminalShowsTheProgressWithTheTimeLeftAndItIsErasedAtTheEnd) {
+  std::string list;
+  for (int k = 0; k < 150; ++k) {
+    const std::string name = "big" + std::to_string(k) + ".dat";
+    dir_.writeFile(name, generatedSeries(static_cast<unsigned>(2000 + k), 3000).text);
+    list += name + "\n";
+  }
+  dir_.writeFile("big.txt", list);
+  e2e::Command command{DFTKIT_PROGRAM, {"batch", "--list", "big.txt", "--out", "t.csv", "--jobs", "1"}, dir_.path(),
+                       {"LC_ALL=C"}, std::chrono::milliseconds(180000)};
+  const RunResult run = e2e::runInPty(command, {}, e2e::Terminal{true, true, true});
+  ASSERT_TRUE(exitedWith(run, 0));
+  // A batch of some seconds, so the time left is shown on any machine.
+  // The line shows how many series are done and, from two seconds on, the time left...
+  EXPECT_NE(run.out.find("/150 series"), std::string::npos) << e2e::visible(run.out);
+  EXPECT_NE(run.out.find(" left"), std::string::npos) << e2e::visible(run.out);
+  // ... and its last bytes erase it: CR, erase line, cursor up, back to column 1.
+  EXPECT_EQ(run.out.substr(run.out.size() - 11), "\r\x1b[K\x1b[A\x1b[1G") << e2e::visible(run.out);
+}
+
 TEST_F(DftkitBatch, OneTableOfManySeriesGivesTheRowsOfTheSeparateFiles) {
   std::string table = "# three series in one table\nstar,bjd,mag\n";
   std::string list;
