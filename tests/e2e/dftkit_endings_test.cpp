@@ -135,6 +135,29 @@ TEST_F(DftkitEndingsTest, AMemoryShortageEndsWithAMessageAndStatusOne) {
   EXPECT_GT(shortages, 0) << "no limit was tight enough to test";
 }
 
+// A batch whose workers cannot all be started, or run short, ends with
+// status 0 or 1 and whole rows, never by abort: a refused worker leaves its
+// series to the others, and a shortage in one reaches the main thread.
+TEST_F(DftkitEndingsTest, ABatchShortOfMemoryNeverAborts) {
+  if (SANITIZED) GTEST_SKIP() << "a sanitizer's runtime cannot run under an address-space limit";
+  std::vector<std::string> arguments{"batch"};
+  const std::string series = longSeries(20000);
+  for (int k = 0; k < 8; ++k) {
+    const std::string name = "S" + std::to_string(k) + ".DAT";
+    scratch_.writeFile(name, series);
+    arguments.push_back(name);
+  }
+  for (const char* option : {"-j", "8", "--fmax", "20", "--count", "2"}) arguments.emplace_back(option);
+  for (long megabytes : {40, 60, 80, 120, 160, 200}) {
+    e2e::Command run = command(arguments);
+    run.memoryLimit = megabytes << 20;
+    const RunResult outcome = e2e::runPiped(run);
+    EXPECT_EQ(outcome.signal, 0) << megabytes << " MB: " << outcome.ending() << "\n" << outcome.err;
+    EXPECT_TRUE(outcome.exitStatus == 0 || outcome.exitStatus == 1) << megabytes << " MB: " << outcome.ending();
+    EXPECT_TRUE(outcome.out.empty() || outcome.out.back() == '\n') << megabytes << " MB: a row cut short";
+  }
+}
+
 // The peak table of a long spectrum takes the memory of the table, not of
 // the file: 500,000 records (33 MB) under a 48 MB limit, the program and its
 // libraries included.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "dftkit/science/memory_room.h"
 #include "dftkit/science/worker_threads.h"
 
 namespace dft::science {
@@ -73,6 +74,16 @@ TEST(SharedWork, TheFirstFailureStopsTheOthersAndIsTheOneRethrown) {
     EXPECT_STREQ(error.what(), "first");
   }
   EXPECT_EQ(failures, 1);
+}
+
+// Room that is there is made sure of; room no machine has is a std::bad_alloc
+// the caller can report, not an abort in the library that would have run short.
+TEST(MemoryRoom, ThereOrABadAlloc) {
+  EXPECT_NO_THROW(ensureMemoryRoom(1 << 20));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators end the process on an impossible size";
+#endif
+  EXPECT_THROW(ensureMemoryRoom(std::size_t{1} << 62), std::bad_alloc);
 }
 
 }  // namespace

@@ -10,12 +10,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/input_error.h"
+#include "dftkit/io/memory_shortage.h"
 #include "dftkit/io/program_name.h"
 #include "dftkit/io/table_groups.h"
 #include "dftkit/report/batch_series.h"
@@ -318,7 +322,13 @@ class BatchRun {
   BatchRun(const std::vector<BatchItem>& items, const BatchSettings& settings, TableEncoding encoding, unsigned jobs)
       : items_(items), settings_(settings), encoding_(encoding), finished_(items.size()),
         ahead_(AHEAD_PER_WORKER * jobs) {
-    for (unsigned k = 0; k < jobs; ++k) workers_.emplace_back([this] { work(); });
+    // A worker the system refuses (no memory for its stack) leaves the
+    // series to those that started; without any, the run cannot go on.
+    try {
+      for (unsigned k = 0; k < jobs; ++k) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      if (workers_.empty()) throw std::bad_alloc();
+    }
   }
   ~BatchRun() {
     {
@@ -334,7 +344,9 @@ class BatchRun {
   /// Series i's lines once they are ready, or none after a tick.
   std::optional<Finished> take(std::size_t i) {
     std::unique_lock lock(mutex_);
-    if (!seriesReady_.wait_for(lock, WAIT_TICK, [&] { return finished_[i].ready; })) return std::nullopt;
+    if (!seriesReady_.wait_for(lock, WAIT_TICK, [&] { return finished_[i].ready || failure_; })) return std::nullopt;
+    // What a worker could not keep for itself ends the run here, on the main thread.
+    if (failure_) std::rethrow_exception(failure_);
     Finished taken = std::move(finished_[i]);
     finished_[i] = Finished{};
     written_ = i + 1;
@@ -344,7 +356,23 @@ class BatchRun {
   }
 
  private:
-  void work() {
+  // Nothing may leave a thread's function: what the series' own rows could
+  // not hold (a shortage while writing them) is kept for the main thread.
+  void work() noexcept {
+    try {
+      workOnSeries();
+    } catch (...) {
+      {
+        std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+        stopping_ = true;
+      }
+      seriesReady_.notify_all();
+      roomForWork_.notify_all();
+    }
+  }
+
+  void workOnSeries() {
     while (true) {
       const std::size_t i = next_.fetch_add(1);
       if (i >= items_.size()) return;
@@ -400,6 +428,7 @@ class BatchRun {
   std::atomic<std::size_t> next_{0};
   std::size_t written_ = 0;
   bool stopping_ = false;
+  std::exception_ptr failure_;  // the first a worker threw
   std::mutex mutex_;
   std::mutex readLock_;
   std::ostringstream discardedWarnings_;
@@ -536,6 +565,11 @@ int runBatchCommand(std::span<const std::string_view> arguments) {
     std::cerr << PROGRAM_NAME << ": " << failure.message << "\n";
   } catch (const InputError& error) {
     std::cerr << PROGRAM_NAME << ": " << error.what() << "\n";
+  } catch (const std::bad_alloc&) {
+    // From the main thread or handed over by a worker; the rows written so
+    // far are whole.
+    std::cerr << std::flush;
+    reportMemoryShortage();
   }
   return EXIT_SOME_FAILED;
 }

@@ -21,6 +21,7 @@
 #include "dftkit/draw/prewhiten_picture.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
+#include "dftkit/io/memory_shortage.h"
 #include "dftkit/io/number_text.h"
 #include "dftkit/io/phase_input.h"
 #include "dftkit/io/real_records.h"
@@ -268,10 +269,10 @@ int run(std::span<const std::string_view> arguments, bool outputClosed) {
     std::cerr << PROGRAM_NAME << ": " << error.what() << "\n";
     return EXIT_FILE_FAILURE;
   } catch (const std::bad_alloc&) {
-    // From any thread: the spectra's workers hand theirs to this one. The
-    // message is a literal, since building a text may need the memory that
-    // ran out; a file being written was removed on the way here.
-    std::cerr << PROGRAM_NAME << ": out of memory: the process may not use as much as this input needs\n";
+    // From any thread: the spectra's workers hand theirs to this one. A file
+    // being written was removed on the way here.
+    std::cerr << std::flush;
+    reportMemoryShortage();
     return EXIT_FILE_FAILURE;
   }
 }

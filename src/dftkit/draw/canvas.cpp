@@ -4,10 +4,9 @@
 #include <cairo-svg.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 #include "dftkit/io/whole_file.h"
+#include "dftkit/science/memory_room.h"
 
 namespace dft::kit {
 namespace {
@@ -71,11 +70,7 @@ void Canvas::check(cairo_status_t status) const {
   if (status != CAIRO_STATUS_SUCCESS) throw OutputError("cannot write " + path_ + ": " + cairo_status_to_string(status));
 }
 
-void ensureDrawingRoom() {
-  void* room = std::malloc(DRAWING_ROOM);
-  if (!room) throw std::bad_alloc();
-  std::free(room);
-}
+void ensureDrawingRoom() { science::ensureMemoryRoom(DRAWING_ROOM); }
 
 void strokeCurve(cairo_t* cr, std::span<const DevicePoint> points) {
   const std::vector<DevicePoint> thinned = thinToColumns(points);

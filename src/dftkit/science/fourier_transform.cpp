@@ -8,8 +8,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "dftkit/science/memory_room.h"
+
 namespace dft::science {
 namespace {
+
+// More than an estimated plan of one length takes besides its tables, with
+// margin for what other threads take meanwhile.
+constexpr std::size_t PLANNER_ROOM = 16u << 20;
 
 // FFTW's planner keeps global state: one plan is made or destroyed at a time,
 // whichever thread asks.
@@ -31,6 +37,14 @@ FourierTransform::FourierTransform(std::size_t length) : length_(length), data_(
   auto* buffer = reinterpret_cast<fftw_complex*>(data_);
   {
     const std::lock_guard<std::mutex> lock(plannerLock());
+    // The planner aborts the process when an allocation of its own fails:
+    // the room for its twiddle tables and plans is made sure of first.
+    try {
+      ensureMemoryRoom(PLANNER_ROOM + 2 * sizeof(std::complex<double>) * length);
+    } catch (const std::bad_alloc&) {
+      fftw_free(data_);
+      throw;
+    }
     // FFTW_ESTIMATE: no timing runs, so the plan (and every bit of the
     // result) is the same on every call; measured plans may differ run to run.
     plan_ = fftw_plan_dft_1d(static_cast<int>(length), buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
