@@ -63,6 +63,7 @@ PREVIOUS_RELEASE ?= ac43854
 bench: build
 	JOBS=$(JOBS) tools/build-release $(PREVIOUS_RELEASE) $(BUILD)/previous-release
 	$(BUILD)/bench/dftbench $(BUILD)/dftperiod 3 $(BUILD)/previous-release/dftperiod $(PREVIOUS_RELEASE)
+	@if [ -x $(BUILD)/bench/spectrum_bench ]; then $(BUILD)/bench/spectrum_bench; fi
 	@if [ -x $(BUILD)/bench/prewhiten_bench ]; then $(BUILD)/bench/prewhiten_bench; \
 	else echo "make bench: skipped: $$(sed -n 's/^prewhiten_bench: //p' $(BUILD)/left-out.txt)"; fi
 	@if [ -x $(BUILD)/bench/dftkit_bench ]; then $(BUILD)/bench/dftkit_bench $(BUILD)/dftkit; fi

@@ -9,11 +9,12 @@
 namespace dft::science {
 namespace {
 
-// The crossover, measured on one core and on all (make bench prints both):
-// below it the direct sum's few nanoseconds a pair beat the transform's
-// fixed cost of planning, spreading and the FFT of twice M points.
-constexpr double CROSSOVER_PAIRS = 2e6;
-constexpr std::size_t FEWEST_TIMES = 64;
+// The crossover, measured on one core and on all (make bench prints the
+// table): below it the direct sum's fraction of a nanosecond a pair on all
+// cores beats the transform's cost per frequency (FFTW's plan and its
+// transform of twice M points, on one thread) and per observation.
+constexpr double CROSSOVER_PAIRS = 1e6;
+constexpr std::size_t FEWEST_TIMES = 500;
 constexpr std::size_t FEWEST_FREQUENCIES = 64;
 
 }  // namespace

@@ -29,7 +29,7 @@ struct SpectrumSettings {
 };
 
 /// Whether the automatic choice takes the non-uniform FFT for N times and M
-/// frequencies: when N M is large and both are past a few hundred.
+/// frequencies: from 10^6 pairs, 500 times and 64 frequencies on.
 /// nonUniformPays(200, 1001) is false; nonUniformPays(10000, 50001) true.
 bool nonUniformPays(std::size_t times, std::size_t frequencies);
 

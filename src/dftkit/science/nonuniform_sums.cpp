@@ -17,11 +17,12 @@ namespace {
 // are spread into the bin's own stretch of grid (in the first-level cache), so
 // threads never write the same point, and the stretches are added up in one
 // fixed order: the bits do not depend on the number of threads.
-constexpr std::size_t BIN = 1024;
+constexpr std::size_t BIN = 128;
 // The kernel's transform is computed this many frequencies at a time.
 constexpr std::size_t DECONVOLUTION_CHUNK = 512;
-// Observations a thread is worth starting for.
-constexpr std::size_t OBSERVATIONS_PER_THREAD = 8192;
+// Observations, or frequencies, a thread is worth starting for.
+constexpr std::size_t OBSERVATIONS_PER_THREAD = 32768;
+constexpr std::size_t FREQUENCIES_PER_THREAD = 32768;
 // The observations are placed in blocks of at least this many, at most this
 // many blocks (their table of counts per bin stays small).
 constexpr std::size_t FEWEST_PER_BLOCK = 16384;
@@ -99,9 +100,13 @@ SpreadBin spreaderFor(int width) {
   return spreadBin<16>;
 }
 
-unsigned usefulThreads(unsigned asked, std::size_t observations, std::size_t bins) {
+// A thread is worth starting for about a millisecond of work: spreading 32,768
+// observations, or the kernel's transform and the division by it at as many
+// frequencies (more threads on a loaded machine only wait for each other).
+unsigned usefulThreads(unsigned asked, std::size_t observations, std::size_t frequencies) {
   const unsigned available = asked ? asked : std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t useful = std::max<std::size_t>(1, std::min(bins, observations / OBSERVATIONS_PER_THREAD));
+  const std::size_t useful =
+      std::max({std::size_t{1}, observations / OBSERVATIONS_PER_THREAD, frequencies / FREQUENCIES_PER_THREAD});
   return static_cast<unsigned>(std::min<std::size_t>(available, useful));
 }
 
@@ -130,7 +135,7 @@ NonUniformSums::NonUniformSums(std::span<const double> times, const FrequencyGri
   fine_ = FourierTransform::fastLength(std::max<std::size_t>(2 * grid.count, 2 * static_cast<std::size_t>(kernel_.width())));
   centre_ = grid.count / 2;
   const std::size_t bins = (fine_ + BIN - 1) / BIN;
-  threads_ = usefulThreads(threads, times.size(), bins);
+  threads_ = usefulThreads(threads, times.size(), grid.count);
   placeObservations(times);
   planDeconvolution();
   binGrids_.resize(bins * (BIN + static_cast<std::size_t>(kernel_.width()) - 1));

@@ -29,10 +29,10 @@ constexpr int DEGREE_PAST_WIDTH = 5;
 // Gauss-Legendre nodes for the integral over [0, 1] (the kernel is even, so
 // half the interval does), taken in u with z = sin(u): the semicircle's root
 // at z = 1 becomes cos(u), and the integrand exp(beta (cos u - 1)) cos(theta
-// width sin(u) / 2) cos(u) is smooth, so 64 nodes reach rounding level for
-// the at most two turns of the cosine. 64 is one of GSL's tabulated orders
+// width sin(u) / 2) cos(u) is smooth, so 32 nodes reach rounding level for
+// the at most two turns of the cosine. 32 is one of GSL's tabulated orders
 // (for other orders it computes the nodes, not always to full precision).
-constexpr std::size_t QUADRATURE_NODES = 64;
+constexpr std::size_t QUADRATURE_NODES = 32;
 
 struct Quadrature {
   std::vector<double> nodes, weights;

@@ -50,15 +50,19 @@ class SpreadingKernel {
     const Quad fraction = {s, s, s, s};
     const double* row = polynomials_.data() + degree_ * WIDEST;
     Quad value[QUADS];
+    // Unrolled, so that the values stay in registers from power to power.
+#pragma GCC unroll 4
     for (std::size_t q = 0; q < QUADS; ++q) __builtin_memcpy(&value[q], row + 4 * q, sizeof(Quad));
     for (int k = degree_; k > 0; --k) {
       row -= WIDEST;
+#pragma GCC unroll 4
       for (std::size_t q = 0; q < QUADS; ++q) {
         Quad coefficient;
         __builtin_memcpy(&coefficient, row + 4 * q, sizeof(Quad));
         value[q] = value[q] * fraction + coefficient;
       }
     }
+#pragma GCC unroll 4
     for (std::size_t q = 0; q < QUADS; ++q) __builtin_memcpy(out + 4 * q, &value[q], sizeof(Quad));
   }
 
