@@ -270,14 +270,16 @@ class TableOutput {
     }
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0666);
     if (fd_ < 0) throw OutputFailure{"cannot write " + path + ": " + std::strerror(errno)};
-    owned_ = true;
+    struct stat status{};
+    owned_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+    closeAtEnd_ = true;
     if (resume && (::ftruncate(fd_, keep) != 0 || ::lseek(fd_, keep, SEEK_SET) < 0)) {
       throw OutputFailure{"cannot continue " + path + ": " + std::strerror(errno)};
     }
     size_ = resume ? keep : 0;
   }
   ~TableOutput() {
-    if (owned_) ::close(fd_);
+    if (closeAtEnd_) ::close(fd_);
   }
   TableOutput(const TableOutput&) = delete;
   TableOutput& operator=(const TableOutput&) = delete;
@@ -293,18 +295,17 @@ class TableOutput {
       size_ += static_cast<off_t>(text.size());
       return;
     }
-    if (owned_) {
-      if (::ftruncate(fd_, size_) != 0) {
-        // The file keeps a part of the series; a resume drops it.
-      }
-    }
-    throw OutputFailure{"cannot write " + path_ + ": " + std::strerror(result.error)};
+    // A cut that fails too leaves part of the series, which a resume drops.
+    const bool cut = !owned_ || ::ftruncate(fd_, size_) == 0;
+    throw OutputFailure{"cannot write " + path_ + ": " + std::strerror(result.error) +
+                        (cut ? "" : "; it ends in part of a series, which --resume does again")};
   }
 
  private:
   std::string path_;
   int fd_ = -1;
-  bool owned_ = false;
+  bool owned_ = false;       // a regular file, cut back to whole series on a failed write
+  bool closeAtEnd_ = false;  // opened here, not standard output
   off_t size_ = 0;
 };
 
@@ -415,8 +416,7 @@ class BatchRun {
     }
     Finished done;
     for (const BatchRow& row : rows) done.text += rowText(settings_.mode, encoding_, row);
-    const BatchCell& status = rows.back().cells[4];
-    done.failed = !(std::holds_alternative<std::string>(status) && std::get<std::string>(status) == STATUS_OK);
+    done.failed = !seriesSucceeded(rows);
     return done;
   }
 

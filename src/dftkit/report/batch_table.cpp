@@ -117,6 +117,12 @@ double floatDecimal(float value) {
 
 }  // namespace
 
+bool seriesSucceeded(const std::vector<BatchRow>& rows) {
+  if (rows.empty()) return false;
+  const std::string* status = std::get_if<std::string>(&rows.back().cells[STATUS]);
+  return status != nullptr && *status == STATUS_OK;
+}
+
 std::vector<std::string> batchColumns(BatchMode mode) {
   std::vector<std::string> columns = {"id", "row", "n", "span", "status", "message"};
   if (mode == BatchMode::Sweep) {

@@ -34,6 +34,9 @@ inline constexpr std::string_view SUMMARY_ROW = "summary";
 inline constexpr std::string_view STATUS_OK = "ok";
 inline constexpr std::string_view STATUS_FAILED = "failed";
 
+/// Whether a series' last row says it was analysed: status ok.
+bool seriesSucceeded(const std::vector<BatchRow>& rows);
+
 /// The columns: id, row, n, span, status, message, then for prewhiten epoch,
 /// zero_point, zero_point_error, residual_rms, found, the frequency columns
 /// of the prewhitening table and mark; for sweep frequencies, step, period, error.
