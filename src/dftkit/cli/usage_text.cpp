@@ -21,6 +21,7 @@ std::string usageText(std::optional<Subcommand> subcommand) {
            "                                     many series in one call, one table of results\n"
            "\n"
            "OUT ends in .svg, .png or .pdf; without -o the picture is FILE's name with .png.\n"
+           "FILE - reads standard input (a picture of it needs -o).\n"
            "'dftkit SUBCOMMAND --help' tells more; 'dftkit --version' prints the version.\n";
   }
   switch (*subcommand) {

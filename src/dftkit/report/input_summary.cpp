@@ -27,7 +27,8 @@ std::string inputLine(const SeriesReport& input) {
   if (input.layout == InputLayout::DataRecords && input.errorColumn.empty() && input.dropped == 0) return "";
   std::string line = "input: " + layoutText(input) + "; time " + input.timeColumn;
   if (!input.timeReference.empty()) line += " (" + input.timeReference + ")";
-  line += ", value " + input.valueColumn + ", weights " + weightsText(input);
+  line += ", value " + input.valueColumn;
+  line += input.errorColumn.empty() ? ", no errors" : ", errors " + input.errorColumn;
   if (input.errorsUnasked) line += " (taken by default; --no-weights to ignore)";
   if (input.dropped > 0) {
     line += "; " + std::to_string(input.dropped) + (input.dropped == 1 ? " row" : " rows") + " dropped (" +

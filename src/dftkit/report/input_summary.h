@@ -1,5 +1,5 @@
 // What a table says of the file its series came from: the layout, the
-// columns, the weights and the rows dropped.
+// columns, the errors and the rows dropped.
 #pragma once
 
 #include <string>
@@ -16,8 +16,8 @@ std::string weightsText(const SeriesReport& input);
 
 /// One line for the table's heading, empty for the dialogue's records read
 /// whole (nothing to say beyond the count): "input: text table; time bjd,
-/// value mag, weights 1 / mag_err^2 (taken by default; --no-weights to
-/// ignore); 2 rows dropped (a NaN or an empty field)".
+/// value mag, errors mag_err (taken by default; --no-weights to ignore); 2
+/// rows dropped (a NaN or an empty field)".
 std::string inputLine(const SeriesReport& input);
 
 }  // namespace dft::kit
