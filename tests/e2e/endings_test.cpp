@@ -247,6 +247,12 @@ TEST(FileName, BlankNamesArgumentsAndDevices) {
        .out = joined(THROUGH_WORKING) + CRLF + blankNamePrompt(1) + blankNamePrompt(1) + CRLF +
               pipedStop(afterWorking),
        .status = 0, .files = {dataFile("A.DAT"), spectrumFile(4)}},
+      // A blank data file name takes an argument at each opening: the scan's
+      // and the sweep's, so a long name is given twice and nothing is asked.
+      {.corner = "BlankDataNameTakesAnArgumentAtEachOpening", .dataName = "A.DAT", .data = FLAT_DATA,
+       .args = {"A.DAT", "A.DAT"}, .answers = ask("", "5", "S.DAT", "4") + "N\nN\n",
+       .out = pipedStop(THROUGH_WORKING + afterWorking), .status = 0,
+       .files = {dataFile("A.DAT"), spectrumFile(4)}},
       {.corner = "InputEndsAtTheBlankNamePrompt", .dataName = "A.DAT", .data = FLAT_DATA, .args = {"A.DAT"},
        .answers = ask("", "5", "S.DAT", "4"),
        .out = joined(THROUGH_WORKING) + CRLF + blankNamePrompt(1) + CRLF, .report = "F6501: READ(CON)" + END_OF_FILE,
@@ -263,6 +269,9 @@ TEST(FileName, BlankNamesArgumentsAndDevices) {
       {.corner = "ConsoleAsDataFileCannotBeRewound", .dataName = "CON",
        .answers = ask("CON", "5", "S.DAT", "4") + "1 2\n", .out = pipedFailure(THROUGH_WORKING),
        .report = "F6403: REWIND(CON)\r\n- a device cannot be rewound", .files = {}},
+      {.corner = "NullDeviceAsDataFileHasNothingToRead", .dataName = "NUL",
+       .answers = ask("NUL", "5", "S.DAT", "4"), .out = pipedFailure(THROUGH_WORKING),
+       .report = "F6501: READ(NUL)" + END_OF_FILE, .files = {}},
       {.corner = "NullDeviceAsPhaseFile", .data = FLAT_DATA, .answers = flatRun + "S\nNUL.DAT\nN\n",
        .out = pipedStop(THROUGH_WORKING + FLAT_REPORT + FOLD_QUESTION + folded("NUL.DAT") + CLOSING),
        .status = 0, .files = {dataFile(), spectrumFile(4)}},
