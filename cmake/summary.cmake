@@ -24,7 +24,11 @@ function(dft_summary_part)
     set(built OFF)
   endif()
   string(REPLACE ";" " " packages "${PART_PACKAGES}")
-  set_property(GLOBAL APPEND PROPERTY DFT_SUMMARY_PARTS "${PART_KEY}")
+  # A part declared again keeps its place and takes the new state.
+  get_property(keys GLOBAL PROPERTY DFT_SUMMARY_PARTS)
+  if(NOT PART_KEY IN_LIST keys)
+    set_property(GLOBAL APPEND PROPERTY DFT_SUMMARY_PARTS "${PART_KEY}")
+  endif()
   set_property(GLOBAL PROPERTY DFT_SUMMARY_${PART_KEY} "${built}|${PART_TEXT}|${packages}|${PART_OPTION}")
 endfunction()
 
