@@ -144,14 +144,16 @@ TEST(FileSizeLimit, StandardOutputPastTheLimitIsAFullDevice) {
 
 // ---- Termination signals -----------------------------------------------------------
 
-/// 2000 observations and 100000 trial frequencies: a sweep of many seconds.
-const std::string LONG_SWEEP = ask("D.DAT", "2000", "S.DAT", "100000");
+/// 20000 observations and 100000 trial frequencies: 2 x 10^9 pairs, a sweep of
+/// many seconds even on every core of a fast machine, so the signal always
+/// comes in the middle of it (the run ends at the signal, so it costs nothing).
+const std::string LONG_SWEEP = ask("D.DAT", "20000", "S.DAT", "100000");
 
 // Signalled while the sweep writes the spectrum, the run writes out the records
 // it holds, leaves the spectrum with whole records only, ends the open
 // "TREBALLANT..." line and ends as killed by the signal.
 TEST(Signal, DuringTheSweepLeavesWholeRecords) {
-  const std::string data = periodicSamples(2000);
+  const std::string data = periodicSamples(20000);
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::strsignal(signalNumber));
     e2e::ScratchDir dir;
