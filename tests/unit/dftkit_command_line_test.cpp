@@ -35,21 +35,21 @@ TEST(PlotCommandLineTest, Accepted) {
   const Options prewhiten = parse({"prewhiten", "D.DAT", "--fmax", "5", "--oversample=20", "--count", "3",
                                    "--format", "csv", "--residuals", "R.DAT", "--plot", "p.svg", "--snr", "5"});
   EXPECT_EQ(prewhiten.subcommand, Subcommand::Prewhiten);
-  EXPECT_EQ(prewhiten.prewhiten.fmax, 5.0);
-  EXPECT_EQ(prewhiten.prewhiten.fmin, 0.0);
-  EXPECT_EQ(prewhiten.prewhiten.oversample, 20.0);
-  EXPECT_EQ(prewhiten.prewhiten.count, 3u);
-  EXPECT_EQ(prewhiten.prewhiten.snr, 5.0);
-  EXPECT_EQ(prewhiten.prewhiten.box, 2.0);
+  EXPECT_EQ(prewhiten.prewhiten.request.fmax, 5.0);
+  EXPECT_EQ(prewhiten.prewhiten.request.fmin, 0.0);
+  EXPECT_EQ(prewhiten.prewhiten.request.oversample, 20.0);
+  EXPECT_EQ(prewhiten.prewhiten.request.count, 3u);
+  EXPECT_EQ(prewhiten.prewhiten.request.snr, 5.0);
+  EXPECT_EQ(prewhiten.prewhiten.request.box, 2.0);
   EXPECT_EQ(prewhiten.prewhiten.table, TableFormat::Csv);
   EXPECT_EQ(prewhiten.prewhiten.residuals, "R.DAT");
   EXPECT_EQ(prewhiten.prewhiten.plotFormat, ImageFormat::Svg);
   EXPECT_EQ(prewhiten.output, "");  // no picture of its own
-  EXPECT_EQ(prewhiten.prewhiten.monteCarloRuns, 0u);  // no Monte-Carlo errors unless asked
-  EXPECT_EQ(prewhiten.prewhiten.seed, 1u);
+  EXPECT_EQ(prewhiten.prewhiten.request.monteCarloRuns, 0u);  // no Monte-Carlo errors unless asked
+  EXPECT_EQ(prewhiten.prewhiten.request.seed, 1u);
   const Options monteCarlo = parse({"prewhiten", "D.DAT", "--mc", "200", "--seed=42"});
-  EXPECT_EQ(monteCarlo.prewhiten.monteCarloRuns, 200u);
-  EXPECT_EQ(monteCarlo.prewhiten.seed, 42u);
+  EXPECT_EQ(monteCarlo.prewhiten.request.monteCarloRuns, 200u);
+  EXPECT_EQ(monteCarlo.prewhiten.request.seed, 42u);
 
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_FALSE(parse({"--help"}).subcommand);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "analysis/sweep_plan.h"
+#include "dftkit/cli/command_line.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/input_error.h"
@@ -30,11 +31,11 @@
 #include "dftkit/io/program_name.h"
 #include "dftkit/io/table_groups.h"
 #include "dftkit/report/batch_series.h"
+#include "recordio/process_start.h"
 #include "runtime/file_system.h"
 #include "runtime/interruption.h"
 #include "runtime/progress_line.h"
 #include "runtime/terminal.h"
-#include "recordio/process_start.h"
 
 namespace dft::kit {
 namespace {
@@ -115,15 +116,7 @@ void addOptions(CLI::App& app, BatchOptions& options) {
   app.add_flag("--no-weights", columns.noWeights);
   app.add_option("--observations", options.observations);
   app.add_option("--epoch", options.settings.request.epoch);
-  app.add_option("--fmin", prewhiten.fmin)->check(CLI::NonNegativeNumber);
-  app.add_option("--fmax", prewhiten.fmax)->check(CLI::PositiveNumber);
-  app.add_option("--oversample", prewhiten.oversample)->check(CLI::Range(1.0, 1e6));
-  app.add_option("--count", prewhiten.count)->check(CLI::Range(std::size_t{1}, std::size_t{100000}));
-  app.add_option("--snr", prewhiten.snr)->check(CLI::PositiveNumber);
-  app.add_option("--box", prewhiten.box)->check(CLI::PositiveNumber);
-  app.add_option("--resolution", prewhiten.resolution)->check(CLI::PositiveNumber);
-  app.add_option("--mc", prewhiten.monteCarloRuns)->check(CLI::Range(std::size_t{0}, std::size_t{1000000}));
-  app.add_option("--seed", prewhiten.seed);
+  addPrewhitenRequestOptions(app, prewhiten);
   app.add_option("--frequencies", options.settings.frequencies)->check(CLI::Range(1, 2147483647));
 }
 

@@ -80,15 +80,7 @@ void addPhaseOptions(CLI::App& command, Options& options) {
 }
 
 void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
-  command.add_option("--fmin", options.fmin)->check(numberAbove(0, true, "a frequency of at least 0"));
-  command.add_option("--fmax", options.fmax)->check(numberAbove(0, false, "a positive frequency"));
-  command.add_option("--oversample", options.oversample)->check(numberAbove(1, true, "a number of at least 1"));
-  command.add_option("--count", options.count)->check(wholeAtLeast(1));
-  command.add_option("--snr", options.snr)->check(numberAbove(0, false, "a positive number"));
-  command.add_option("--box", options.box)->check(numberAbove(0, false, "a positive width in cycles per day"));
-  command.add_option("--resolution", options.resolution)->check(numberAbove(0, false, "a positive number"));
-  command.add_option("--mc", options.monteCarloRuns)->check(wholeAtLeast(2));
-  command.add_option("--seed", options.seed)->check(wholeAtLeast(0));
+  addPrewhitenRequestOptions(command, options.request);
   command.add_option("--format", options.table)
       ->transform(CLI::CheckedTransformer(std::map<std::string, TableFormat>{{"text", TableFormat::Text},
                                                                              {"table", TableFormat::Text},
@@ -150,7 +142,7 @@ void settleOutput(Options& options) {
 }
 
 void checkRanges(const Options& options) {
-  const PrewhitenOptions& prewhiten = options.prewhiten;
+  const PrewhitenRequest& prewhiten = options.prewhiten.request;
   if (prewhiten.fmax && *prewhiten.fmax <= prewhiten.fmin) {
     throw UsageError("--fmax must lie above --fmin", Subcommand::Prewhiten);
   }
@@ -186,6 +178,18 @@ void refuseExtras(const std::vector<std::string>& extras, Subcommand subcommand)
 }
 
 }  // namespace
+
+void addPrewhitenRequestOptions(CLI::App& command, PrewhitenRequest& request) {
+  command.add_option("--fmin", request.fmin)->check(numberAbove(0, true, "a frequency of at least 0"));
+  command.add_option("--fmax", request.fmax)->check(numberAbove(0, false, "a positive frequency"));
+  command.add_option("--oversample", request.oversample)->check(numberAbove(1, true, "a number of at least 1"));
+  command.add_option("--count", request.count)->check(wholeAtLeast(1));
+  command.add_option("--snr", request.snr)->check(numberAbove(0, false, "a positive number"));
+  command.add_option("--box", request.box)->check(numberAbove(0, false, "a positive width in cycles per day"));
+  command.add_option("--resolution", request.resolution)->check(numberAbove(0, false, "a positive number"));
+  command.add_option("--mc", request.monteCarloRuns)->check(wholeAtLeast(2));
+  command.add_option("--seed", request.seed)->check(wholeAtLeast(0));
+}
 
 void addSeriesOptions(CLI::App& command, SeriesRequest& request) {
   command.add_option("--observations", request.observations)->check(wholeAtLeast(1));

@@ -13,6 +13,7 @@
 #include "dftkit/io/program_name.h"
 #include "dftkit/io/series_input.h"
 #include "dftkit/report/prewhiten_report.h"
+#include "dftkit/report/prewhiten_settings.h"
 
 namespace CLI {
 class App;
@@ -29,15 +30,7 @@ inline constexpr std::size_t DEFAULT_TOP = 5;
 /// What prewhiten is asked for; a frequency in cycles per day. N is the
 /// number of observations and T the days they span.
 struct PrewhitenOptions {
-  double fmin = 0;             ///< the lowest frequency searched
-  std::optional<double> fmax;  ///< none: half the mean sampling rate, N / (2 T)
-  double oversample = 10;      ///< grid steps per resolution 1 / T
-  std::optional<std::size_t> count;  ///< none: until the signal-to-noise limit
-  double snr = 4;              ///< the signal-to-noise limit of a peak
-  double box = 2;         ///< width of the noise box, cycles per day
-  double resolution = 1;  ///< harmonic and combination tolerance, in units of 1 / T
-  std::size_t monteCarloRuns = 0;  ///< --mc: refits for Monte-Carlo errors; 0: none
-  std::uint64_t seed = 1;          ///< --seed: of the Monte-Carlo resampling
+  PrewhitenRequest request;  ///< the search, the stopping rule and the errors
   TableFormat table = TableFormat::Text;
   std::string residuals;  ///< empty: none written
   std::string model;      ///< the fitted curve on a fine grid; empty: none written
@@ -86,6 +79,11 @@ class UsageError : public std::runtime_error {
 /// Adds the options of a data file's reading to a subcommand: --observations,
 /// --time, --value, --error (a column's number or name), --no-weights, --epoch.
 void addSeriesOptions(CLI::App& command, SeriesRequest& request);
+
+/// Adds the prewhitening's own options (--fmin, --fmax, --oversample, --count,
+/// --snr, --box, --resolution, --mc, --seed) to `command`, each checked as
+/// it is read: prewhiten and batch take them alike.
+void addPrewhitenRequestOptions(CLI::App& command, PrewhitenRequest& request);
 
 /// Parses the arguments after the program name; throws UsageError.
 /// {"phase", "FASE.DAT", "--period", "11.21", "-o", "f.svg"} gives the phase

@@ -143,9 +143,7 @@ void refuseOverwrites(const Options& options) {
 
 science::PrewhitenSettings settingsFor(const PrewhitenOptions& asked, const science::DataSeries& series) {
   try {
-    return prewhitenSettings({asked.fmin, asked.fmax, asked.oversample, asked.count, asked.snr, asked.box,
-                              asked.resolution, asked.monteCarloRuns, asked.seed},
-                             series);
+    return prewhitenSettings(asked.request, series);
   } catch (const SettingsError& error) {
     throw UsageError(error.what(), Subcommand::Prewhiten);
   }
