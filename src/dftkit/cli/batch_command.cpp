@@ -135,12 +135,7 @@ BatchOptions parseBatch(std::span<const std::string_view> arguments) {
   BatchOptions options;
   CLI::App app{"", std::string(PROGRAM_NAME) + " batch"};
   addOptions(app, options);
-  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::ParseError& error) {
-    throw BatchUsageError{error.what()};
-  }
+  if (const std::optional<std::string> refusal = parseRefusal(app, arguments)) throw BatchUsageError{*refusal};
   if (options.help) return options;
   options.settings.mode = options.mode == "sweep" ? BatchMode::Sweep : BatchMode::Prewhiten;
   options.settings.request.observations = observationsOf(options.observations);

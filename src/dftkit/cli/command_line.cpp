@@ -191,6 +191,15 @@ void addPrewhitenRequestOptions(CLI::App& command, PrewhitenRequest& request) {
   command.add_option("--seed", request.seed)->check(wholeAtLeast(0));
 }
 
+std::optional<std::string> parseRefusal(CLI::App& command, std::span<const std::string_view> arguments) {
+  try {
+    command.parse(reversedArguments(arguments));
+  } catch (const CLI::ParseError& error) {
+    return std::string(error.what());
+  }
+  return std::nullopt;
+}
+
 void addSeriesOptions(CLI::App& command, SeriesRequest& request) {
   command.add_option("--observations", request.observations)->check(wholeAtLeast(1));
   command.add_option("--time", request.columns.time)->check(columnName());

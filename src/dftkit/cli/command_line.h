@@ -80,6 +80,11 @@ class UsageError : public std::runtime_error {
 /// --time, --value, --error (a column's number or name), --no-weights, --epoch.
 void addSeriesOptions(CLI::App& command, SeriesRequest& request);
 
+/// Parses a subcommand's `arguments` (those after its name) with `command`.
+/// Returns CLI11's message when it refuses them, none when they parsed:
+/// {"--jobs", "x"} for a --jobs that takes a number gives its complaint.
+std::optional<std::string> parseRefusal(CLI::App& command, std::span<const std::string_view> arguments);
+
 /// Adds the prewhitening's own options (--fmin, --fmax, --oversample, --count,
 /// --snr, --box, --resolution, --mc, --seed) to `command`, each checked as
 /// it is read: prewhiten and batch take them alike.

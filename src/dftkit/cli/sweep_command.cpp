@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/analysis_cycle.h"
+#include "dftkit/cli/command_line.h"
 #include "analysis/phase_folding.h"
 #include "dftkit/io/program_name.h"
 #include "recordio/device_names.h"
@@ -75,12 +76,7 @@ SweepOptions parseSweep(std::span<const std::string_view> arguments) {
   app.add_option("--format", options.format)
       ->transform(CLI::CheckedTransformer(std::map<std::string, ResultFormat>{
           {"text", ResultFormat::Text}, {"csv", ResultFormat::Csv}, {"json", ResultFormat::Json}}));
-  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::ParseError& error) {
-    throw SweepUsageError{error.what()};
-  }
+  if (const std::optional<std::string> refusal = parseRefusal(app, arguments)) throw SweepUsageError{*refusal};
   if (options.help) return options;
   if (options.data.empty()) throw SweepUsageError{"the data file is missing"};
   if (app.count("--observations") == 0) throw SweepUsageError{"--observations N is needed"};
