@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <chrono>
 #include <cstdio>
@@ -26,22 +27,31 @@ std::string shellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
-// A tmux server of this test's own, on its own socket, removed at the end.
+// A tmux server of one run's own, on a socket named for this process and the
+// run, removed at the end. Each run needs its own socket: a server told to
+// end can still be closing when the next run starts one, and a session asked
+// of that server dies with it, so the run would never end.
 class TmuxServer {
  public:
-  TmuxServer() : socket_("dftsweep-" + std::to_string(::getpid())) {}
+  explicit TmuxServer(const std::string& run) : socket_("dftsweep-" + std::to_string(::getpid()) + "-" + run) {}
   ~TmuxServer() { run("kill-server"); }
 
-  std::string run(const std::string& arguments) const {
-    std::string command = "tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null";
+  std::string run(const std::string& arguments) const { return runWithStatus(arguments).output; }
+
+  struct Outcome {
+    int status = -1;
     std::string output;
+  };
+  Outcome runWithStatus(const std::string& arguments) const {
+    std::string command = "tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>&1";
+    Outcome outcome;
     if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
       char buffer[4096];
       std::size_t got;
-      while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-      ::pclose(pipe);
+      while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, got);
+      outcome.status = ::pclose(pipe);
     }
-    return output;
+    return outcome;
   }
 
  private:
@@ -49,6 +59,8 @@ class TmuxServer {
 };
 
 struct ScreenRun {
+  bool started = false;  // tmux took the session
+  std::string startReport;  // what tmux said when it did not
   bool ended = false;
   bool showedProgress = false;
   std::string screen;  // history and visible lines, as rendered
@@ -66,17 +78,35 @@ std::vector<Typed> answersFor(const char* frequencies) {
           {"ESTUDIAR:", frequencies},         {"FASE (S/N)?", "N"},         {"ALTRE ARXIU (S/N)?", "N"}};
 }
 
+// The setting as a socket name may hold it: "DFTPERIOD_THREADS=2" gives "DFTPERIOD_THREADS-2".
+std::string socketLabel(const std::string& setting) {
+  std::string label = setting;
+  for (char& c : label) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '-';
+  }
+  return label;
+}
+
+// What a run that never ended shows, for the failure's message.
+std::string whyNotEnded(const ScreenRun& run) {
+  if (!run.started) return "tmux refused the session: " + run.startReport;
+  return "the run had not ended; its screen:\n" + run.screen;
+}
+
 // Runs the program in an 80 x 8 pane, so that "TREBALLANT..." stands on the
 // last row and the progress line scrolls the screen. The answers are typed
 // on the terminal, each once its prompt shows (`typed`), or come from a file
 // (standard input a file, standard output the terminal).
 ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::vector<Typed>& answers, const std::string& setting, bool typed) {
-  TmuxServer tmux;
+  TmuxServer tmux(socketLabel(setting));
   const std::string script = "cd " + shellQuoted(dir.path()) + " && " + setting + " LC_ALL=C " +
                              shellQuoted(e2e::programPath()) + (typed ? "" : " <ANSWERS.TXT") +
                              "; echo $? >STATUS.TXT; sleep 300";
-  tmux.run("new-session -d -x 80 -y 8 -s sweep " + shellQuoted(script));
   ScreenRun result;
+  const TmuxServer::Outcome started = tmux.runWithStatus("new-session -d -x 80 -y 8 -s sweep " + shellQuoted(script));
+  result.started = started.status == 0;
+  result.startReport = started.output;
+  if (!result.started) return result;
   std::size_t nextAnswer = typed ? 0 : answers.size();
   const Clock::time_point limit = Clock::now() + std::chrono::seconds(180);
   while (Clock::now() < limit && !dir.exists("STATUS.TXT")) {
@@ -125,11 +155,11 @@ TEST_P(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
   e2e::ScratchDir dir;
   writeSweep(dir, LONG_BLOCKS);
   const ScreenRun threaded = runOnScreen(dir, LONG_BLOCKS, "DFTPERIOD_THREADS=2", typed);
-  ASSERT_TRUE(threaded.ended);
+  ASSERT_TRUE(threaded.ended) << whyNotEnded(threaded);
   const std::string threadedSpectrum = dir.readFile("S.DAT");
   ::unlink(dir.pathOf("STATUS.TXT").c_str());
   const ScreenRun mainThread = runOnScreen(dir, LONG_BLOCKS, "DFTPERIOD_THREADS=1", typed);
-  ASSERT_TRUE(mainThread.ended);
+  ASSERT_TRUE(mainThread.ended) << whyNotEnded(mainThread);
   EXPECT_TRUE(threaded.showedProgress);
   EXPECT_NE(threaded.screen.find("TREBALLANT..."), std::string::npos);
   EXPECT_NE(threaded.screen.find("Stop - Program terminated."), std::string::npos);
@@ -145,11 +175,11 @@ TEST_P(SweepProgress, NotShownByOnePassPerFrequency) {
   e2e::ScratchDir dir;
   writeSweep(dir, LONG_ONE_PASS);
   const ScreenRun onePass = runOnScreen(dir, LONG_ONE_PASS, "DFTPERIOD_ONE_PASS=1", typed);
-  ASSERT_TRUE(onePass.ended);
+  ASSERT_TRUE(onePass.ended) << whyNotEnded(onePass);
   const std::string onePassSpectrum = dir.readFile("S.DAT");
   ::unlink(dir.pathOf("STATUS.TXT").c_str());
   const ScreenRun threaded = runOnScreen(dir, LONG_ONE_PASS, "DFTPERIOD_THREADS=2", typed);
-  ASSERT_TRUE(threaded.ended);
+  ASSERT_TRUE(threaded.ended) << whyNotEnded(threaded);
   EXPECT_FALSE(onePass.showedProgress);
   EXPECT_NE(onePass.screen.find("TREBALLANT..."), std::string::npos);
   EXPECT_NE(onePass.screen.find("Stop - Program terminated."), std::string::npos);
