@@ -119,6 +119,42 @@ TEST(DftkitInputTest, SpectrumFromStandardInput) {
   EXPECT_TRUE(scratch.exists("s.svg"));
 }
 
+// A spectrum or phase file kept as a table by other tools, with comments and
+// a header, is read as the dialogue's own; a table of times without a period
+// is told how to fold it.
+TEST(DftkitInputTest, SpectrumAndPhaseTablesWithCommentsAndHeader) {
+  e2e::ScratchDir scratch;
+  std::string dialogue, table = "# my own spectrum\nfrequency,period,power,window\n";
+  for (int i = 1; i <= 50; ++i) {
+    const double frequency = 0.01 * i, power = 0.001 + (i == 20 ? 0.5 : 0.0);
+    char record[80];
+    std::snprintf(record, sizeof record, "%16.6f%16.6f%16.6E%16.6f\r\n", frequency, 1 / frequency, power, 0.1);
+    dialogue += record;
+    std::snprintf(record, sizeof record, "%.2f,%.6f,%.6E,0.1\n%s", frequency, 1 / frequency, power,
+                  i == 25 ? "# half way\n" : "");
+    table += record;
+  }
+  scratch.writeFile("S.DAT", dialogue);
+  scratch.writeFile("S.CSV", table + "# the end, without a line end");
+  const RunResult own = dftkit(scratch, {"peaks", "S.DAT"});
+  const RunResult kept = dftkit(scratch, {"peaks", "S.CSV"});
+  ASSERT_TRUE(exitedWith(kept, 0)) << kept.err;
+  EXPECT_EQ(kept.err, "");
+  EXPECT_EQ(kept.out.substr(kept.out.find(':')), own.out.substr(own.out.find(':')));
+  EXPECT_TRUE(exitedWith(dftkit(scratch, {"spectrum", "S.CSV", "-o", "s.svg"}, e2e::Stdin::devNull()), 0));
+  EXPECT_TRUE(scratch.exists("s.svg"));
+
+  scratch.writeFile("P.TXT", "# phases of my star\nphase mag\n0.0 11.5\n0.25 11.4\n0.5 11.6\n0.75 11.5\n");
+  EXPECT_TRUE(exitedWith(dftkit(scratch, {"phase", "P.TXT", "-o", "p.svg"}), 0));
+  EXPECT_TRUE(scratch.exists("p.svg"));
+  scratch.writeFile("V.CSV", lightCurveCsv());
+  const RunResult unfolded = dftkit(scratch, {"phase", "V.CSV", "-o", "v.svg"});
+  EXPECT_TRUE(exitedWith(unfolded, 1));
+  EXPECT_NE(unfolded.err.find("V.CSV: its first column runs from 2459000"), std::string::npos) << unfolded.err;
+  EXPECT_NE(unfolded.err.find("give --period P to fold its times"), std::string::npos) << unfolded.err;
+  EXPECT_FALSE(scratch.exists("v.svg"));
+}
+
 // On a terminal the progress line shows (at once with DFTKIT_PROGRESS_AFTER=0)
 // and is erased before the table, which comes out as through a pipe; on a
 // pipe it never shows.

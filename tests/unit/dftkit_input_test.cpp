@@ -38,6 +38,33 @@ TEST(PlotInputTest, RecordsAsTheDialogueReadsThem) {
   };
   for (const Case& c : cases) EXPECT_EQ(readRealRecords(c.text, "E.DAT", 4).values, c.records) << c.corner;
   EXPECT_EQ(readRealRecords("1 2\r\n3,,\r\n", "F.DAT", 2).values, (Records{{1, 2}, {3, 2}}));
+}
+
+// A spectrum or phase table kept by other tools: "#" comment lines anywhere a
+// record may begin, and before the first record a line of column names.
+TEST(PlotInputTest, CommentsAndAHeaderAsTablesHaveThem) {
+  struct Case {
+    const char* corner;
+    std::string text;
+    Records records;
+  };
+  const Case cases[] = {
+      {"a comment and a header", "# from my script\nfrequency,period,power,window\n1,2,3,4\n5,6,7,8\n",
+       {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+      {"a header alone, TABs", "f\tP\tpower\twindow\r\n1\t2\t3\t4\r\n", {{1, 2, 3, 4}}},
+      {"comments between records and indented", "1 2 3 4\n  # a gap in the night\n\n5 6 7 8\n# end\n",
+       {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+      {"blank lines before the comment", "\n\r\n# c\n1 2 3 4\n", {{1, 2, 3, 4}}},
+      {"a comment with no line end", "1 2 3 4\n# end", {{1, 2, 3, 4}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readRealRecords(c.text, "E.CSV", 4).values, c.records) << c.corner;
+  // Names after the first record are no header but a value that will not do.
+  try {
+    readRealRecords("1 2 3 4\nf P power window\n", "E.CSV", 4);
+    ADD_FAILURE() << "a second header accepted";
+  } catch (const InputError& error) {
+    EXPECT_NE(std::string(error.what()).find("E.CSV, record 2: invalid real"), std::string::npos) << error.what();
+  }
   // The first records only: what follows them is not looked at.
   EXPECT_EQ(readRealRecords("1 2\r\n3 4\r\nx y\r\n", "D.DAT", 2, 2).values, (Records{{1, 2}, {3, 4}}));
 }
@@ -54,6 +81,7 @@ TEST(PlotInputTest, LastRecordWithoutLineEndIsNamed) {
       {"a CR alone is no line end", "1 2 3 4\r", "dftkit: warning: E.DAT, record 1 has no line end; read as if it had one\n"},
       {"ended", "1 2 3 4\r\n", ""},
       {"trailing blanks only", "1 2 3 4\r\n  \t", ""},
+      {"a last comment without line end is no record", "1 2 3 4\r\n # end", ""},
   };
   for (const Case& c : cases) {
     std::ostringstream warnings;

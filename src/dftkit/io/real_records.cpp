@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -31,7 +32,8 @@ std::string asRecords(std::string text, bool& unended) {
   unended = false;
   if (!text.empty() && text.back() != '\n') {
     const std::size_t lineStart = text.find_last_of('\n') + 1;  // npos + 1 == 0
-    unended = text.find_first_not_of(" \t\r", lineStart) != std::string::npos;
+    const std::size_t first = text.find_first_not_of(" \t\r", lineStart);
+    unended = first != std::string::npos && text[first] != '#';  // a comment is no record
     text += '\n';
   }
   return text;
@@ -92,13 +94,14 @@ class FileBlocks {
     while (end > 0 && isEndPadding(byteBefore(end))) --end;
     textLength_ = end;
     endsInLineEnd_ = end == 0 || byteBefore(end) == '\n';
+    // The last line's first byte that is no blank: none, or a comment's "#",
+    // leaves no record unended.
+    unsigned char first = ' ';
     for (std::uint64_t at = end; !endsInLineEnd_ && at > 0 && byteBefore(at) != '\n'; --at) {
       const unsigned char byte = byteBefore(at);
-      if (byte != ' ' && byte != '\t' && byte != '\r') {
-        unended_ = true;
-        break;
-      }
+      if (byte != ' ' && byte != '\t' && byte != '\r') first = byte;
     }
+    unended_ = first != ' ' && first != '#';
   }
 
   const InputFile& file_;
@@ -142,6 +145,17 @@ class TextSource : public RecordSource {
   std::size_t lineAt(std::size_t offset) const {
     return 1 + linesBefore_ +
            static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset - base_), '\n'));
+  }
+
+  // The line from the cursor to its LF, all of it made ready first; valid
+  // until the source moves.
+  std::string_view restOfLine() {
+    for (;;) {
+      const std::size_t at = position() - base_;
+      const std::size_t end = text_.find('\n', at);
+      if (end != std::string::npos) return std::string_view(text_).substr(at, end - at);
+      if (!more()) return std::string_view(text_).substr(at);
+    }
   }
 
   // The text of the line that holds the kept byte at `offset`, without its end.
@@ -205,6 +219,26 @@ std::string placeText(std::string_view name, std::size_t record, std::size_t lin
   return place.str();
 }
 
+// The number words a real may be written as: a field so begun is a value
+// that will not do, never a column's name.
+bool isNumberWord(std::string_view field) {
+  std::string lower(field);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "nan" || lower == "inf" || lower == "infinity";
+}
+
+// A line that holds no record: blank, a "#" comment (as tables written by
+// other tools have them), or, before the first record, a line of column
+// names. None of them is a record the dialogue would read, so taking them
+// for notes changes nothing a file of its own gives.
+bool isNoteLine(std::string_view line, bool beforeFirstRecord) {
+  const std::size_t start = line.find_first_not_of(" \t\r");
+  if (start == std::string_view::npos || line[start] == '#') return true;
+  if (!beforeFirstRecord || !std::isalpha(static_cast<unsigned char>(line[start]))) return false;
+  const std::size_t fieldEnd = line.find_first_of(" \t\r,", start);
+  return !isNumberWord(line.substr(start, fieldEnd == std::string_view::npos ? fieldEnd : fieldEnd - start));
+}
+
 // One read statement a record, as the dialogue reads, each record handed to
 // `take`; returns how many. The reader's failure reports are trapped; the end
 // of the text arrives as TextEnded from the source itself.
@@ -221,6 +255,10 @@ std::size_t readRecordsFrom(TextSource& source, std::string_view name, int value
     try {
       while ((!maxRecords || records < *maxRecords) && !source.exhausted()) {
         source.markRecordStart();
+        if (isNoteLine(source.restOfLine(), records == 0)) {
+          source.skipRecord();
+          continue;
+        }
         start = source.position();
         readFreeForm(source, targets);
         ++records;
