@@ -360,20 +360,31 @@ TEST(PrewhitenReportTest, EveryStopIsExplained) {
     const DataSeries& series;
     std::optional<std::size_t> count;
     const char* lastLine;
+    std::size_t fitIterations = MAX_FIT_ITERATIONS;
   };
   const Case cases[] = {
       {"as many as asked", signal, 1, "stopped after 1 frequency, as asked"},
       {"the next peak is noise", noise, std::nullopt, "stopped: the next peak, at "},
       {"no room for a term", tiny, std::nullopt, "stopped: another frequency would leave the fit no degree of freedom"},
+      {"a fit out of iterations", signal, std::nullopt,
+       "stopped: the fit with the peak at 0.23", 1},
   };
   for (const Case& c : cases) {
     PrewhitenSettings settings = defaultSettings(c.series);
     settings.count = c.count;
+    settings.fitIterations = c.fitIterations;
     const std::string table =
         prewhitenTable("D.DAT", c.series, prewhiten(c.series, settings), settings, TableFormat::Text);
     const std::size_t lastLine = table.rfind('\n', table.size() - 2) + 1;
     EXPECT_EQ(table.substr(lastLine).rfind(c.lastLine, 0), 0u) << c.corner << ":\n" << table;
   }
+  // A fit out of iterations is named as such, and nothing of it is shown.
+  PrewhitenSettings settings = defaultSettings(signal);
+  settings.fitIterations = 1;
+  const std::string table = prewhitenTable("D.DAT", signal, prewhiten(signal, settings), settings, TableFormat::Text);
+  EXPECT_NE(table.find(" c/d did not converge in 1 iterations; nothing of it is reported\n"), std::string::npos)
+      << table;
+  EXPECT_EQ(table.find("\n f1 "), std::string::npos) << table;
 }
 
 // Under a low S/N limit noise peaks pass one after another: without a count

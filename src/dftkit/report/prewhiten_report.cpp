@@ -195,7 +195,9 @@ std::string stopText(const science::Prewhitening& result, const science::Prewhit
       return "stopped after " + std::to_string(result.found.size()) +
              " frequencies, the most taken without --count; give --count for more";
     case science::StopReason::NotConverged:
-      return "stopped: the fit with the peak at " + formatted("%.5f", result.next->frequency) + " c/d failed";
+      return "stopped: the fit with the peak at " + formatted("%.5f", result.next->frequency) +
+             " c/d did not converge in " + std::to_string(settings.fitIterations) +
+             " iterations; nothing of it is reported";
   }
   return "";
 }
