@@ -126,6 +126,8 @@ kit::BatchSettings batchSettingsOf(const std::string& mode, const py::dict& colu
   }
   settings.request.observations = observations;
   settings.prewhiten = requestOf(fmin, fmax, oversample, count, snr, box, resolution, mc, seed);
+  // Refused here, before any task starts, rather than in every series' row.
+  kit::checkRequest(settings.prewhiten);
   settings.frequencies = frequencies;
   return settings;
 }
@@ -163,15 +165,15 @@ py::dict readFile(const std::string& path, std::optional<std::string> time, std:
 py::tuple amplitudeSpectrum(const py::object& t, const py::object& y, const py::object& dy, double fmin,
                             std::optional<double> fmax, double oversample) {
   const science::DataSeries series = seriesOf(t, y, dy, std::nullopt);
-  const science::PrewhitenSettings settings =
-      kit::prewhitenSettings(requestOf(fmin, fmax, oversample, std::nullopt, 4, 2, 1), series);
+  const science::FrequencyGrid grid =
+      kit::checkedSearchGrid(requestOf(fmin, fmax, oversample, std::nullopt, 4, 2, 1), series);
   std::vector<double> amplitudes;
   {
     py::gil_scoped_release released;
-    amplitudes = science::amplitudeSpectrum(series.times, series.values, science::weightsOf(series), settings.grid);
+    amplitudes = science::amplitudeSpectrum(series.times, series.values, science::weightsOf(series), grid);
   }
-  std::vector<double> frequencies(settings.grid.count);
-  for (std::size_t i = 0; i < frequencies.size(); ++i) frequencies[i] = settings.grid.at(i);
+  std::vector<double> frequencies(grid.count);
+  for (std::size_t i = 0; i < frequencies.size(); ++i) frequencies[i] = grid.at(i);
   return py::make_tuple(toArray(frequencies), toArray(amplitudes));
 }
 

@@ -168,6 +168,26 @@ TEST_F(DftkitAmplitudeTest, WeightsFromATablesErrors) {
   EXPECT_NE(unweighted[rows.size() / 2].amplitude, rows[rows.size() / 2].amplitude);
 }
 
+TEST_F(DftkitAmplitudeTest, AShortSpanHasNoNoiseBoxToRefuse) {
+  // Half a day at R = 1: a grid step of 2 c/d, wider than prewhiten's
+  // default noise box, which the spectrum alone never uses.
+  std::string data;
+  for (int j = 0; j < 200; ++j) {
+    const double time = 0.5 * j / 199;
+    char line[64];
+    std::snprintf(line, sizeof line, "%.8f %.8f\n", time, std::sin(2 * M_PI * 20 * time));
+    data += line;
+  }
+  scratch_.writeFile("SHORT.DAT", data);
+  const RunResult outcome = run({"SHORT.DAT", "--oversample", "1"});
+  ASSERT_TRUE(exitedWith(outcome, 0)) << outcome.err;
+  const std::vector<Row> rows = rowsOf(outcome.out);
+  ASSERT_EQ(rows.size(), 101u);  // 0 to N / (2 T) = 200 c/d by 2
+  const auto peak = std::max_element(rows.begin(), rows.end(),
+                                     [](const Row& a, const Row& b) { return a.amplitude < b.amplitude; });
+  EXPECT_NEAR(peak->frequency, 20, 2);
+}
+
 TEST_F(DftkitAmplitudeTest, Refusals) {
   scratch_.writeFile("S.DAT", sinusoidData(50, false));
   struct Case {

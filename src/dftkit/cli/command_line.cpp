@@ -96,7 +96,8 @@ void addAmplitudeOptions(CLI::App& command, Options& options) {
   AmplitudeOptions& asked = options.amplitude;
   command.add_option("--fmin", asked.fmin)->check(numberAbove(0, true, "a frequency of at least 0"));
   command.add_option("--fmax", asked.fmax)->check(numberAbove(0, false, "a positive frequency"));
-  command.add_option("--oversample", asked.oversample)->check(numberAbove(1, true, "a number of at least 1"));
+  command.add_option("--oversample", asked.oversample)
+      ->check(numberAbove(MIN_OVERSAMPLE, true, "a number of at least 1"));
   command.add_flag("--window", asked.window);
   command.add_option("--accuracy", asked.accuracy)
       ->check(CLI::Validator(
@@ -182,12 +183,13 @@ void refuseExtras(const std::vector<std::string>& extras, Subcommand subcommand)
 void addPrewhitenRequestOptions(CLI::App& command, PrewhitenRequest& request) {
   command.add_option("--fmin", request.fmin)->check(numberAbove(0, true, "a frequency of at least 0"));
   command.add_option("--fmax", request.fmax)->check(numberAbove(0, false, "a positive frequency"));
-  command.add_option("--oversample", request.oversample)->check(numberAbove(1, true, "a number of at least 1"));
+  command.add_option("--oversample", request.oversample)
+      ->check(numberAbove(MIN_OVERSAMPLE, true, "a number of at least 1"));
   command.add_option("--count", request.count)->check(wholeAtLeast(1));
   command.add_option("--snr", request.snr)->check(numberAbove(0, false, "a positive number"));
   command.add_option("--box", request.box)->check(numberAbove(0, false, "a positive width in cycles per day"));
   command.add_option("--resolution", request.resolution)->check(numberAbove(0, false, "a positive number"));
-  command.add_option("--mc", request.monteCarloRuns)->check(wholeAtLeast(2));
+  command.add_option("--mc", request.monteCarloRuns)->check(wholeAtLeast(MIN_MONTE_CARLO_RUNS));
   command.add_option("--seed", request.seed)->check(wholeAtLeast(0));
 }
 

@@ -178,14 +178,15 @@ void runPrewhiten(const Options& options) {
   writeTable(table);
 }
 
-// The grid as prewhiten's, with its checks.
+// The grid as prewhiten's, with its checks but the noise box's: the
+// spectrum alone has no box.
 science::FrequencyGrid amplitudeGrid(const AmplitudeOptions& asked, const science::DataSeries& series) {
   PrewhitenRequest request;
   request.fmin = asked.fmin;
   request.fmax = asked.fmax;
   request.oversample = asked.oversample;
   try {
-    return prewhitenSettings(request, series).grid;
+    return checkedSearchGrid(request, series);
   } catch (const SettingsError& error) {
     throw UsageError(error.what(), Subcommand::Amplitude);
   }

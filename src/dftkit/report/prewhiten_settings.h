@@ -35,11 +35,30 @@ class SettingsError : public std::invalid_argument {
 /// A grid beyond this would need gigabytes for its spectra.
 inline constexpr std::size_t MAX_FREQUENCIES = 10'000'000;
 
-/// The loop's settings for `series`. Throws SettingsError: "--fmin lies at or
-/// above the highest frequency searched, N / (2 T) = 1 c/d; give a higher
-/// --fmax", a grid of more than MAX_FREQUENCIES frequencies, or a box of
-/// fewer than two grid steps ("--box 0.001 is narrower than two grid steps
-/// (0.002 c/d); give a wider box"), which would hold the peak alone.
+/// The finest grid step is a resolution 1 / T; a coarser one would step over peaks.
+inline constexpr double MIN_OVERSAMPLE = 1;
+
+/// Monte-Carlo errors are the scatter of the refits: one refit has none.
+inline constexpr std::size_t MIN_MONTE_CARLO_RUNS = 2;
+
+/// Refuses what no series could take, whoever asks (the command line checks
+/// its options as it reads them; the Python module and the cluster map call
+/// this). Throws SettingsError naming the option by its plain name: "oversample
+/// must be at least 1, not 0", "fmax must lie above fmin", an fmin below 0, a
+/// count of 0, an snr, box or resolution not above 0, mc of 1, a value that is
+/// not a number.
+void checkRequest(const PrewhitenRequest& request);
+
+/// The search grid of `request` for `series`, as an amplitude spectrum takes
+/// it: checkRequest's checks, then "--fmin lies at or above the highest
+/// frequency searched, N / (2 T) = 1 c/d; give a higher --fmax" or a grid of
+/// more than MAX_FREQUENCIES frequencies, as SettingsError.
+science::FrequencyGrid checkedSearchGrid(const PrewhitenRequest& request, const science::DataSeries& series);
+
+/// The loop's settings for `series`. Throws SettingsError: what
+/// checkedSearchGrid refuses, or a box of fewer than two grid steps ("--box
+/// 0.001 is narrower than two grid steps (0.002 c/d); give a wider box"),
+/// which would hold the peak alone.
 science::PrewhitenSettings prewhitenSettings(const PrewhitenRequest& request, const science::DataSeries& series);
 
 }  // namespace dft::kit
