@@ -70,3 +70,13 @@ def test_sweep_mode_gives_the_dialogues_period(tmp_path, dftkit, client):
 def test_a_bad_option_is_refused_before_any_task(client):
     with pytest.raises(ValueError, match="frequencies=NF"):
         prewhiten_many([], client, mode="sweep")
+    with pytest.raises(ValueError, match="oversample must be at least 1, not 0"):
+        prewhiten_many(["never-read.dat"], client, oversample=0)
+
+
+def test_path_objects_are_read_as_their_paths(tmp_path, client):
+    t, y = synthetic_series(400, count=300)
+    write_series(tmp_path / "p.dat", t, y)
+    by_text = prewhiten_many([str(tmp_path / "p.dat")], client, count=1)
+    pandas.testing.assert_frame_equal(prewhiten_many([tmp_path / "p.dat"], client, count=1), by_text)
+    assert list(by_text["status"]) == ["", "ok"]

@@ -84,6 +84,7 @@ def test_read_takes_a_table_with_a_header_and_errors(tmp_path):
     (lambda: dftperiod.sweep(np.arange(6.0), np.ones(6), 0), ValueError, "at least 1"),
     (lambda: dftperiod.read("/nonexistent/x.dat"), FileNotFoundError, "No such file"),
     (lambda: dftperiod.read("/"), ValueError, "/"),
+    (lambda: dftperiod.sweep(np.arange(6.0), np.ones(6), 100.5), TypeError, "integer"),
 ])
 def test_a_wrong_argument_raises_with_a_message(call, error, message):
     with pytest.raises(error) as raised:
@@ -154,3 +155,43 @@ def test_the_package_imports_from_an_install_prefix(tmp_path, build_dir):
                                "print(dftperiod.sweep([0, 1, 2, 3.5], [1, 2, 1, 2], 10).best_period)"],
                               env={**os.environ, "PYTHONPATH": str(found[0])}, capture_output=True, text=True, check=True)
     assert imported.stdout.splitlines()[0].startswith(str(found[0]))
+
+
+_T = np.arange(60.0) * 1.37
+_Y = np.sin(2 * np.pi * 0.3 * _T)
+_NAN_AT_5 = np.where(np.arange(60) == 5, np.nan, 1.0)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: dftperiod.amplitude_spectrum(_T, _Y, oversample=0), "oversample must be at least 1, not 0"),
+    (lambda: dftperiod.prewhiten(_T, _Y, oversample=0.5), "oversample must be at least 1, not 0.5"),
+    (lambda: dftperiod.prewhiten(_T, _Y, fmin=2, fmax=1), "fmax must lie above fmin"),
+    (lambda: dftperiod.amplitude_spectrum(_T, _Y, fmin=-1), "fmin must be a frequency of at least 0, not -1"),
+    (lambda: dftperiod.prewhiten(_T, _Y, count=0), "count must be at least 1, not 0"),
+    (lambda: dftperiod.prewhiten(_T, _Y, snr=0), "snr must be above 0, not 0"),
+    (lambda: dftperiod.prewhiten(_T, _Y, snr=float("nan")), "snr must be above 0, not nan"),
+    (lambda: dftperiod.prewhiten(_T, _Y, box=-2), "box must be a positive width in cycles per day, not -2"),
+    (lambda: dftperiod.prewhiten(_T, _Y, resolution=0), "resolution must be above 0, not 0"),
+    (lambda: dftperiod.prewhiten(_T, _Y, mc=1), "mc must be 0 (no Monte-Carlo errors) or at least 2, not 1"),
+    (lambda: dftperiod.prewhiten(_T, _Y * _NAN_AT_5), "observation 6 has a value of nan"),
+    (lambda: dftperiod.amplitude_spectrum(_T * _NAN_AT_5, _Y), "observation 6 has a time of nan"),
+    (lambda: dftperiod.prewhiten(_T, _Y, np.full(60, np.inf)), "observation 1 has an error of inf"),
+    (lambda: dftperiod.prewhiten(_T, _Y, -np.ones(60)), "observation 1 has an error of -1; errors must be positive"),
+    (lambda: dftperiod.prewhiten(_T, _Y, np.zeros(60)), "observation 1 has an error of 0; errors must be positive"),
+])
+def test_an_option_or_value_the_command_line_would_refuse_raises_value_error(call, message):
+    with pytest.raises(ValueError) as raised:
+        call()
+    assert message in str(raised.value)
+
+
+def test_a_short_span_gives_its_spectrum_though_the_default_box_could_not_take_it():
+    t = np.linspace(0, 0.5, 200)
+    frequencies, amplitudes = dftperiod.amplitude_spectrum(t, np.sin(2 * np.pi * 20 * t), oversample=1)
+    assert frequencies[np.argmax(amplitudes)] == pytest.approx(20, abs=2)
+
+
+def test_read_takes_a_path_object(tmp_path):
+    t, y = synthetic_series(9, count=50)
+    write_series(tmp_path / "p.dat", t, y)
+    np.testing.assert_array_equal(dftperiod.read(tmp_path / "p.dat").t, dftperiod.read(str(tmp_path / "p.dat")).t)

@@ -23,7 +23,9 @@ struct ObservationColumns {
 /// without one, from the middle of their span. Throws InputError naming
 /// `name`: fewer observations than `observations` asked for, fewer than 4
 /// ("D.DAT holds 3 observations; a fit needs at least 4"), or no span
-/// ("D.DAT: the times span 0 days; a frequency needs a span"). Times
+/// ("D.DAT: the times span 0 days; a frequency needs a span"), a time, value
+/// or error that is not a finite number, or an error not above 0 ("the
+/// series: observation 3 has an error of -0.1; errors must be positive"). Times
 /// 2459000.5 to 2459010.5 give epoch 2459005.5 and times -5 to 5.
 science::DataSeries seriesFromColumns(ObservationColumns columns, std::string_view name,
                                       std::optional<std::size_t> observations, std::optional<double> epoch);

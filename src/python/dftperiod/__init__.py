@@ -15,6 +15,7 @@ data, and `dftperiod.distributed.prewhiten_many` maps the prewhitening over a
 Dask cluster.
 """
 
+import operator
 from collections import namedtuple
 
 import numpy as np
@@ -35,7 +36,7 @@ class Series(namedtuple("Series", ["t", "y", "dy"])):
 def read(path, **columns):
     """Reads a series with the companion's input layer.
 
-    path: a data file of the dialogue, a text table (CSV, blanks or TABs,
+    path: a str or path-like naming a data file of the dialogue, a text table (CSV, blanks or TABs,
     ``#`` comments, a header line) or a FITS light curve; ``"-"`` for standard
     input. columns: ``time``, ``value``, ``error`` (a column number counted
     from 1, or a header name), ``no_weights=True``, ``observations=N`` (the
@@ -45,6 +46,7 @@ def read(path, **columns):
     """
     import os
 
+    path = os.fspath(path)
     if path != "-" and not os.path.exists(path):
         raise FileNotFoundError(2, "No such file or directory", path)
     options = {k: (str(v) if k in ("time", "value", "error") else v) for k, v in columns.items()}
@@ -151,9 +153,10 @@ def sweep(t, y, frequencies):
     the same data, and the period (best_period) and its error in days, rounded
     as the dialogue reports them. Raises SweepFailure with the dialogue's
     report where its run would end in a fault (a span of 0, angles past 2^31
-    radians), ValueError for no observations or fewer than 1 frequency.
+    radians), ValueError for no observations or fewer than 1 frequency,
+    TypeError for a number of frequencies that is not a whole number.
     """
-    native = _dftperiod.sweep(t, y, int(frequencies))
+    native = _dftperiod.sweep(t, y, operator.index(frequencies))
     result = Sweep(native["frequency"], native["period_column"], native["power"], native["window"],
                    native.get("period"), native.get("error"), native["step"])
     if "report" in native:

@@ -15,6 +15,7 @@ series and options, whatever the cluster.
 
 import csv
 import json
+import os
 
 from . import _dftperiod
 
@@ -29,8 +30,9 @@ def _rows_for_chunk(chunk, settings):
     """The rows of a few series: paths, or (id, t, y[, dy]) tuples."""
     rows = []
     for item in chunk:
-        if isinstance(item, str):
-            rows.extend(_dftperiod.batch_rows_for_file(item, item, settings))
+        if isinstance(item, (str, os.PathLike)):
+            path = os.fspath(item)
+            rows.extend(_dftperiod.batch_rows_for_file(path, path, settings))
         else:
             identifier, t, y, *rest = item
             dy = rest[0] if rest else None
@@ -69,7 +71,7 @@ def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observ
                    chunk_size=None):
     """Prewhitens many series on a Dask cluster and returns the batch table as a pandas DataFrame.
 
-    items: paths (read on the workers by the companion's input layer, with
+    items: paths, str or path-like (read on the workers by the companion's input layer, with
     ``columns={"time": ..., "value": ..., "error": ..., "no_weights": ...}``
     and ``observations``), or tuples (id, t, y) and (id, t, y, dy) of arrays.
     client: a dask.distributed Client (default: the current one). The options
