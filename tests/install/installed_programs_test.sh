@@ -43,3 +43,8 @@ for page in dftperiod dftkit; do
   grep -q "$page $version" "$page.txt" || fail "man -l $file does not show version $version"
   grep -q -- '--version' "$page.txt" || fail "man -l $file does not tell --version"
 done
+# dftkit's page tells each subcommand's options, its UTF-8 letters kept.
+for option in '--invert-y' '--top K' '--accuracy E' '--mc N' '--id-column NAME' '--shard K/M' '--phase FILE'; do
+  grep -q -- "$option" dftkit.txt || fail "man dftkit does not tell $option"
+done
+grep -q 'FREQÜENCIES' "$prefix/share/man/man1/dftkit.1" || fail "dftkit.1 lost the letters of FREQÜENCIES"
