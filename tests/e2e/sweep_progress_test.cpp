@@ -93,6 +93,12 @@ std::string whyNotEnded(const ScreenRun& run) {
   return "the run had not ended; its screen:\n" + run.screen;
 }
 
+// The pane's title once the program has ended, set by the shell after it
+// with an escape sequence that draws nothing. tmux takes the pane's bytes in
+// order, so once it shows the title it has taken every byte the program
+// wrote: the screen is then final, however slowly the machine runs.
+const std::string ENDED_TITLE = "dftperiod-run-ended";
+
 // Runs the program in an 80 x 8 pane, so that "TREBALLANT..." stands on the
 // last row and the progress line scrolls the screen. The answers are typed
 // on the terminal, each once its prompt shows (`typed`), or come from a file
@@ -101,15 +107,17 @@ ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::vector<Typed>& answ
   TmuxServer tmux(socketLabel(setting));
   const std::string script = "cd " + shellQuoted(dir.path()) + " && " + setting + " LC_ALL=C " +
                              shellQuoted(e2e::programPath()) + (typed ? "" : " <ANSWERS.TXT") +
-                             "; echo $? >STATUS.TXT; sleep 300";
+                             "; printf '\\033]2;%s\\033\\\\' " + ENDED_TITLE + "; sleep 300";
   ScreenRun result;
   const TmuxServer::Outcome started = tmux.runWithStatus("new-session -d -x 80 -y 8 -s sweep " + shellQuoted(script));
   result.started = started.status == 0;
   result.startReport = started.output;
   if (!result.started) return result;
+  const auto ended = [&] { return tmux.run("display-message -p -t sweep '#{pane_title}'") == ENDED_TITLE + "\n"; };
   std::size_t nextAnswer = typed ? 0 : answers.size();
+  // A guard against a hang, not a measure: the runs take seconds.
   const Clock::time_point limit = Clock::now() + std::chrono::seconds(180);
-  while (Clock::now() < limit && !dir.exists("STATUS.TXT")) {
+  while (!ended() && Clock::now() < limit) {
     if (tmux.run("capture-pane -p -t sweep").find('%') != std::string::npos) result.showedProgress = true;
     if (nextAnswer < answers.size() &&
         tmux.run("capture-pane -p -S - -t sweep").find(answers[nextAnswer].prompt) != std::string::npos) {
@@ -119,8 +127,7 @@ ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::vector<Typed>& answ
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  result.ended = dir.exists("STATUS.TXT");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let tmux take the last bytes
+  result.ended = ended();
   result.screen = tmux.run("capture-pane -p -S - -E - -t sweep");
   return result;
 }
@@ -157,7 +164,6 @@ TEST_P(SweepProgress, ShownOnTheTerminalAndErasedWithoutTrace) {
   const ScreenRun threaded = runOnScreen(dir, LONG_BLOCKS, "DFTPERIOD_THREADS=2", typed);
   ASSERT_TRUE(threaded.ended) << whyNotEnded(threaded);
   const std::string threadedSpectrum = dir.readFile("S.DAT");
-  ::unlink(dir.pathOf("STATUS.TXT").c_str());
   const ScreenRun mainThread = runOnScreen(dir, LONG_BLOCKS, "DFTPERIOD_THREADS=1", typed);
   ASSERT_TRUE(mainThread.ended) << whyNotEnded(mainThread);
   EXPECT_TRUE(threaded.showedProgress);
@@ -177,7 +183,6 @@ TEST_P(SweepProgress, NotShownByOnePassPerFrequency) {
   const ScreenRun onePass = runOnScreen(dir, LONG_ONE_PASS, "DFTPERIOD_ONE_PASS=1", typed);
   ASSERT_TRUE(onePass.ended) << whyNotEnded(onePass);
   const std::string onePassSpectrum = dir.readFile("S.DAT");
-  ::unlink(dir.pathOf("STATUS.TXT").c_str());
   const ScreenRun threaded = runOnScreen(dir, LONG_ONE_PASS, "DFTPERIOD_THREADS=2", typed);
   ASSERT_TRUE(threaded.ended) << whyNotEnded(threaded);
   EXPECT_FALSE(onePass.showedProgress);
