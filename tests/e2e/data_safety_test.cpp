@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "dialogue_script.h"
 
@@ -211,7 +213,6 @@ TEST(Signal, AtAPromptWakesTheRead) {
 TEST(Signal, AtAUnitReadFromTheTerminalWakesTheRead) {
   e2e::ScratchDir dir;
   e2e::Command command = e2e::programIn(dir.path());
-  command.timeout = e2e::milliseconds(5000);
   e2e::RunResult run = e2e::runInPty(command, {e2e::sendNow(ask("/dev/tty", "2", "S.DAT", "5")), e2e::waitFor(WORKING, ""),
                                                e2e::waitQuiet(e2e::milliseconds(300), "").withSignal(SIGTERM)},
                                      e2e::Terminal{false, false, false});
@@ -252,9 +253,16 @@ TEST(SweepProgressOnTheTerminal, NotShownWhenTheSpectrumGoesThere) {
   e2e::Command command = e2e::programIn(dir.path());
   command.env.push_back("DFTPERIOD_THREADS=2");
   // The sweep takes seconds; then the peak search waits to read the spectrum
-  // back from the terminal, and the signal ends the run.
+  // back from the terminal, and the signal ends the run. It comes once every
+  // record is on the screen, however long the sweep takes, and a second
+  // after, so that anything written after the records is there too.
+  const auto everyRecord = [](std::string_view out) {
+    const std::size_t working = out.find(WORKING);
+    return working != std::string_view::npos && std::count(out.begin() + working, out.end(), '\n') >= 60000;
+  };
   e2e::RunResult run = e2e::runInPty(command, {e2e::sendNow(ask("D.DAT", "2000", "/dev/tty", "60000")), e2e::waitFor(WORKING, ""),
-                                               e2e::waitQuiet(e2e::milliseconds(1000), "").within(e2e::milliseconds(15000)).withSignal(SIGTERM)});
+                                               e2e::waitUntil(everyRecord, ""),
+                                               e2e::waitQuiet(e2e::milliseconds(1000), "").withSignal(SIGTERM)});
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.signal, SIGTERM) << run.ending();
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out.substr(0, 2000);

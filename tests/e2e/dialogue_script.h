@@ -105,8 +105,9 @@ inline std::string ask(std::string_view dataName, std::string_view count, std::s
          std::string(frequencies) + "\n";
 }
 
-/// How long a prompt may take to appear; a missing one fails the test after this.
-inline constexpr e2e::milliseconds PROMPT_WAIT{5000};
+/// How long a prompt may take to appear; a missing one fails the test after this. A
+/// guard against a hang: a prompt comes in milliseconds, on a loaded machine in seconds.
+inline constexpr e2e::milliseconds PROMPT_WAIT{60000};
 
 /// A terminal step: once `prompt` and the CR LF that the read writes after it are
 /// on the screen, type `line` and Enter.

@@ -232,6 +232,14 @@ Step waitQuiet(milliseconds quiet, std::string reply) {
   return step;
 }
 
+Step waitUntil(std::function<bool(std::string_view)> holds, std::string reply) {
+  Step step;
+  step.wait = Step::Wait::Condition;
+  step.holds = std::move(holds);
+  step.send = std::move(reply);
+  return step;
+}
+
 Step sendNow(std::string input) {
   Step step;
   step.send = std::move(input);
@@ -611,6 +619,7 @@ termios conversationTermios() {
 std::string stepName(const Step& step, std::size_t index, std::size_t count) {
   std::string name = "step " + std::to_string(index + 1) + " of " + std::to_string(count) + " (";
   if (step.wait == Step::Wait::Text) name += "waitFor \"" + visible(step.text) + "\")";
+  else if (step.wait == Step::Wait::Condition) name += "waitUntil)";
   else name += "waitQuiet " + std::to_string(step.quiet.count()) + " ms)";
   return name;
 }
@@ -636,6 +645,12 @@ bool playSteps(Session& session, const std::vector<Step>& steps, Clock::time_poi
         if (!session.ended() && Clock::now() - std::max(stepStart, session.lastOutput()) < step.quiet) {
           return false;
         }
+        searchFrom = result.out.size();
+        return true;
+      };
+    } else if (step.wait == Step::Wait::Condition) {
+      met = [&] {
+        if (!step.holds(result.out)) return false;
         searchFrom = result.out.size();
         return true;
       };

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,7 +103,9 @@ struct Command {
   std::vector<std::string> args{}; ///< argv[1] onwards; argv[0] is `program`
   std::string workDir{};           ///< the child's working directory; empty = the test's own
   std::vector<std::string> env{};  ///< e.g. {"LC_ALL=C"}
-  milliseconds timeout{20000};     ///< whole-run limit; then the process group is killed
+  /// Whole-run limit; then the process group is killed. A guard against a hang, far
+  /// beyond any run on a loaded machine of two cores: a run that works never nears it.
+  milliseconds timeout{120000};
   Stream stdoutStream = Stream::Pipe;  ///< runPiped only
   Stream stderrStream = Stream::Pipe;  ///< runPiped only
   long fileSizeLimit = -1;         ///< RLIMIT_FSIZE of the child in bytes; -1 leaves it as it is
@@ -162,15 +165,18 @@ RunResult runPiped(const Command& command, const Stdin& input = Stdin::devNull()
 
 /// One step of a scripted conversation: wait for a condition on the output, then send
 /// `send`. A text wait looks only at output after the previous wait's match (a quiet
-/// wait matches all output so far), so a prompt that comes again is waited for again.
-/// Every wait ends at `timeout` at the latest.
+/// or condition wait matches all output so far), so a prompt that comes again is
+/// waited for again.
+/// Every wait ends at `timeout` at the latest (by default a guard against a hang, as
+/// the run's limit is).
 struct Step {
-  enum class Wait { None, Text, Quiet };
+  enum class Wait { None, Text, Quiet, Condition };
   Wait wait = Wait::None;
   std::string text;       ///< Text: the output must contain this
   milliseconds quiet{0};  ///< Quiet: no output for this long (counted from the step's start)
+  std::function<bool(std::string_view)> holds{};  ///< Condition: true of all output so far
   std::string send;
-  milliseconds timeout{10000};
+  milliseconds timeout{60000};
   int signal = 0;         ///< sent to the program once the wait is met, after `send`; 0: none
 
   /// A copy with another wait limit: waitFor("PROMPT", "x\n").within(milliseconds(200)).
@@ -183,6 +189,10 @@ struct Step {
 Step waitFor(std::string text, std::string reply);
 /// Wait until the output has been quiet for `quiet`, then send `reply`.
 Step waitQuiet(milliseconds quiet, std::string reply);
+/// Wait until `holds` is true of all output so far, then send `reply`: a readiness the
+/// output shows but no one text marks, e.g. the 100th line end:
+/// waitUntil([](std::string_view out) { return std::count(out.begin(), out.end(), '\n') >= 100; }, "").
+Step waitUntil(std::function<bool(std::string_view)> holds, std::string reply);
 /// Send `input` at once, without waiting.
 Step sendNow(std::string input);
 

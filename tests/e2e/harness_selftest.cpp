@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -211,10 +212,23 @@ TEST(HarnessPiped, StreamSetupsAndLimits) {
   }
 }
 
+// The signal reaches the program itself (exec: the shell would wait for a child
+// before it died of it), at once, long before the sleep would end.
 TEST(HarnessPty, SignalAfterAWait) {
-  e2e::RunResult run = e2e::runInPty(shell("printf ready; sleep 5"), {e2e::waitFor("ready", "").withSignal(SIGINT)});
+  e2e::RunResult run = e2e::runInPty(shell("printf ready; exec sleep 30"), {e2e::waitFor("ready", "").withSignal(SIGINT)});
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.signal, SIGINT) << run.ending();
+}
+
+// A condition wait holds the signal back until the output shows three line
+// ends, which no one text marks.
+TEST(HarnessPty, SignalOnceAConditionHolds) {
+  const auto threeLines = [](std::string_view out) { return std::count(out.begin(), out.end(), '\n') >= 3; };
+  e2e::RunResult run = e2e::runInPty(shell("printf 'a\\n'; printf 'b\\n'; printf 'c\\n'; exec sleep 30"),
+                                     {e2e::waitUntil(threeLines, "").withSignal(SIGTERM)});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, SIGTERM) << run.ending();
+  EXPECT_EQ(run.out, "a\nb\nc\n");
 }
 
 TEST(HarnessPiped, ProgramThatCannotStartThrows) {
