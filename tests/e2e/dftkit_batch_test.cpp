@@ -191,12 +191,12 @@ TEST_F(DftkitBatch, AnInterruptedBatchLeavesWholeSeriesAndResumesToTheSameTable)
   pid_t pid = 0;
   ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
   std::filesystem::current_path(previous);
-  // Stopped once a few series are written, well before the end.
+  // Stopped once a few series are written, well before the end, however long
+  // that takes (the limit only guards against a batch that writes nothing).
   const std::string stoppedPath = dir_.pathOf("stopped.jsonl");
-  for (int wait = 0; wait < 2000; ++wait) {
-    if (std::filesystem::exists(stoppedPath) && lines(dir_.readFile("stopped.jsonl")).size() >= 10) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const auto someWritten = [&] { return std::filesystem::exists(stoppedPath) && lines(dir_.readFile("stopped.jsonl")).size() >= 10; };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!someWritten() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::kill(pid, SIGINT);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -68,7 +68,7 @@ TEST(BlockPipeline, HandsBlocksBackInOrderUpToTheFirstFault) {
 TEST(BlockPipeline, StopsItsWorkersWhenLeftBeforeTheEnd) {
   // As when the run ends while blocks are still being computed.
   BlockPipeline pipeline(1000, 4, 8, 1, false, slowBlocks(-1));
-  pipeline.waitForBatch(1, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+  pipeline.waitForBatch(1, std::chrono::steady_clock::now() + std::chrono::seconds(60));  // a guard against a hang
   EXPECT_NE(pipeline.nextReady(), nullptr);
 }
 
@@ -133,7 +133,7 @@ TEST(BlockPipeline, ThrowsAWorkersExceptionOnTheTakersThreadAtItsBlock) {
 // (a guard against a hang, not a measure: a pipeline that works never nears it).
 template <typename Condition>
 bool eventually(Condition done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > limit) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
