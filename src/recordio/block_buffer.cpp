@@ -63,13 +63,20 @@ bool BlockBuffer::readNextBlock() {
 }
 
 // Looks past the block for anything but padding, then returns to where it was.
-// A run of padding can be gigabytes long (a sparse file): it is read in large
+// A run of padding can be gigabytes long (a sparse file): its holes, NUL bytes
+// the system stores none of, are passed over unread; the rest is read in large
 // pieces, and signals are looked at before each, as before every block read.
 bool BlockBuffer::onlyPaddingFollows() {
   unsigned char ahead[LOOK_AHEAD_SIZE];
   off_t position = filePosition_;
   while (true) {
     pollInterruption();
+    const std::optional<off_t> data = fileSystem().dataFrom(handle_, position);
+    if (!data) break;
+    if (*data != position) {
+      position = *data;
+      fileSystem().seek(handle_, position);
+    }
     FileResult result = fileSystem().readBlock(handle_, ahead, sizeof ahead);
     if (result.error != 0) failStatement(StatementKind::Read, FailureNumber::ReadError, name_);
     if (result.count == 0) break;

@@ -71,6 +71,13 @@ class PosixFileSystem final : public FileSystem {
     return ::lseek(handle, position, SEEK_SET) < 0 ? failed() : FileResult{};
   }
 
+  std::optional<off_t> dataFrom(int handle, off_t position) override {
+    const off_t data = ::lseek(handle, position, SEEK_DATA);
+    if (data >= 0) return data;
+    if (errno == ENXIO) return std::nullopt;
+    return position;  // SEEK_DATA unknown here (EINVAL): every byte may be data
+  }
+
   FileResult cut(int handle, off_t position) override {
     struct stat status;
     if (::fstat(handle, &status) != 0) return failed();

@@ -48,6 +48,15 @@ class FileSystem {
   virtual FileResult writeBlock(int handle, const unsigned char* bytes, std::size_t size) = 0;
   /// Moves the file position to `position`, counted from the start.
   virtual FileResult seek(int handle, off_t position) = 0;
+  /// Where the next bytes that may hold data lie, at or after `position`: a
+  /// sparse file's holes read as NUL bytes without being stored, and need not
+  /// be read to know it. Gives the offset (>= `position`), or none when only
+  /// holes follow to the end. A file system that cannot tell gives `position`
+  /// itself: on a 1 GB file of one hole, dataFrom(h, 0) is none.
+  virtual std::optional<off_t> dataFrom(int handle, off_t position) {
+    (void)handle;
+    return position;
+  }
   /// Cuts the file at `position`; a file that cannot be cut (a device, a
   /// pipe) is left as it is without an error.
   virtual FileResult cut(int handle, off_t position) = 0;

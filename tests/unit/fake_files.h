@@ -20,6 +20,7 @@ class ForwardingFileSystem : public FileSystem {
   FileResult readBlock(int h, unsigned char* b, std::size_t s) override { return real_.readBlock(h, b, s); }
   FileResult writeBlock(int h, const unsigned char* b, std::size_t s) override { return real_.writeBlock(h, b, s); }
   FileResult seek(int h, off_t p) override { return real_.seek(h, p); }
+  std::optional<off_t> dataFrom(int h, off_t p) override { return real_.dataFrom(h, p); }
   FileResult cut(int h, off_t p) override { return real_.cut(h, p); }
   void close(int h) override { real_.close(h); }
   std::optional<FileIdentity> identity(const std::string& n) override { return real_.identity(n); }

@@ -328,6 +328,29 @@ TEST_F(TextUnitTest, LongNulRunInsideTheTextIsLookedPastOnce) {
   EXPECT_LT(counting.bytesRead, 3 * static_cast<long>(bytes.size()));
 }
 
+// A sparse file whose last records are followed by a gigabyte of hole: the
+// look-ahead that finds the text's end passes over the hole unread, so the
+// end of file comes at once instead of after a gigabyte of NUL bytes.
+TEST_F(TextUnitTest, AHoleAtTheEndIsPassedOverUnread) {
+  const std::string bytes = "1 2\r\n3 4\r\n";
+  writeFile("D.DAT", bytes);
+  const off_t size = off_t{1} << 30;
+  ASSERT_EQ(::truncate("D.DAT", size), 0);
+  {
+    const int descriptor = ::open("D.DAT", O_RDONLY);
+    const bool told = !fileSystem().dataFrom(descriptor, 1 << 20).has_value();
+    ::close(descriptor);
+    if (!told) GTEST_SKIP() << "this file system does not tell its holes";
+  }
+  CountingReads counting(fileSystem());
+  InstalledFileSystem installed(counting);
+  openUnit(DATA_UNIT, "D.DAT");
+  EXPECT_EQ(readPairs(DATA_UNIT, 2), (std::vector<float>{1, 2, 3, 4}));
+  Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
+  EXPECT_EQ(ending.report, "\r\nrun-time error F6501: READ(D.DAT)\r\n- end of file encountered\r\n");
+  EXPECT_LT(counting.bytesRead, 1 << 20);
+}
+
 // No file exists; the opens asked for are recorded.
 class NoFiles final : public FileSystem {
  public:
