@@ -2,6 +2,7 @@
 // that goes away, output the system takes only in part, and termination
 // signals. Whatever happens, the data file stays as it was and every file
 // written holds whole records only.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,23 +223,28 @@ TEST(Signal, AtAUnitReadFromTheTerminalWakesTheRead) {
   EXPECT_EQ(dir.fileNames(), std::vector<std::string>{});
 }
 
-// A data file whose few records are followed by a run of NUL bytes too long
-// to read through in any reasonable time (a sparse file of a terabyte): the
-// look-ahead over the run looks at signals as the block reads do, and the
-// signal ends the run at once, before the scan would find the observations
-// missing. The data file is left as it was.
-TEST(Signal, DuringTheLookAheadOverALongPaddingRun) {
+// A data file whose few records are followed by a terabyte of hole (a sparse
+// file, its NUL bytes never stored): the look-ahead for the text's end passes
+// over the hole unread, so the observations missing are found at once, where
+// reading the NUL bytes would hold the run for hours. A signal during a long
+// look-ahead over stored padding ends the run as killed by it (the unit test
+// TextUnitTest.ASignalEndsTheLookAheadOverPadding). The data file is left as it was.
+TEST(SparseFile, ATerabyteOfHoleEndsAtOnceAtTheEndOfTheText) {
   constexpr off_t PADDED_SIZE = off_t{1} << 40;
   e2e::ScratchDir dir;
   dir.writeFile("D.DAT", "1 5\r\n2 6\r\n3 7\r\n");
   ASSERT_EQ(::truncate(dir.pathOf("D.DAT").c_str(), PADDED_SIZE), 0) << std::strerror(errno);
+  {
+    const int descriptor = ::open(dir.pathOf("D.DAT").c_str(), O_RDONLY);
+    const bool told = ::lseek(descriptor, 1 << 20, SEEK_DATA) < 0 && errno == ENXIO;
+    ::close(descriptor);
+    if (!told) GTEST_SKIP() << "this file system does not tell its holes";
+  }
   e2e::Command command = e2e::programIn(dir.path());
-  command.timeout = e2e::milliseconds(15000);
-  e2e::RunResult run = e2e::runInPty(command, {e2e::sendNow(ask("D.DAT", "10", "S.DAT", "5")), e2e::waitFor(WORKING, "").withSignal(SIGTERM)},
-                                     e2e::Terminal{false, false, false});
+  e2e::RunResult run = e2e::runPiped(command, ask("D.DAT", "10", "S.DAT", "5") + "N\nN\n");
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.signal, SIGTERM) << run.ending();
-  EXPECT_BYTES_EQ("", run.err);
+  EXPECT_TRUE(e2e::exitedWith(run, 1)) << run.ending();
+  EXPECT_BYTES_EQ("\r\nrun-time error F6501: READ(D.DAT)\r\n- end of file encountered\r\n", run.err);
   struct stat status;
   ASSERT_EQ(::stat(dir.pathOf("D.DAT").c_str(), &status), 0);
   EXPECT_EQ(status.st_size, PADDED_SIZE);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "recordio/end_padding.h"
 #include "recordio/unit_reader.h"
 #include "run_end.h"
+#include "runtime/interruption.h"
 #include "runtime/file_system.h"
 #include "runtime/system_failure.h"
 #include "scratch_dir.h"
@@ -349,6 +352,42 @@ TEST_F(TextUnitTest, AHoleAtTheEndIsPassedOverUnread) {
   Ending ending = runCatchingEnd([] { readPairs(DATA_UNIT, 1); });
   EXPECT_EQ(ending.report, "\r\nrun-time error F6501: READ(D.DAT)\r\n- end of file encountered\r\n");
   EXPECT_LT(counting.bytesRead, 1 << 20);
+}
+
+// A regular file whose NUL bytes go on for ever, stored rather than a hole,
+// and a termination signal that comes while the look-ahead reads them.
+class EndlessStoredNulFile final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  FileResult readBlock(int h, unsigned char* b, std::size_t s) override {
+    if (++reads_ == 1) return ForwardingFileSystem::readBlock(h, b, s);  // the text's first block
+    if (reads_ == 100) ::raise(SIGTERM);
+    std::fill(b, b + s, 0);
+    return {static_cast<long>(s), 0};
+  }
+  std::optional<off_t> dataFrom(int, off_t position) override { return position; }  // no hole
+  bool isRegular(int) override { return true; }
+
+ private:
+  int reads_ = 0;
+};
+
+// The look-ahead looks at signals before each read, as the block reads do:
+// the signal ends the run as killed by it, however long the run of padding.
+TEST_F(TextUnitTest, ASignalEndsTheLookAheadOverPadding) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A whole first block that ends in padding sends the reader looking ahead.
+  writeFile("D.DAT", "1 2\r\n" + std::string(UNIT_BLOCK_SIZE, '\0'));
+  EXPECT_EXIT(
+      {
+        installInterruptionHandlers();
+        EndlessStoredNulFile endless(fileSystem());
+        InstalledFileSystem installed(endless);
+        openUnit(DATA_UNIT, "D.DAT");
+        readPairs(DATA_UNIT, 1);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
 }
 
 // No file exists; the opens asked for are recorded.
