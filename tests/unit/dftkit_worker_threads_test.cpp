@@ -76,6 +76,46 @@ TEST(SharedWork, TheFirstFailureStopsTheOthersAndIsTheOneRethrown) {
   EXPECT_EQ(failures, 1);
 }
 
+// A team: every item of every loop once, whatever the thread count, with
+// the loops one after another as the body hands them out.
+TEST(SharedWork, ATeamRunsEveryItemOfEveryLoopOnce) {
+  for (unsigned threads : {0u, 1u, 2u, 7u}) {
+    std::vector<std::atomic<int>> done(ITEMS);
+    runWithTeam(threads, [&](WorkerTeam& team) {
+      for (int loop = 1; loop <= 20; ++loop) {
+        team.forEach(ITEMS / 10, [&](std::size_t item) { ++done[(item * 7) % ITEMS]; });
+        team.forEach(ITEMS, [&](std::size_t item) { ++done[item]; });
+        for (std::size_t item = 0; item < ITEMS; ++item) {
+          // A loop is over, every item of it ended, when forEach returns.
+          ASSERT_EQ(done[item], loop + ((item % 7 == 0 && item / 7 < ITEMS / 10) ? loop : 0))
+              << threads << " threads, loop " << loop << ", item " << item;
+        }
+      }
+    });
+  }
+}
+
+// An item's exception reaches the body after its loop, every other item run;
+// the team serves the next loop; the body's own exception reaches the caller
+// with the helpers let go (or the test would never end).
+TEST(SharedWork, ATeamHandsOnFailuresAndLetsItsHelpersGo) {
+  std::atomic<int> ran{0};
+  EXPECT_THROW(runWithTeam(4,
+                           [&](WorkerTeam& team) {
+                             EXPECT_THROW(team.forEach(100,
+                                                       [&](std::size_t item) {
+                                                         ++ran;
+                                                         if (item == 3) throw std::bad_alloc();
+                                                       }),
+                                          std::bad_alloc);
+                             EXPECT_EQ(ran, 100);
+                             team.forEach(100, [&](std::size_t) { ++ran; });
+                             EXPECT_EQ(ran, 200);
+                             throw std::runtime_error("the body's own");
+                           }),
+               std::runtime_error);
+}
+
 // Room that is there is made sure of; room no machine has is a std::bad_alloc
 // the caller can report, not an abort in the library that would have run short.
 TEST(MemoryRoom, ThereOrABadAlloc) {
