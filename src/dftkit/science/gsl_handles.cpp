@@ -34,10 +34,11 @@ Matrix matrix(std::size_t rows, std::size_t columns) {
   return checked(Matrix(gsl_matrix_alloc(rows, columns)));
 }
 
-Workspace trustRegionWorkspace(const gsl_multifit_nlinear_parameters& settings, std::size_t observations,
-                               std::size_t parameters) {
+LargeWorkspace largeTrustRegionWorkspace(const gsl_multilarge_nlinear_parameters& settings, std::size_t observations,
+                                         std::size_t parameters) {
   prepare();
-  return checked(Workspace(gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &settings, observations, parameters)));
+  return checked(
+      LargeWorkspace(gsl_multilarge_nlinear_alloc(gsl_multilarge_nlinear_trust, &settings, observations, parameters)));
 }
 
 }  // namespace dft::science::gsl

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <gsl/gsl_matrix.h>
-#include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_multilarge_nlinear.h>
 #include <gsl/gsl_vector.h>
 
 #include <cstddef>
@@ -18,13 +18,13 @@ struct VectorFree {
 struct MatrixFree {
   void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
 };
-struct WorkspaceFree {
-  void operator()(gsl_multifit_nlinear_workspace* w) const { gsl_multifit_nlinear_free(w); }
+struct LargeWorkspaceFree {
+  void operator()(gsl_multilarge_nlinear_workspace* w) const { gsl_multilarge_nlinear_free(w); }
 };
 
 using Vector = std::unique_ptr<gsl_vector, VectorFree>;
 using Matrix = std::unique_ptr<gsl_matrix, MatrixFree>;
-using Workspace = std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree>;
+using LargeWorkspace = std::unique_ptr<gsl_multilarge_nlinear_workspace, LargeWorkspaceFree>;
 
 /// Turns GSL's aborting error handler off, the first time only (safe from
 /// any thread); every allocation below does it before touching GSL.
@@ -36,9 +36,11 @@ Vector vector(std::size_t size);
 /// A `rows` x `columns` matrix; throws std::bad_alloc when GSL has no memory.
 Matrix matrix(std::size_t rows, std::size_t columns);
 
-/// A trust-region workspace for `observations` residuals and `parameters`
-/// unknowns; throws std::bad_alloc when GSL has no memory.
-Workspace trustRegionWorkspace(const gsl_multifit_nlinear_parameters& settings, std::size_t observations,
-                               std::size_t parameters);
+/// A trust-region workspace on the normal equations for `observations`
+/// residuals and `parameters` unknowns: a few vectors of `observations` and
+/// matrices of p x p, never the N x p Jacobian. Throws std::bad_alloc when
+/// GSL has no memory.
+LargeWorkspace largeTrustRegionWorkspace(const gsl_multilarge_nlinear_parameters& settings, std::size_t observations,
+                                         std::size_t parameters);
 
 }  // namespace dft::science::gsl

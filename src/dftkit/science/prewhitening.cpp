@@ -164,7 +164,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
     // 3. The previous solution and the new peak, fitted together.
     SinusoidModel start = result.model;
     start.terms.push_back(termInResiduals(series, weights, result.residuals, peak.frequency, result.epoch));
-    FitResult fit = fitSinusoids(series.times, series.values, weights, start, settings.fitIterations);
+    FitResult fit = fitSinusoids(series.times, series.values, weights, start, settings.fitIterations, threads);
     // A fit that gave up is no solution: nothing of it is reported.
     if (!fit.converged || !finite(fit.model)) {
       result.stop = StopReason::NotConverged;

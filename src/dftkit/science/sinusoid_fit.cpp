@@ -2,30 +2,25 @@
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_errno.h>
+#include <gsl/gsl_linalg.h>
+#include <gsl/gsl_multifit_nlin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+#include "dftkit/science/fit_sums.h"
 #include "dftkit/science/gsl_handles.h"
 
 namespace dft::science {
 namespace {
 
-constexpr double TWO_PI = 2 * M_PI;
 constexpr double STEP_TOLERANCE = 1e-12;
 constexpr double GRADIENT_TOLERANCE = 1e-12;
-
-// The parameter vector: zero point, then frequency, amplitude and phase of
-// each term in turn.
-constexpr std::size_t FIRST_TERM = 1;
-constexpr std::size_t PER_TERM = 3;
-
-// Where term `i` starts in the parameter vector: term 1 starts at 4.
-constexpr std::size_t termStart(std::size_t i) { return FIRST_TERM + PER_TERM * i; }
-
-// How many terms a parameter vector holds: 7 parameters hold 2.
-std::size_t termCount(const gsl_vector* parameters) { return (parameters->size - FIRST_TERM) / PER_TERM; }
+constexpr double NEWTON_FRACTION = 1e-6;
 
 // Term `i` as the parameter vector holds it (not yet normalised).
 Sinusoid parameterTerm(const gsl_vector* parameters, std::size_t i) {
@@ -33,56 +28,107 @@ Sinusoid parameterTerm(const gsl_vector* parameters, std::size_t i) {
   return {gsl_vector_get(parameters, at), gsl_vector_get(parameters, at + 1), gsl_vector_get(parameters, at + 2)};
 }
 
-// The angle of `term` at `elapsed` days after the epoch, in radians:
-// 2 pi (f elapsed + phase).
-double angleAt(const Sinusoid& term, double elapsed) { return TWO_PI * (term.frequency * elapsed + term.phase); }
+std::span<const double> viewOf(const gsl_vector* v) { return {v->data, v->size}; }
+std::span<double> viewOf(gsl_vector* v) { return {v->data, v->size}; }
 
-struct Observations {
-  std::span<const double> times;
-  std::span<const double> values;
-  std::vector<double> rootWeights;  ///< sqrt(w) per observation; empty: every weight 1
-  double epoch;
-  double rootWeight(std::size_t j) const { return rootWeights.empty() ? 1.0 : rootWeights[j]; }
+// What GSL's callbacks work on. GSL is C: nothing may be thrown through it,
+// so a callback keeps what it caught, says GSL_EFAILED, and the fit rethrows
+// it once the solver has returned.
+struct Problem {
+  FitSums sums;
+  std::vector<double> jtu;  ///< room for J^T u when GSL asks for J^T J alone
+  std::vector<double> jtj;  ///< p x p, filled by the sums, copied into GSL's matrix
+  std::exception_ptr failure;
+
+  template <typename Work>
+  int guarded(Work work) noexcept {
+    if (failure) return GSL_EFAILED;
+    try {
+      work();
+      return GSL_SUCCESS;
+    } catch (...) {
+      failure = std::current_exception();
+      return GSL_EFAILED;
+    }
+  }
 };
 
-// Residuals: model less observation, times sqrt(w), so that their squares sum
-// to the weighted chi^2.
+// The residuals, model less observation, times sqrt(w).
 int residuals(const gsl_vector* parameters, void* data, gsl_vector* out) {
-  const auto& observations = *static_cast<const Observations*>(data);
-  const std::size_t terms = termCount(parameters);
-  for (std::size_t j = 0; j < observations.times.size(); ++j) {
-    const double elapsed = observations.times[j] - observations.epoch;
-    double model = gsl_vector_get(parameters, 0);
-    for (std::size_t i = 0; i < terms; ++i) {
-      const Sinusoid term = parameterTerm(parameters, i);
-      model += term.amplitude * std::sin(angleAt(term, elapsed));
-    }
-    gsl_vector_set(out, j, observations.rootWeight(j) * (model - observations.values[j]));
-  }
-  return GSL_SUCCESS;
+  auto& problem = *static_cast<Problem*>(data);
+  return problem.guarded([&] {
+    // GSL's vectors here are its own, allocated whole: stride 1.
+    problem.sums.residuals(viewOf(parameters), viewOf(out));
+  });
 }
 
-// The derivatives of each residual: 1 for the zero point; for a term,
-// 2 pi A cos(angle) (t - epoch) for f, sin(angle) for A, 2 pi A cos(angle) for
-// the phase; each times sqrt(w).
-int jacobian(const gsl_vector* parameters, void* data, gsl_matrix* out) {
-  const auto& observations = *static_cast<const Observations*>(data);
-  const std::size_t terms = termCount(parameters);
-  for (std::size_t j = 0; j < observations.times.size(); ++j) {
-    const double elapsed = observations.times[j] - observations.epoch;
-    const double root = observations.rootWeight(j);
-    gsl_matrix_set(out, j, 0, root);
-    for (std::size_t i = 0; i < terms; ++i) {
-      const std::size_t at = termStart(i);
-      const Sinusoid term = parameterTerm(parameters, i);
-      const double angle = angleAt(term, elapsed);
-      const double slope = root * TWO_PI * term.amplitude * std::cos(angle);
-      gsl_matrix_set(out, j, at, slope * elapsed);
-      gsl_matrix_set(out, j, at + 1, root * std::sin(angle));
-      gsl_matrix_set(out, j, at + 2, slope);
+// J^T u with J^T J (the Cholesky solver's normal equations), or J u.
+int jacobianProducts(CBLAS_TRANSPOSE_t transpose, const gsl_vector* parameters, const gsl_vector* u, void* data,
+                     gsl_vector* v, gsl_matrix* jtj) {
+  auto& problem = *static_cast<Problem*>(data);
+  return problem.guarded([&] {
+    if (transpose == CblasNoTrans) {
+      if (u && v) problem.sums.jacobianTimes(viewOf(parameters), viewOf(u), viewOf(v));
+      return;
     }
+    const std::size_t p = parameters->size;
+    problem.sums.normalEquations(viewOf(parameters), u ? viewOf(u) : std::span<const double>(),
+                                 v ? viewOf(v) : std::span<double>(problem.jtu),
+                                 jtj ? std::span<double>(problem.jtj) : std::span<double>());
+    if (!jtj) return;
+    for (std::size_t a = 0; a < p; ++a) {
+      for (std::size_t b = 0; b < p; ++b) gsl_matrix_set(jtj, a, b, problem.jtj[a * p + b]);
+    }
+  });
+}
+
+// Whether the Gauss-Newton step from where the solver stands,
+// -(J^T J)^-1 J^T f, is below NEWTON_FRACTION of every parameter's standard
+// error: the fit is then at its minimum as far as any use of it can tell.
+// GSL's own test looks only at the step it last took; at a minimum with
+// noise, where no trial step lowers chi^2 beyond its rounding, it spends a
+// last iteration of 16 rejected trial steps (each a pass over the
+// observations) before that step is small enough.
+class NewtonStepTest {
+ public:
+  explicit NewtonStepTest(std::size_t parameters)
+      : factor_(gsl::matrix(parameters, parameters)), step_(gsl::vector(parameters)) {}
+
+  bool withinErrors(const gsl_multilarge_nlinear_workspace& solver) {
+    gsl_matrix_memcpy(factor_.get(), solver.JTJ);
+    // Not positive definite to working precision: no step to judge, GSL's iterations decide.
+    if (gsl_linalg_cholesky_decomp1(factor_.get()) != GSL_SUCCESS) return false;
+    if (gsl_linalg_cholesky_solve(factor_.get(), solver.g, step_.get()) != GSL_SUCCESS) return false;
+    if (gsl_linalg_cholesky_invert(factor_.get()) != GSL_SUCCESS) return false;
+    double chiSquared = 0;
+    gsl_blas_ddot(solver.f, solver.f, &chiSquared);
+    const double variance = chiSquared / static_cast<double>(solver.n - solver.p);
+    for (std::size_t i = 0; i < solver.p; ++i) {
+      const double error = std::sqrt(variance * gsl_matrix_get(factor_.get(), i, i));
+      if (!(std::abs(gsl_vector_get(step_.get(), i)) <= NEWTON_FRACTION * error)) return false;
+    }
+    return true;
   }
-  return GSL_SUCCESS;
+
+ private:
+  gsl::Matrix factor_;
+  gsl::Vector step_;
+};
+
+// GSL's driver loop (gsl_multilarge_nlinear_driver, same tolerances) with
+// the Newton step test before each iteration. True when the fit converged.
+bool iterateToMinimum(gsl_multilarge_nlinear_workspace& solver, const Problem& problem, std::size_t maxIterations) {
+  NewtonStepTest newtonStep(solver.p);
+  for (std::size_t iteration = 0; iteration < maxIterations && !problem.failure; ++iteration) {
+    if (newtonStep.withinErrors(solver)) return true;
+    // GSL gives up at once when no step from the start lowers the cost: the
+    // start is then a minimum to the last bit (a mean fitted from the mean).
+    if (gsl_multilarge_nlinear_iterate(&solver) == GSL_ENOPROG && iteration == 0) return true;
+    int info = 0;
+    const int status = gsl_multilarge_nlinear_test(STEP_TOLERANCE, GRADIENT_TOLERANCE, 0.0, &info, &solver);
+    if (status != GSL_CONTINUE) return status == GSL_SUCCESS;
+  }
+  return false;
 }
 
 // A negative amplitude is the same term half a cycle on.
@@ -95,11 +141,72 @@ Sinusoid normalised(Sinusoid term) {
   return term;
 }
 
+// The fit on the observations, its passes over them shared over `team`
+// (none: this thread alone).
+FitResult fitOn(std::span<const double> times, std::span<const double> values, std::span<const double> rootWeights,
+                const SinusoidModel& start, std::size_t maxIterations, WorkerTeam* team) {
+  const std::size_t count = times.size();
+  const std::size_t parameters = termStart(start.terms.size());
+  Problem problem{FitSums(times, values, rootWeights, start.epoch, parameters, team),
+                  std::vector<double>(parameters), std::vector<double>(parameters * parameters), nullptr};
+
+  const gsl::Vector initial = gsl::vector(parameters);
+  gsl_vector_set(initial.get(), 0, start.zeroPoint);
+  for (std::size_t i = 0; i < start.terms.size(); ++i) {
+    gsl_vector_set(initial.get(), termStart(i), start.terms[i].frequency);
+    gsl_vector_set(initial.get(), termStart(i) + 1, start.terms[i].amplitude);
+    gsl_vector_set(initial.get(), termStart(i) + 2, start.terms[i].phase);
+  }
+  gsl_multilarge_nlinear_fdf function{};
+  function.f = residuals;
+  function.df = jacobianProducts;
+  function.n = count;
+  function.p = parameters;
+  function.params = &problem;
+
+  // Levenberg-Marquardt in a trust region on the p x p normal equations
+  // (GSL's solver for them, a modified Cholesky), parameters scaled by the
+  // square roots of J^T J's diagonal, the largest met so far (frequencies and
+  // phases differ in size by the time span).
+  gsl_multilarge_nlinear_parameters settings = gsl_multilarge_nlinear_default_parameters();
+  settings.trs = gsl_multilarge_nlinear_trs_lm;
+  settings.scale = gsl_multilarge_nlinear_scale_more;
+  settings.solver = gsl_multilarge_nlinear_solver_cholesky;
+  const gsl::LargeWorkspace workspace = gsl::largeTrustRegionWorkspace(settings, count, parameters);
+  gsl_multilarge_nlinear_init(initial.get(), &function, workspace.get());
+  const bool converged = !problem.failure && iterateToMinimum(*workspace, problem, maxIterations);
+  if (problem.failure) std::rethrow_exception(problem.failure);
+
+  // The covariance (J^T W J)^-1 scaled by chi^2 / (N - p) gives the errors:
+  // the weights' scale drops out, only their ratios count. GSL inverts the
+  // J^T J of the solution, which the last accepted step left it.
+  const gsl_vector* solution = gsl_multilarge_nlinear_position(workspace.get());
+  const gsl_vector* finalResiduals = gsl_multilarge_nlinear_residual(workspace.get());
+  const gsl::Matrix covariance = gsl::matrix(parameters, parameters);
+  gsl_multilarge_nlinear_covar(covariance.get(), workspace.get());
+  double chiSquared = 0;
+  gsl_blas_ddot(finalResiduals, finalResiduals, &chiSquared);
+  const double variance = chiSquared / static_cast<double>(count - parameters);
+  const auto error = [&](std::size_t at) { return std::sqrt(variance * gsl_matrix_get(covariance.get(), at, at)); };
+
+  FitResult result;
+  result.converged = converged;
+  result.model.epoch = start.epoch;
+  result.model.zeroPoint = gsl_vector_get(solution, 0);
+  result.zeroPointError = error(0);
+  for (std::size_t i = 0; i < start.terms.size(); ++i) {
+    const std::size_t at = termStart(i);
+    result.model.terms.push_back(normalised(parameterTerm(solution, i)));
+    result.termErrors.push_back({error(at), error(at + 1), error(at + 2)});
+  }
+  return result;
+}
+
 }  // namespace
 
 double SinusoidModel::at(double time) const {
   double value = zeroPoint;
-  for (const Sinusoid& term : terms) value += term.amplitude * std::sin(angleAt(term, time - epoch));
+  for (const Sinusoid& term : terms) value += term.amplitude * std::sin(termAngle(term.frequency, term.phase, time - epoch));
   return value;
 }
 
@@ -109,66 +216,18 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
 }
 
 FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, std::span<const double> weights,
-                       const SinusoidModel& start, std::size_t maxIterations) {
-  const std::size_t count = times.size();
-  const std::size_t parameters = termStart(start.terms.size());
-  if (!weights.empty() && weights.size() != count) throw std::invalid_argument("the weights are not one per observation");
-  Observations observations{times, values, {}, start.epoch};
-  for (double weight : weights) observations.rootWeights.push_back(std::sqrt(weight));
-
-  const gsl::Vector initial = gsl::vector(parameters);
-  gsl_vector_set(initial.get(), 0, start.zeroPoint);
-  for (std::size_t i = 0; i < start.terms.size(); ++i) {
-    gsl_vector_set(initial.get(), termStart(i), start.terms[i].frequency);
-    gsl_vector_set(initial.get(), termStart(i) + 1, start.terms[i].amplitude);
-    gsl_vector_set(initial.get(), termStart(i) + 2, start.terms[i].phase);
+                       const SinusoidModel& start, std::size_t maxIterations, unsigned threads) {
+  if (!weights.empty() && weights.size() != times.size()) {
+    throw std::invalid_argument("the weights are not one per observation");
   }
-  gsl_multifit_nlinear_fdf function{};
-  function.f = residuals;
-  function.df = jacobian;
-  function.n = count;
-  function.p = parameters;
-  function.params = &observations;
-
-  // Levenberg-Marquardt in a trust region, parameters scaled by the Jacobian's
-  // columns (frequencies and phases differ in size by the time span).
-  gsl_multifit_nlinear_parameters settings = gsl_multifit_nlinear_default_parameters();
-  settings.trs = gsl_multifit_nlinear_trs_lm;
-  const gsl::Workspace workspace = gsl::trustRegionWorkspace(settings, count, parameters);
-  gsl_multifit_nlinear_init(initial.get(), &function, workspace.get());
-  int info = 0;
-  const int status = gsl_multifit_nlinear_driver(maxIterations, STEP_TOLERANCE, GRADIENT_TOLERANCE, 0.0, nullptr,
-                                                 nullptr, &info, workspace.get());
-
-  // The covariance (J^T W J)^-1 scaled by chi^2 / (N - p) gives the errors:
-  // the weights' scale drops out, only their ratios count.
-  const gsl_vector* solution = gsl_multifit_nlinear_position(workspace.get());
-  const gsl_vector* finalResiduals = gsl_multifit_nlinear_residual(workspace.get());
-  const gsl::Matrix covariance = gsl::matrix(parameters, parameters);
-  // gsl_multifit_nlinear_covar copies J into a matrix of its own (and three
-  // vectors of p), which with GSL's error handler off is a null pointer it
-  // then writes through when memory is short. Claiming that much room first,
-  // and handing it back just before, makes a shortage a std::bad_alloc here.
-  gsl::matrix(count + 4, parameters).reset();
-  gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(workspace.get()), 0.0, covariance.get());
-  double chiSquared = 0;
-  gsl_blas_ddot(finalResiduals, finalResiduals, &chiSquared);
-  const double variance = chiSquared / static_cast<double>(count - parameters);
-  const auto error = [&](std::size_t at) { return std::sqrt(variance * gsl_matrix_get(covariance.get(), at, at)); };
-
+  std::vector<double> rootWeights;
+  for (double weight : weights) rootWeights.push_back(std::sqrt(weight));
+  const unsigned asked = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned teamSize = static_cast<unsigned>(std::min<std::size_t>(asked, fitChunks(times.size())));
+  if (teamSize <= 1) return fitOn(times, values, rootWeights, start, maxIterations, nullptr);
+  // One team for the whole fit: its passes are too short to start threads for each.
   FitResult result;
-  // GSL gives up at once when no step from the start lowers the cost: the
-  // start is then a minimum to the last bit (a mean fitted from the mean).
-  const bool startWasMinimum = status == GSL_EMAXITER && info == GSL_ENOPROG;
-  result.converged = status == GSL_SUCCESS || startWasMinimum;
-  result.model.epoch = start.epoch;
-  result.model.zeroPoint = gsl_vector_get(solution, 0);
-  result.zeroPointError = error(0);
-  for (std::size_t i = 0; i < start.terms.size(); ++i) {
-    const std::size_t at = termStart(i);
-    result.model.terms.push_back(normalised(parameterTerm(solution, i)));
-    result.termErrors.push_back({error(at), error(at + 1), error(at + 2)});
-  }
+  runWithTeam(teamSize, [&](WorkerTeam& team) { result = fitOn(times, values, rootWeights, start, maxIterations, &team); });
   return result;
 }
 

@@ -1,5 +1,6 @@
 // The least-squares fit of a sum of sinusoids with every frequency,
-// amplitude and phase free, by GSL's Levenberg-Marquardt solver.
+// amplitude and phase free, by GSL's Levenberg-Marquardt solver for large
+// systems: it works on the p x p normal equations, never the N x p Jacobian.
 #pragma once
 
 #include <cstddef>
@@ -46,9 +47,12 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
 
 /// The same by weighted least squares: chi^2 = sum w (x - model)^2, w = 1 /
 /// sigma^2 (empty: every weight 1). Only the weights' ratios matter: weights
-/// {2, 2, ...} give what no weights give. Throws std::invalid_argument when
-/// the weights are not one per observation.
+/// {2, 2, ...} give what no weights give. The sums over the observations on
+/// up to `threads` threads (0: every core), with results the same to the bit
+/// on any number. Throws std::invalid_argument when the weights are not one
+/// per observation.
 FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, std::span<const double> weights,
-                       const SinusoidModel& start, std::size_t maxIterations = MAX_FIT_ITERATIONS);
+                       const SinusoidModel& start, std::size_t maxIterations = MAX_FIT_ITERATIONS,
+                       unsigned threads = 1);
 
 }  // namespace dft::science

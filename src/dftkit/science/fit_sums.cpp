@@ -1,0 +1,129 @@
+#include "dftkit/science/fit_sums.h"
+
+#include <algorithm>
+
+namespace dft::science {
+namespace {
+
+// A chunk is at least this many observations, so that a thread's share
+// outweighs starting it; and there are at most this many chunks, so that
+// their sums, kept apart until added in order, stay a few p x p matrices
+// whatever the number of observations.
+constexpr std::size_t FEWEST_PER_CHUNK = 1024;
+constexpr std::size_t MOST_CHUNKS = 64;
+
+// One observation's residual derivatives, sqrt(w) times: 1 for the zero
+// point; for a term, 2 pi A cos(angle) (t - epoch) for f, sin(angle) for A,
+// 2 pi A cos(angle) for the phase.
+void jacobianRow(std::span<const double> parameters, double elapsed, double root, std::span<double> row) {
+  row[0] = root;
+  for (std::size_t i = 0; i < termsIn(parameters.size()); ++i) {
+    const std::size_t at = termStart(i);
+    const double angle = termAngle(parameters[at], parameters[at + 2], elapsed);
+    const double slope = root * 2 * M_PI * parameters[at + 1] * std::cos(angle);
+    row[at] = slope * elapsed;
+    row[at + 1] = root * std::sin(angle);
+    row[at + 2] = slope;
+  }
+}
+
+}  // namespace
+
+std::size_t fitChunks(std::size_t observations) {
+  return std::clamp<std::size_t>((observations + FEWEST_PER_CHUNK - 1) / FEWEST_PER_CHUNK, 1, MOST_CHUNKS);
+}
+
+FitSums::FitSums(std::span<const double> times, std::span<const double> values, std::span<const double> rootWeights,
+                 double epoch, std::size_t parameters, WorkerTeam* team)
+    : times_(times),
+      values_(values),
+      rootWeights_(rootWeights),
+      epoch_(epoch),
+      parameters_(parameters),
+      chunks_(fitChunks(times.size())),
+      team_(team),
+      chunkRoom_(chunks_ * roomPerChunk()) {}
+
+std::size_t FitSums::chunkBegin(std::size_t chunk) const { return chunk * times_.size() / chunks_; }
+
+void FitSums::forEachChunk(const std::function<void(std::size_t)>& each) const {
+  if (team_ && chunks_ > 1) {
+    team_->forEach(chunks_, each);
+    return;
+  }
+  for (std::size_t chunk = 0; chunk < chunks_; ++chunk) each(chunk);
+}
+
+void FitSums::residuals(std::span<const double> parameters, std::span<double> out) const {
+  forEachChunk([&](std::size_t chunk) {
+    for (std::size_t j = chunkBegin(chunk); j < chunkEnd(chunk); ++j) {
+      const double elapsed = times_[j] - epoch_;
+      double model = parameters[0];
+      for (std::size_t i = 0; i < termsIn(parameters.size()); ++i) {
+        const std::size_t at = termStart(i);
+        model += parameters[at + 1] * std::sin(termAngle(parameters[at], parameters[at + 2], elapsed));
+      }
+      out[j] = rootWeight(j) * (model - values_[j]);
+    }
+  });
+}
+
+void FitSums::chunkNormalEquations(std::span<const double> parameters, std::span<const double> u, std::size_t chunk,
+                                   bool withJtj) {
+  const std::size_t p = parameters_;
+  const std::span<double> row = chunkRow(chunk);
+  double* jtu = chunkJtu(chunk);
+  double* jtj = chunkJtj(chunk);
+  std::fill(jtu, jtu + p + p * p, 0.0);
+  for (std::size_t j = chunkBegin(chunk); j < chunkEnd(chunk); ++j) {
+    jacobianRow(parameters, times_[j] - epoch_, rootWeight(j), row);
+    if (!u.empty()) {
+      for (std::size_t a = 0; a < p; ++a) jtu[a] += row[a] * u[j];
+    }
+    if (!withJtj) continue;
+    // The lower triangle only, one row's outer product at a time: the inner
+    // loop runs along contiguous memory with no dependence between its steps.
+    for (std::size_t a = 0; a < p; ++a) {
+      double* line = jtj + a * p;
+      const double rowA = row[a];
+      for (std::size_t b = 0; b <= a; ++b) line[b] += rowA * row[b];
+    }
+  }
+}
+
+void FitSums::normalEquations(std::span<const double> parameters, std::span<const double> u, std::span<double> jtu,
+                              std::span<double> jtj) {
+  const std::size_t p = parameters_;
+  const bool withJtj = !jtj.empty();
+  forEachChunk([&](std::size_t chunk) { chunkNormalEquations(parameters, u, chunk, withJtj); });
+  // The chunks' sums added in chunk order, whichever thread made them.
+  std::fill(jtu.begin(), jtu.end(), 0.0);
+  std::fill(jtj.begin(), jtj.end(), 0.0);
+  for (std::size_t chunk = 0; chunk < chunks_; ++chunk) {
+    const double* chunkJtuSums = chunkJtu(chunk);
+    const double* chunkJtjSums = chunkJtj(chunk);
+    for (std::size_t a = 0; a < p; ++a) jtu[a] += chunkJtuSums[a];
+    if (!withJtj) continue;
+    for (std::size_t a = 0; a < p; ++a) {
+      for (std::size_t b = 0; b <= a; ++b) jtj[a * p + b] += chunkJtjSums[a * p + b];
+    }
+  }
+  if (!withJtj) return;
+  for (std::size_t a = 0; a < p; ++a) {
+    for (std::size_t b = 0; b < a; ++b) jtj[b * p + a] = jtj[a * p + b];
+  }
+}
+
+void FitSums::jacobianTimes(std::span<const double> parameters, std::span<const double> u, std::span<double> out) {
+  forEachChunk([&](std::size_t chunk) {
+    const std::span<double> row = chunkRow(chunk);
+    for (std::size_t j = chunkBegin(chunk); j < chunkEnd(chunk); ++j) {
+      jacobianRow(parameters, times_[j] - epoch_, rootWeight(j), row);
+      double product = 0;
+      for (std::size_t a = 0; a < parameters_; ++a) product += row[a] * u[a];
+      out[j] = product;
+    }
+  });
+}
+
+}  // namespace dft::science
