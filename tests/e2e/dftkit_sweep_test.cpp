@@ -212,6 +212,13 @@ TEST(DftkitSweep, PrintsThePeriodAsCsvAndJson) {
   EXPECT_BYTES_EQ("{\"data\": \"D.DAT\", \"observations\": 300, \"frequencies\": 2000, \"spectrum\": \"S.DAT\", "
                   "\"phase\": null, \"period\": " + withZero(fields[0]) + ", \"error\": " + withZero(fields[1]) + "}\n",
                   json.out);
+  // A format it does not write, or the number CLI11 would map a name to, is refused in its words.
+  for (const char* refused : {"xml", "2"}) {
+    const RunResult wrong = run(refused);
+    EXPECT_TRUE(exitedWith(wrong, 2)) << refused;
+    EXPECT_EQ(wrong.err.rfind("dftkit: --format: needs text, csv or json, not '" + std::string(refused) + "'\n", 0), 0u)
+        << wrong.err;
+  }
 }
 
 }  // namespace

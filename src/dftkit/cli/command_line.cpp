@@ -45,6 +45,16 @@ CLI::Validator numberAbove(double bound, bool orEqual, const std::string& what) 
       "");
 }
 
+// "a, b or c".
+std::string spokenList(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
 CLI::Validator wholeAtLeast(std::size_t least) {
   return CLI::Validator(
       [=](std::string& text) -> std::string {
@@ -81,11 +91,12 @@ void addPhaseOptions(CLI::App& command, Options& options) {
 
 void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
   addPrewhitenRequestOptions(command, options.request);
-  command.add_option("--format", options.table)
+  CLI::Option* format = command.add_option("--format", options.table)
       ->transform(CLI::CheckedTransformer(std::map<std::string, TableFormat>{{"text", TableFormat::Text},
                                                                              {"table", TableFormat::Text},
                                                                              {"csv", TableFormat::Csv},
                                                                              {"json", TableFormat::Json}}));
+  takeOnlyNames(*format, {"text", "table", "csv", "json"}, {"text", "csv", "json"});
   command.add_option("--residuals", options.residuals);
   command.add_option("--model", options.model);
   command.add_option("--plot", options.plot);
@@ -200,6 +211,17 @@ std::optional<std::string> parseRefusal(CLI::App& command, std::span<const std::
     return std::string(error.what());
   }
   return std::nullopt;
+}
+
+void takeOnlyNames(CLI::Option& option, std::vector<std::string> names, std::vector<std::string> told) {
+  // A transform runs before those added earlier: the name is judged before
+  // CLI11's own transformer, which would also take the values it maps to.
+  option.transform(CLI::Validator(
+      [names = std::move(names), told = std::move(told)](std::string& text) -> std::string {
+        if (std::find(names.begin(), names.end(), text) != names.end()) return "";
+        return "needs " + spokenList(told) + ", not '" + text + "'";
+      },
+      ""));
 }
 
 void addSeriesOptions(CLI::App& command, SeriesRequest& request) {

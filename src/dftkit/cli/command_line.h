@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dftkit/draw/image_format.h"
 #include "dftkit/io/program_name.h"
@@ -17,6 +18,7 @@
 
 namespace CLI {
 class App;
+class Option;
 }
 
 namespace dft::kit {
@@ -89,6 +91,12 @@ std::optional<std::string> parseRefusal(CLI::App& command, std::span<const std::
 /// --snr, --box, --resolution, --mc, --seed) to `command`, each checked as
 /// it is read: prewhiten and batch take them alike.
 void addPrewhitenRequestOptions(CLI::App& command, PrewhitenRequest& request);
+
+/// Makes `option` take only one of `names`, each as typed, and refuses any
+/// other value in the program's words, listing `told` (the names a user is
+/// told of): {"text", "csv", "json"} refuses "xml" and "1" with
+/// "--format: needs text, csv or json, not 'xml'".
+void takeOnlyNames(CLI::Option& option, std::vector<std::string> names, std::vector<std::string> told);
 
 /// Parses the arguments after the program name; throws UsageError.
 /// {"phase", "FASE.DAT", "--period", "11.21", "-o", "f.svg"} gives the phase

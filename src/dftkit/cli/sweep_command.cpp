@@ -73,9 +73,10 @@ SweepOptions parseSweep(std::span<const std::string_view> arguments) {
   app.add_option("--frequencies", options.frequencies);
   app.add_option("-o,--output", options.spectrum);
   app.add_option("--phase", options.phase);
-  app.add_option("--format", options.format)
+  CLI::Option* format = app.add_option("--format", options.format)
       ->transform(CLI::CheckedTransformer(std::map<std::string, ResultFormat>{
           {"text", ResultFormat::Text}, {"csv", ResultFormat::Csv}, {"json", ResultFormat::Json}}));
+  takeOnlyNames(*format, {"text", "csv", "json"}, {"text", "csv", "json"});
   if (const std::optional<std::string> refusal = parseRefusal(app, arguments)) throw SweepUsageError{*refusal};
   if (options.help) return options;
   if (options.data.empty()) throw SweepUsageError{"the data file is missing"};
