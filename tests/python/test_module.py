@@ -117,6 +117,7 @@ def test_sweep_equals_the_dialogues_spectrum_file(tmp_path, dftperiod_program, s
         np.testing.assert_array_equal(array, expected[:, k], err_msg=name)
     shown = lambda value: ("%8.3f" % value).replace(" 0.", "  .")
     assert [shown(got.best_period), shown(got.error)] == fields
+    assert type(got.best_period) is type(got.error) is type(got.step) is np.float32
 
 
 def test_sweep_raises_the_dialogues_failure_with_the_records_before_it():

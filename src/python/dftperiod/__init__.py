@@ -144,6 +144,11 @@ Sweep = namedtuple("Sweep", ["frequency", "period", "power", "window", "best_per
 Sweep.__doc__ = """The dialogue's spectrum (float32 arrays, the spectrum file's values) and its period and error."""
 
 
+def _stored(value):
+    """A quantity the dialogue keeps as a 32-bit float, as numpy's float32 (which prints 0.696, not 0.6959999799728394)."""
+    return None if value is None else np.float32(value)
+
+
 def sweep(t, y, frequencies):
     """The dftperiod dialogue's analysis of (t, y) with `frequencies` trial frequencies.
 
@@ -151,14 +156,14 @@ def sweep(t, y, frequencies):
     Sweep: the spectrum's frequency, period, power and window as float32
     arrays equal to the values of the spectrum file the dialogue writes for
     the same data, and the period (best_period) and its error in days, rounded
-    as the dialogue reports them. Raises SweepFailure with the dialogue's
+    as the dialogue reports them, and the frequency step, float32 scalars. Raises SweepFailure with the dialogue's
     report where its run would end in a fault (a span of 0, angles past 2^31
     radians), ValueError for no observations or fewer than 1 frequency,
     TypeError for a number of frequencies that is not a whole number.
     """
     native = _dftperiod.sweep(t, y, operator.index(frequencies))
     result = Sweep(native["frequency"], native["period_column"], native["power"], native["window"],
-                   native.get("period"), native.get("error"), native["step"])
+                   _stored(native.get("period")), _stored(native.get("error")), _stored(native["step"]))
     if "report" in native:
         raise SweepFailure(native["report"], native["status"], result)
     return result
