@@ -30,6 +30,10 @@ namespace {
 using e2e::exitedWith;
 using e2e::RunResult;
 
+// A guard against a hang, not a measure: a batch here takes seconds, and
+// under AddressSanitizer on a loaded machine of two cores over half a minute.
+constexpr std::chrono::milliseconds BATCH_LIMIT = std::chrono::minutes(10);
+
 // A series of `count` observations over 100 days with 1 to 3 sinusoids of
 // known frequencies below 2 c/d, at least 0.15 c/d apart, and white noise.
 struct Generated {
@@ -106,7 +110,7 @@ class DftkitBatch : public ::testing::Test {
 
   RunResult batch(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "batch");
-    return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, arguments, dir_.path(), {"LC_ALL=C"}, std::chrono::milliseconds(120000)});
+    return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, arguments, dir_.path(), {"LC_ALL=C"}, BATCH_LIMIT});
   }
 
   e2e::ScratchDir dir_;
@@ -226,7 +230,7 @@ TEST_F(DftkitBatch, ATerminalShowsTheProgressWithTheTimeLeftAndItIsErasedAtTheEn
   }
   dir_.writeFile("big.txt", list);
   e2e::Command command{DFTKIT_PROGRAM, {"batch", "--list", "big.txt", "--out", "t.csv", "--jobs", "1"}, dir_.path(),
-                       {"LC_ALL=C"}, std::chrono::milliseconds(180000)};
+                       {"LC_ALL=C"}, BATCH_LIMIT};
   const RunResult run = e2e::runInPty(command, {}, e2e::Terminal{true, true, true});
   ASSERT_TRUE(exitedWith(run, 0));
   // A batch of some seconds, so the time left is shown on any machine.

@@ -93,6 +93,10 @@ std::string whyNotEnded(const ScreenRun& run) {
   return "the run had not ended; its screen:\n" + run.screen;
 }
 
+// A guard against a hang, not a measure: a long sweep takes seconds, and
+// under AddressSanitizer on a loaded machine of two cores up to a minute.
+constexpr std::chrono::minutes LONG_SWEEP_LIMIT{10};
+
 // The pane's title once the program has ended, set by the shell after it
 // with an escape sequence that draws nothing. tmux takes the pane's bytes in
 // order, so once it shows the title it has taken every byte the program
@@ -115,8 +119,7 @@ ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::vector<Typed>& answ
   if (!result.started) return result;
   const auto ended = [&] { return tmux.run("display-message -p -t sweep '#{pane_title}'") == ENDED_TITLE + "\n"; };
   std::size_t nextAnswer = typed ? 0 : answers.size();
-  // A guard against a hang, not a measure: the runs take seconds.
-  const Clock::time_point limit = Clock::now() + std::chrono::seconds(180);
+  const Clock::time_point limit = Clock::now() + LONG_SWEEP_LIMIT;
   while (!ended() && Clock::now() < limit) {
     if (tmux.run("capture-pane -p -t sweep").find('%') != std::string::npos) result.showedProgress = true;
     if (nextAnswer < answers.size() &&
@@ -197,7 +200,7 @@ TEST(SweepProgressOnAPipe, NothingOfItReachesThePipe) {
   writeSweep(dir, LONG_BLOCKS);
   e2e::Command command = e2e::programIn(dir.path());
   command.env.push_back("DFTPERIOD_THREADS=2");
-  command.timeout = std::chrono::minutes(3);  // the long sweep, on a loaded machine
+  command.timeout = LONG_SWEEP_LIMIT;
   e2e::RunResult run = e2e::runPiped(command, e2e::Stdin::fromFile("ANSWERS.TXT"));
   EXPECT_TRUE(e2e::exitedWith(run, 0));
   EXPECT_NE(run.out.find("TREBALLANT...\r\nEL PERIODE TROBAT ES:"), std::string::npos) << e2e::visible(run.out);
