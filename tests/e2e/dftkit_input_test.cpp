@@ -177,6 +177,28 @@ TEST(DftkitInputTest, ProgressLineOnATerminalOnly) {
   EXPECT_EQ(terminal.out.substr(0, start) + terminal.out.substr(end + erased.size()), piped.out);
 }
 
+// The Monte-Carlo refits after the loop show their own count and time left,
+// where the line would stand still on the loop's last term.
+TEST(DftkitInputTest, ProgressLineThroughTheMonteCarloRefits) {
+  e2e::ScratchDir scratch;
+  scratch.writeFile("V.CSV", lightCurveCsv());
+  e2e::Command command{DFTKIT_PROGRAM, {"prewhiten", "V.CSV", "--count", "1", "--mc", "40"}, scratch.path(),
+                       {"LC_ALL=C", "DFTKIT_PROGRESS_AFTER=0"}};
+  const RunResult piped = e2e::runPiped(command);
+  ASSERT_TRUE(exitedWith(piped, 0));
+  EXPECT_EQ(piped.err, "");
+  const RunResult terminal = e2e::runInPty(command, {}, e2e::Terminal{false, true, true});
+  ASSERT_TRUE(exitedWith(terminal, 0));
+  const std::size_t refits = terminal.out.find("\r\x1b[Kprewhiten: Monte-Carlo refit ");
+  ASSERT_NE(refits, std::string::npos) << e2e::visible(terminal.out.substr(0, 300));
+  EXPECT_NE(terminal.out.find("refit 40 of 40 - 0:00 left", refits), std::string::npos)
+      << e2e::visible(terminal.out.substr(0, 300));
+  const std::string erased = " left\r\x1b[K\x1b[A\x1b[1G";
+  const std::size_t end = terminal.out.find(erased, refits);
+  ASSERT_NE(end, std::string::npos) << e2e::visible(terminal.out.substr(0, 300));
+  EXPECT_EQ(terminal.out.substr(end + erased.size()), piped.out);
+}
+
 // A directory used to end the run with an uncaught exception and SIGABRT.
 TEST(DftkitInputTest, WhatIsNoneToReadIsNamedWithStatus1) {
   e2e::ScratchDir scratch;

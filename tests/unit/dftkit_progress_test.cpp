@@ -25,6 +25,12 @@ TEST(PrewhitenProgressTest, TermAndTimeLeft) {
   for (const Case& c : cases) EXPECT_EQ(prewhitenProgressText(c.found, c.wanted, c.elapsed), c.text);
 }
 
+TEST(PrewhitenProgressTest, MonteCarloRefitsAndTimeLeft) {
+  EXPECT_EQ(monteCarloProgressText(50, 200, 10), "prewhiten: Monte-Carlo refit 50 of 200 - 0:30 left");
+  EXPECT_EQ(monteCarloProgressText(1, 1000, 0.5), "prewhiten: Monte-Carlo refit 1 of 1000 - 8:20 left");
+  EXPECT_EQ(monteCarloProgressText(200, 200, 40), "prewhiten: Monte-Carlo refit 200 of 200 - 0:00 left");
+}
+
 TEST(PrewhitenProgressTest, SecondsBeforeItShows) {
   EXPECT_EQ(progressAfterSeconds(nullptr), PROGRESS_AFTER_SECONDS);
   EXPECT_EQ(progressAfterSeconds("0"), 0);

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <numeric>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "dftkit/science/bootstrap_errors.h"
@@ -92,6 +94,42 @@ TEST(MonteCarloTest, TheSameForAnyThreadCount) {
   EXPECT_NE(one.terms[0].frequency, other.terms[0].frequency);
   // And the scatter is of the size the covariance says, for white noise.
   EXPECT_NEAR(one.terms[0].frequency / result.found[0].fitError.frequency, 1, 0.35);
+}
+
+// The progress of the refits is told on the calling thread alone, each count
+// larger than the one before, the last the refits asked for, however the
+// threads shared them.
+TEST(MonteCarloTest, TellsItsRefitsOnTheCallingThread) {
+  std::mt19937_64 random(6);
+  const DataSeries series = dft::testing::synthetic(nightlyTimes(random, 150), {{0.2345, 1, 0.3}}, 0.5, random);
+  PrewhitenSettings settings = defaultSettings(series);
+  settings.count = 1;
+  const Prewhitening result = prewhiten(series, settings);
+  for (unsigned threads : {1u, 4u}) {
+    std::vector<std::size_t> told;
+    bool elsewhere = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    monteCarloErrors(series.times, {}, result.model, result.residuals, 30, 5, 7, threads, [&](std::size_t made) {
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+      told.push_back(made);
+    });
+    EXPECT_FALSE(elsewhere) << threads;
+    ASSERT_FALSE(told.empty()) << threads;
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()) && std::adjacent_find(told.begin(), told.end()) == told.end());
+    EXPECT_EQ(told.back(), 30u);
+    if (threads == 1) {
+      std::vector<std::size_t> every(30);
+      std::iota(every.begin(), every.end(), 1);
+      EXPECT_EQ(told, every);
+    }
+  }
+  // Through the loop's settings, with the refits asked for.
+  settings.monteCarloRuns = 20;
+  std::size_t lastMade = 0, runsTold = 0;
+  settings.onRefit = [&](std::size_t made, std::size_t runs) { lastMade = made, runsTold = runs; };
+  prewhiten(series, settings);
+  EXPECT_EQ(runsTold, 20u);
+  EXPECT_EQ(lastMade, 20u);
 }
 
 // On nightly sampling one weak true term: whenever --count 1 reports it at

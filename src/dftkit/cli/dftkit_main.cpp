@@ -160,9 +160,11 @@ void runPrewhiten(const Options& options) {
   {
     PrewhitenProgress progress(settings.count);
     settings.onPass = [&progress](std::size_t found) { progress.pass(found); };
+    settings.onRefit = [&progress](std::size_t made, std::size_t runs) { progress.refit(made, runs); };
     result = science::prewhiten(series, settings);
   }
   settings.onPass = nullptr;
+  settings.onRefit = nullptr;
   // The fit counts from the middle of the span; an epoch asked for is the
   // series' own origin, 0 on its axis.
   if (options.series.epoch) result = science::countedFrom(std::move(result), 0);

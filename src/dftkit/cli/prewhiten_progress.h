@@ -27,6 +27,11 @@ double progressAfterSeconds(const char* setting);
 /// prewhitenProgressText(2, {}, 10) == "prewhiten: term 3 - 0:10 so far, 5 s a term".
 std::string prewhitenProgressText(std::size_t found, std::optional<std::size_t> wanted, double elapsed);
 
+/// The line as the Monte-Carlo refits go on, `made` of `runs` done in
+/// `elapsed` seconds since they began, the time left at that pace:
+/// monteCarloProgressText(50, 200, 10) == "prewhiten: Monte-Carlo refit 50 of 200 - 0:30 left".
+std::string monteCarloProgressText(std::size_t made, std::size_t runs, double elapsed);
+
 /// Shows the line on standard error when it is a terminal, at each pass
 /// (PrewhitenSettings::onPass), and erases it when it goes, before the table.
 class PrewhitenProgress {
@@ -36,10 +41,15 @@ class PrewhitenProgress {
   PrewhitenProgress& operator=(const PrewhitenProgress&) = delete;
 
   void pass(std::size_t found);
+  /// As the Monte-Carlo refits go on (PrewhitenSettings::onRefit).
+  void refit(std::size_t made, std::size_t runs);
 
  private:
+  double secondsSince(std::chrono::steady_clock::time_point then) const;
+
   std::optional<std::size_t> wanted_;
   std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastPass_;  ///< where the refits begin, after the last pass
   double after_;
   std::optional<ProgressLine> line_;  ///< none when standard error is no terminal
 };

@@ -110,21 +110,30 @@ std::size_t bootstrapBlockLength(std::size_t observations, double meanRunLength)
 
 MonteCarloErrors monteCarloErrors(std::span<const double> times, std::span<const double> weights,
                                   const SinusoidModel& model, std::span<const double> residuals, std::size_t runs,
-                                  std::size_t blockLength, std::uint64_t seed, unsigned threads) {
+                                  std::size_t blockLength, std::uint64_t seed, unsigned threads,
+                                  const std::function<void(std::size_t)>& onRefit) {
   if (times.empty() || runs == 0) return scatterOf({}, model, blockLength);
   const Resampling r = resampling(times, weights, model, residuals, blockLength);
   std::vector<std::optional<SinusoidModel>> refits(runs);
-  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> next{0}, done{0};
+  // The progress is told by the caller's thread alone: the only one a
+  // terminal's line may be written from.
+  const std::thread::id caller = std::this_thread::get_id();
+  std::size_t told = 0;
   const auto work = [&](std::stop_token stop) {
     for (std::size_t i = next++; i < runs && !stop.stop_requested(); i = next++) {
       std::mt19937_64 random = replicateGenerator(seed, i);
       const std::vector<double> values = resampledValues(r, random);
       FitResult fit = fitSinusoids(times, values, weights, model);
       if (fit.converged) refits[i] = std::move(fit.model);
+      const std::size_t made = ++done;
+      if (onRefit && std::this_thread::get_id() == caller) onRefit(told = made);
     }
   };
   const unsigned asked = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
   runSharedWork(static_cast<unsigned>(std::min<std::size_t>(asked, runs)), work);
+  // The other threads may have made the last refits, or all of them.
+  if (onRefit && told < runs) onRefit(runs);
   return scatterOf(refits, model, r.blockLength);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -31,10 +32,15 @@ std::size_t bootstrapBlockLength(std::size_t observations, double meanRunLength)
 /// `blockLength` observations in time order. With weights, a residual moves
 /// as r sqrt(w) and lands divided by the sqrt(w) of its new place. Replicate i
 /// draws from a generator seeded by (seed, i) alone, so the result is the same
-/// for any number of threads (0: every core). Throws std::bad_alloc when out
-/// of memory; no refit converging gives errors of 0 and converged 0.
+/// for any number of threads (0: every core). `onRefit`, when given, is
+/// called on the calling thread after each refit it makes itself, with the
+/// refits every thread has made so far (for a progress line), and last with
+/// `runs` when the refits are all made. Throws
+/// std::bad_alloc when out of memory; no refit converging gives errors of 0
+/// and converged 0.
 MonteCarloErrors monteCarloErrors(std::span<const double> times, std::span<const double> weights,
                                   const SinusoidModel& model, std::span<const double> residuals, std::size_t runs,
-                                  std::size_t blockLength, std::uint64_t seed, unsigned threads);
+                                  std::size_t blockLength, std::uint64_t seed, unsigned threads,
+                                  const std::function<void(std::size_t)>& onRefit = {});
 
 }  // namespace dft::science

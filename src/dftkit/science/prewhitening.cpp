@@ -95,7 +95,10 @@ void settleCorrelatedErrors(Prewhitening& result, const DataSeries& series, std:
   if (settings.monteCarloRuns == 0 || result.found.empty()) return;
   const MonteCarloErrors errors =
       monteCarloErrors(series.times, weights, result.model, result.residuals, settings.monteCarloRuns,
-                       bootstrapBlockLength(series.times.size(), runs.meanLength()), settings.seed, threads);
+                       bootstrapBlockLength(series.times.size(), runs.meanLength()), settings.seed, threads,
+                       [&settings](std::size_t made) {
+                         if (settings.onRefit) settings.onRefit(made, settings.monteCarloRuns);
+                       });
   result.monteCarloRuns = errors.converged;
   result.monteCarloFailed = errors.failed;
   result.monteCarloBlock = errors.blockLength;

@@ -42,6 +42,9 @@ struct PrewhitenSettings {
   /// Called as each pass of the loop begins, with the terms found so far, for
   /// a progress line; on the caller's thread. Empty: nothing is called.
   std::function<void(std::size_t)> onPass{};
+  /// Called as the Monte-Carlo refits go on, with those made so far and
+  /// monteCarloRuns, for the same line; on the caller's thread.
+  std::function<void(std::size_t, std::size_t)> onRefit{};
 };
 
 /// The narrowest S/N box, in grid steps: a narrower one holds the peak alone,
