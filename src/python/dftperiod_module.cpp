@@ -7,13 +7,13 @@
 #include <pybind11/stl.h>
 
 #include <optional>
-#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/fault_policy.h"
 #include "analysis/sample_sweep.h"
+#include "analysis/sweep_plan.h"
 #include "dftkit/io/input_error.h"
 #include "dftkit/io/observation_columns.h"
 #include "dftkit/io/series_input.h"
@@ -229,7 +229,10 @@ py::dict sweep(const py::object& t, const py::object& y, std::int32_t frequencie
   SampleSweep result;
   {
     py::gil_scoped_release released;
-    result = sweepSamples(samples, frequencies, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    // The threads as the dialogue takes them: DFTPERIOD_THREADS, else the
+    // cores this process may use (one process bound to each core of a node
+    // then sweeps on its own core alone).
+    result = sweepSamples(samples, frequencies, blockWorkers(sweepThreads()));
   }
   py::array_t<float> frequency(static_cast<py::ssize_t>(result.lines.size())), period(frequency.size()),
       power(frequency.size()), window(frequency.size());

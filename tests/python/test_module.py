@@ -196,3 +196,36 @@ def test_read_takes_a_path_object(tmp_path):
     t, y = synthetic_series(9, count=50)
     write_series(tmp_path / "p.dat", t, y)
     np.testing.assert_array_equal(dftperiod.read(tmp_path / "p.dat").t, dftperiod.read(str(tmp_path / "p.dat")).t)
+
+
+_THREADS_DURING_A_SWEEP = """
+import os, sys, threading
+import numpy as np
+import dftperiod
+
+t = np.sort(np.random.default_rng(1).uniform(0, 100, 3000)).astype(np.float32)
+y = np.sin(t).astype(np.float32)
+sweeping = threading.Thread(target=dftperiod.sweep, args=(t, y, 60000))
+before = len(os.listdir("/proc/self/task"))  # the interpreter's own, a numerical library's
+most = before
+sweeping.start()
+while sweeping.is_alive():
+    most = max(most, len(os.listdir("/proc/self/task")))
+sweeping.join()
+print(most - before)
+"""
+
+
+@pytest.mark.parametrize("environment, affinity", [({"DFTPERIOD_THREADS": "1"}, None), ({}, {0})])
+def test_sweep_takes_its_threads_as_the_dialogue_does(environment, affinity):
+    # One thread chosen, or one core allowed: the sweep runs on the thread
+    # that called it, so the process gains that thread alone (the most any
+    # sample can see, however short the run).
+    def bind():
+        if affinity is not None:
+            os.sched_setaffinity(0, affinity)
+
+    env = {k: v for k, v in os.environ.items() if k != "DFTPERIOD_THREADS"}
+    shown = subprocess.run([sys.executable, "-c", _THREADS_DURING_A_SWEEP], env={**env, **environment},
+                           preexec_fn=bind, capture_output=True, text=True, check=True)
+    assert int(shown.stdout) <= 1, shown.stdout
