@@ -58,6 +58,16 @@ TEST(PlotInputTest, CommentsAndAHeaderAsTablesHaveThem) {
       {"a comment with no line end", "1 2 3 4\n# end", {{1, 2, 3, 4}}},
   };
   for (const Case& c : cases) EXPECT_EQ(readRealRecords(c.text, "E.CSV", 4).values, c.records) << c.corner;
+  // A table's row holds its record whole: the reader does not complete it
+  // from the next row, as it completes the dialogue's records.
+  try {
+    readRealRecords("# frequency amplitude\n0.1 0.5\n0.2 0.7\n", "A.TXT", 4);
+    ADD_FAILURE() << "a row of two values read as half a record";
+  } catch (const InputError& error) {
+    EXPECT_NE(std::string(error.what()).find("A.TXT, record 1 (line 2): \"0.1 0.5\" holds fewer than the 4 values of a record"),
+              std::string::npos)
+        << error.what();
+  }
   // Names after the first record are no header but a value that will not do.
   try {
     readRealRecords("1 2 3 4\nf P power window\n", "E.CSV", 4);

@@ -227,16 +227,25 @@ bool isNumberWord(std::string_view field) {
   return lower == "nan" || lower == "inf" || lower == "infinity";
 }
 
-// A line that holds no record: blank, a "#" comment (as tables written by
-// other tools have them), or, before the first record, a line of column
-// names. None of them is a record the dialogue would read, so taking them
-// for notes changes nothing a file of its own gives.
-bool isNoteLine(std::string_view line, bool beforeFirstRecord) {
+// What a line is, at a record's start.
+enum class LineKind {
+  Record,
+  Blank,
+  TableNote,  ///< a "#" comment or a header line: the file is a table
+};
+
+// A "#" comment (as tables written by other tools have them), or, before the
+// first record, a line of column names, holds no record; neither is a record
+// the dialogue would read, so taking them for notes changes nothing a file of
+// its own gives.
+LineKind kindOf(std::string_view line, bool beforeFirstRecord) {
   const std::size_t start = line.find_first_not_of(" \t\r");
-  if (start == std::string_view::npos || line[start] == '#') return true;
-  if (!beforeFirstRecord || !std::isalpha(static_cast<unsigned char>(line[start]))) return false;
+  if (start == std::string_view::npos) return LineKind::Blank;
+  if (line[start] == '#') return LineKind::TableNote;
+  if (!beforeFirstRecord || !std::isalpha(static_cast<unsigned char>(line[start]))) return LineKind::Record;
   const std::size_t fieldEnd = line.find_first_of(" \t\r,", start);
-  return !isNumberWord(line.substr(start, fieldEnd == std::string_view::npos ? fieldEnd : fieldEnd - start));
+  const bool number = isNumberWord(line.substr(start, fieldEnd == std::string_view::npos ? fieldEnd : fieldEnd - start));
+  return number ? LineKind::Record : LineKind::TableNote;
 }
 
 // One read statement a record, as the dialogue reads, each record handed to
@@ -250,17 +259,25 @@ std::size_t readRecordsFrom(TextSource& source, std::string_view name, int value
   for (Real& value : values) targets.push_back(FreeTarget::real(value));
   std::size_t records = 0;
   std::size_t start = 0;
-  bool textEnded = false;
+  bool textEnded = false, table = false, rowShort = false;
   const std::optional<std::string> failure = runTrappingEnd([&] {
     try {
       while ((!maxRecords || records < *maxRecords) && !source.exhausted()) {
         source.markRecordStart();
-        if (isNoteLine(source.restOfLine(), records == 0)) {
+        const LineKind kind = kindOf(source.restOfLine(), records == 0);
+        if (kind != LineKind::Record) {
+          table = table || kind == LineKind::TableNote;
           source.skipRecord();
           continue;
         }
         start = source.position();
         readFreeForm(source, targets);
+        // A table's row is its record: one the reader had to complete from
+        // the lines below would take another row's numbers for its own.
+        if (table && source.lineAt(source.position() - 1) != source.lineAt(start)) {
+          rowShort = true;
+          return;
+        }
         ++records;
         take(values);
       }
@@ -269,6 +286,10 @@ std::size_t readRecordsFrom(TextSource& source, std::string_view name, int value
     }
   });
   const std::size_t record = records + 1;
+  if (rowShort) {
+    throw InputError(placeText(name, record, source.lineAt(start)) + ": \"" + trimmed(source.lineText(start)) +
+                     "\" holds fewer than the " + std::to_string(valuesPerRecord) + " values of a record");
+  }
   if (textEnded) {
     throw InputError(placeText(name, record, source.lineAt(start)) + ": the file ends before the record's " +
                      std::to_string(valuesPerRecord) + " values are complete");
