@@ -242,6 +242,9 @@ TEST_F(DftkitBatch, ATerminalShowsTheProgressWithTheTimeLeftAndItIsErasedAtTheEn
 }
 
 TEST_F(DftkitBatch, OneTableOfManySeriesGivesTheRowsOfTheSeparateFiles) {
+  // Star names as catalogues write them: with a blank, and quoted with a comma.
+  const std::string written[] = {"HD 12345", "V1234 Her", "\"NGC 188, star 5\""};
+  const std::string ids[] = {"HD 12345", "V1234 Her", "NGC 188, star 5"};
   std::string table = "# three series in one table\nstar,bjd,mag\n";
   std::string list;
   for (int k = 0; k < 3; ++k) {
@@ -249,7 +252,7 @@ TEST_F(DftkitBatch, OneTableOfManySeriesGivesTheRowsOfTheSeparateFiles) {
       std::istringstream fields(line);
       std::string t, y;
       fields >> t >> y;
-      table += "star" + std::to_string(k) + "," + t + "," + y + "\n";
+      table += written[k] + "," + t + "," + y + "\n";
     }
     list += "s" + std::to_string(k) + ".dat\n";
   }
@@ -258,11 +261,16 @@ TEST_F(DftkitBatch, OneTableOfManySeriesGivesTheRowsOfTheSeparateFiles) {
   ASSERT_TRUE(exitedWith(batch({"many.csv", "--id-column", "star", "--out", "grouped.csv"}), 0));
   ASSERT_TRUE(exitedWith(batch({"--list", "three.txt", "--out", "files.csv"}), 0));
   auto withoutIds = [](std::vector<std::string> rows) {
-    for (std::string& row : rows) row = row.substr(row.find(','));
+    for (std::string& row : rows) row = row.substr(row.find(',', row.front() == '"' ? row.find('"', 1) : 0));
     return rows;
   };
-  EXPECT_EQ(withoutIds(lines(dir_.readFile("grouped.csv"))), withoutIds(lines(dir_.readFile("files.csv"))));
-  EXPECT_EQ(csvFields(lines(dir_.readFile("grouped.csv"))[1])[0], "star0");
+  const std::vector<std::string> grouped = lines(dir_.readFile("grouped.csv"));
+  EXPECT_EQ(withoutIds(grouped), withoutIds(lines(dir_.readFile("files.csv"))));
+  std::vector<std::string> summaryIds;
+  for (const std::string& row : grouped) {
+    if (csvFields(row)[1] == "summary") summaryIds.push_back(csvFields(row)[0]);
+  }
+  EXPECT_EQ(summaryIds, std::vector<std::string>(std::begin(ids), std::end(ids)));
 }
 
 TEST_F(DftkitBatch, SweepModeGivesTheDialoguesPeriodAndError) {

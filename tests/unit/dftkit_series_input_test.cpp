@@ -80,6 +80,10 @@ TEST(TextTableTest, FieldsBetweenBlanksTabsAndCommas) {
       {"1,,3", {"1", "", "3"}},
       {"1,2,", {"1", "2", ""}},
       {"\"time\",\"flux\"", {"time", "flux"}},
+      {"HD 12345,1.5, 2", {"HD 12345", "1.5", "2"}},
+      {"\"odd, id\",1", {"odd, id", "1"}},
+      {"\"V1234 Her\" 1\t2", {"V1234 Her", "1", "2"}},
+      {"\"say \"\"hi\"\"\",2", {"say \"hi\"", "2"}},
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(tableFields(c.line), c.fields) << c.line;

@@ -22,8 +22,8 @@ std::vector<std::string_view> dataLines(std::string_view text) {
   return lines;
 }
 
-// The fields but one, comma-separated; a field a blank, TAB, comma or quote
-// would split is quoted (as tableFields reads it back).
+// The fields but one, comma-separated; a field a comma or a quote would
+// split is quoted, a quote in it doubled (as tableFields reads it back).
 std::string joinedWithout(const std::vector<std::string>& fields, std::size_t skipped) {
   std::string line;
   bool first = true;
@@ -31,7 +31,13 @@ std::string joinedWithout(const std::vector<std::string>& fields, std::size_t sk
     if (k == skipped) continue;
     if (!first) line += ',';
     first = false;
-    line += fields[k].find_first_of(", \t\"") == std::string::npos ? fields[k] : "\"" + fields[k] + "\"";
+    if (fields[k].find_first_of(",\"") == std::string::npos) {
+      line += fields[k];
+      continue;
+    }
+    line += '"';
+    for (char c : fields[k]) line += c == '"' ? std::string("\"\"") : std::string(1, c);
+    line += '"';
   }
   return line + "\n";
 }

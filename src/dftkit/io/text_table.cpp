@@ -165,6 +165,17 @@ double fieldValue(const std::string& field, std::size_t index, std::string_view 
 }  // namespace
 
 std::vector<std::string> tableFields(std::string_view line) {
+  // 1. The separator: a comma anywhere outside quotes makes this a line of
+  // comma-separated fields, so a name such as "HD 12345" is one field.
+  bool quoted = false;
+  bool commas = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) commas = true;
+  }
+  const auto separates = [&](char c) { return commas ? c == ',' : isBlank(c); };
+  // 2. The fields, each trimmed of the blanks around it; one in double quotes
+  // holds whatever stands between them, "" standing for one quote.
   std::vector<std::string> fields;
   std::size_t i = 0;
   const auto skipBlanks = [&] {
@@ -172,13 +183,29 @@ std::vector<std::string> tableFields(std::string_view line) {
   };
   skipBlanks();
   while (i < line.size()) {
-    const std::size_t start = i;
-    while (i < line.size() && !isBlank(line[i]) && line[i] != ',') ++i;
-    std::string_view field = line.substr(start, i - start);
-    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') field = field.substr(1, field.size() - 2);
-    fields.emplace_back(field);
+    std::string field;
+    if (line[i] == '"') {
+      for (++i; i < line.size(); ++i) {
+        if (line[i] != '"') {
+          field += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+      while (i < line.size() && !separates(line[i])) ++i;  // anything after the closing quote
+    } else {
+      const std::size_t start = i;
+      while (i < line.size() && !separates(line[i])) ++i;
+      field = line.substr(start, i - start);
+      while (!field.empty() && isBlank(field.back())) field.pop_back();
+    }
+    fields.push_back(std::move(field));
     skipBlanks();
-    if (i < line.size() && line[i] == ',') {
+    if (commas && i < line.size() && line[i] == ',') {
       ++i;
       skipBlanks();
       if (i == line.size()) fields.emplace_back();  // "1,2," ends in an empty field

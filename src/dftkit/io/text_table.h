@@ -48,9 +48,11 @@ bool isTextTable(std::string_view text, const ColumnChoice& choice);
 TableRead readTextTable(std::string_view text, std::string_view name, const ColumnChoice& choice,
                         std::optional<std::size_t> observations);
 
-/// The fields of one line: blanks and TABs separate, a comma with blanks
-/// around it is one separator, two commas make an empty field, and double
-/// quotes around a field are no part of it: "1, 2,,\"x\"" -> {"1", "2", "", "x"}.
+/// The fields of one line: a line with a comma (outside quotes) is split at
+/// its commas alone, the blanks around each field trimmed, and two commas
+/// make an empty field; any other line is split at blanks and TABs. A field
+/// in double quotes holds what stands between them, "" for a quote:
+/// "1, 2,,\"x\"" -> {"1", "2", "", "x"}; "HD 12345, 2.5" -> {"HD 12345", "2.5"}.
 std::vector<std::string> tableFields(std::string_view line);
 
 }  // namespace dft::kit
