@@ -118,6 +118,24 @@ TEST(FitSumsTest, TheSameBitsOnEveryThreadCount) {
   }
 }
 
+// The residuals the fit hands back are the observations less its model,
+// with weights and without, from a start with a negative amplitude (the
+// model is the normalised one).
+TEST(SinusoidFitTest, TheResidualsAreTheObservationsLessTheModel) {
+  std::mt19937_64 random(12);
+  const std::vector<double> times = nightlyTimes(random, 500);
+  const DataSeries series = dft::testing::heteroscedastic(times, {{0.2345, 1.0, 0.3}, {1.412, 0.3, 0.6}}, 0.3, random);
+  const SinusoidModel start{50, 10, {{0.2346, -0.9, 0.8}, {1.4118, 0.25, 1.55}}};
+  for (const std::vector<double>& weights : {std::vector<double>{}, series.weights()}) {
+    const FitResult fit = fitSinusoids(times, series.values, weights, start);
+    ASSERT_TRUE(fit.converged);
+    ASSERT_EQ(fit.residuals.size(), times.size());
+    for (std::size_t j = 0; j < times.size(); ++j) {
+      EXPECT_NEAR(fit.residuals[j], series.values[j] - fit.model.at(times[j]), 1e-13) << j;
+    }
+  }
+}
+
 // The reference: Gauss-Newton steps from the fit's solution, each the least-
 // squares solution of the full N x p Jacobian by GSL's SVD (no normal
 // equations), and the covariance that solve gives, s^2 (J^T J)^-1.

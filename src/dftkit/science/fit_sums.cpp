@@ -27,6 +27,23 @@ void jacobianRow(std::span<const double> parameters, double elapsed, double root
   }
 }
 
+// J^T J's lower triangle (p x p, row-major) plus the outer products of
+// ROWS_AT_ONCE rows of p, summed in pairs. The inner loop runs along
+// contiguous memory with no dependence between its steps; loading and
+// storing J^T J bounds it, so four rows share each load and store.
+void addOuterProducts(const double* rows, std::size_t p, double* jtj) {
+  static_assert(ROWS_AT_ONCE == 4);
+  const double* row0 = rows;
+  const double* row1 = rows + p;
+  const double* row2 = rows + 2 * p;
+  const double* row3 = rows + 3 * p;
+  for (std::size_t a = 0; a < p; ++a) {
+    double* line = jtj + a * p;
+    const double a0 = row0[a], a1 = row1[a], a2 = row2[a], a3 = row3[a];
+    for (std::size_t b = 0; b <= a; ++b) line[b] += (a0 * row0[b] + a1 * row1[b]) + (a2 * row2[b] + a3 * row3[b]);
+  }
+}
+
 }  // namespace
 
 std::size_t fitChunks(std::size_t observations) {
@@ -71,23 +88,24 @@ void FitSums::residuals(std::span<const double> parameters, std::span<double> ou
 void FitSums::chunkNormalEquations(std::span<const double> parameters, std::span<const double> u, std::size_t chunk,
                                    bool withJtj) {
   const std::size_t p = parameters_;
-  const std::span<double> row = chunkRow(chunk);
+  double* rows = chunkRows(chunk);
   double* jtu = chunkJtu(chunk);
   double* jtj = chunkJtj(chunk);
   std::fill(jtu, jtu + p + p * p, 0.0);
-  for (std::size_t j = chunkBegin(chunk); j < chunkEnd(chunk); ++j) {
-    jacobianRow(parameters, times_[j] - epoch_, rootWeight(j), row);
-    if (!u.empty()) {
-      for (std::size_t a = 0; a < p; ++a) jtu[a] += row[a] * u[j];
+  for (std::size_t first = chunkBegin(chunk); first < chunkEnd(chunk); first += ROWS_AT_ONCE) {
+    const std::size_t taken = std::min(ROWS_AT_ONCE, chunkEnd(chunk) - first);
+    for (std::size_t k = 0; k < ROWS_AT_ONCE; ++k) {
+      const std::span<double> row(rows + k * p, p);
+      // A short last group is made up with rows of zeros, which add nothing.
+      if (k >= taken) {
+        std::fill(row.begin(), row.end(), 0.0);
+        continue;
+      }
+      jacobianRow(parameters, times_[first + k] - epoch_, rootWeight(first + k), row);
+      if (u.empty()) continue;
+      for (std::size_t a = 0; a < p; ++a) jtu[a] += row[a] * u[first + k];
     }
-    if (!withJtj) continue;
-    // The lower triangle only, one row's outer product at a time: the inner
-    // loop runs along contiguous memory with no dependence between its steps.
-    for (std::size_t a = 0; a < p; ++a) {
-      double* line = jtj + a * p;
-      const double rowA = row[a];
-      for (std::size_t b = 0; b <= a; ++b) line[b] += rowA * row[b];
-    }
+    if (withJtj) addOuterProducts(rows, p, jtj);
   }
 }
 
@@ -116,7 +134,7 @@ void FitSums::normalEquations(std::span<const double> parameters, std::span<cons
 
 void FitSums::jacobianTimes(std::span<const double> parameters, std::span<const double> u, std::span<double> out) {
   forEachChunk([&](std::size_t chunk) {
-    const std::span<double> row = chunkRow(chunk);
+    const std::span<double> row(chunkRows(chunk), parameters_);
     for (std::size_t j = chunkBegin(chunk); j < chunkEnd(chunk); ++j) {
       jacobianRow(parameters, times_[j] - epoch_, rootWeight(j), row);
       double product = 0;

@@ -28,6 +28,9 @@ inline double termAngle(double frequency, double phase, double elapsed) {
   return 2 * M_PI * (frequency * elapsed + phase);
 }
 
+/// The observations a chunk adds into J^T J together.
+inline constexpr std::size_t ROWS_AT_ONCE = 4;
+
 /// How many chunks `observations` are cut into: 1 up to 1024, then one per
 /// 1024 or part, at most 64. 10,000 observations make 10 chunks.
 std::size_t fitChunks(std::size_t observations);
@@ -65,11 +68,11 @@ class FitSums {
   std::size_t chunkBegin(std::size_t chunk) const;
   std::size_t chunkEnd(std::size_t chunk) const { return chunkBegin(chunk + 1); }
   double rootWeight(std::size_t j) const { return rootWeights_.empty() ? 1.0 : rootWeights_[j]; }
-  // Chunk `chunk`'s own room: a Jacobian row, its J^T u, its J^T J.
-  std::span<double> chunkRow(std::size_t chunk) { return {chunkRoom_.data() + chunk * roomPerChunk(), parameters_}; }
-  double* chunkJtu(std::size_t chunk) { return chunkRow(chunk).data() + parameters_; }
+  // Chunk `chunk`'s own room: ROWS_AT_ONCE Jacobian rows, its J^T u, its J^T J.
+  double* chunkRows(std::size_t chunk) { return chunkRoom_.data() + chunk * roomPerChunk(); }
+  double* chunkJtu(std::size_t chunk) { return chunkRows(chunk) + ROWS_AT_ONCE * parameters_; }
   double* chunkJtj(std::size_t chunk) { return chunkJtu(chunk) + parameters_; }
-  std::size_t roomPerChunk() const { return 2 * parameters_ + parameters_ * parameters_; }
+  std::size_t roomPerChunk() const { return (ROWS_AT_ONCE + 1) * parameters_ + parameters_ * parameters_; }
   // One chunk's J^T u (when `u` is given) and lower triangle of J^T J (when asked).
   void chunkNormalEquations(std::span<const double> parameters, std::span<const double> u, std::size_t chunk,
                             bool withJtj);

@@ -18,12 +18,6 @@ namespace {
 // of f + k w: the window's maxima are as wide as that.
 constexpr double ALIAS_REACH = 0.5;
 
-std::vector<double> residualsOf(const DataSeries& series, const SinusoidModel& model) {
-  std::vector<double> residuals(series.times.size());
-  for (std::size_t j = 0; j < residuals.size(); ++j) residuals[j] = series.values[j] - model.at(series.times[j]);
-  return residuals;
-}
-
 // The term the residuals hold at `frequency`, from their weighted complex sum,
 // where the fit starts: a residual A sin(2 pi (f (t - epoch) + phase)) sums to
 // (W A / 2i) exp(2 pi i phase), W the sum of the weights.
@@ -139,7 +133,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
   FitResult solution = fitSinusoids(series.times, series.values, weights,
                                     SinusoidModel{result.epoch, weightedMean(series.values, weights), {}});
   result.model = solution.model;
-  result.residuals = residualsOf(series, result.model);
+  result.residuals = std::move(solution.residuals);
   // The sums planned once for the times, weights and grid: every pass takes its spectrum from them.
   SpectrumSettings spectrumSettings;
   spectrumSettings.threads = threads;
@@ -175,7 +169,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
       break;
     }
     // 4. Its S/N as the table judges it: over the box noise of the residuals without it.
-    std::vector<double> residuals = residualsOf(series, fit.model);
+    std::vector<double> residuals = std::move(fit.residuals);
     std::vector<double> spectrum = spectra.amplitudes(residuals);
     const Sinusoid& term = fit.model.terms.back();
     peak.snr = signalToNoise(term.amplitude, boxNoise(spectrum, grid, term.frequency, settings.box));

@@ -199,6 +199,12 @@ FitResult fitOn(std::span<const double> times, std::span<const double> values, s
     result.model.terms.push_back(normalised(parameterTerm(solution, i)));
     result.termErrors.push_back({error(at), error(at + 1), error(at + 2)});
   }
+  // GSL's residuals are sqrt(w) (model - observation): turned back, exactly
+  // so without weights.
+  result.residuals.resize(count);
+  for (std::size_t j = 0; j < count; ++j) {
+    result.residuals[j] = -gsl_vector_get(finalResiduals, j) / (rootWeights.empty() ? 1.0 : rootWeights[j]);
+  }
   return result;
 }
 

@@ -33,6 +33,9 @@ struct FitResult {
   SinusoidModel model;
   double zeroPointError = 0;
   std::vector<Sinusoid> termErrors;
+  /// Observation less model at each time, from the fit's own last pass (so
+  /// no pass of its own is needed): model.at() gives the same to rounding.
+  std::vector<double> residuals;
   bool converged = false;  ///< false: the solver gave up; the model is where it stopped
 };
 
