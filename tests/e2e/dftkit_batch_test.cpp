@@ -159,6 +159,32 @@ TEST_F(DftkitBatch, RecoversTheFrequenciesAndReportsTheBrokenFilesInTheirRows) {
   EXPECT_EQ(recovered, expected);
 }
 
+TEST_F(DftkitBatch, AFrequencyRowHoldsPrewhitensCsvFieldsByteForByte) {
+  const RunResult alone = e2e::runPiped(
+      e2e::Command{DFTKIT_PROGRAM, {"prewhiten", "s3.dat", "--format", "csv"}, dir_.path(), {"LC_ALL=C"}, BATCH_LIMIT});
+  ASSERT_TRUE(exitedWith(alone, 0)) << alone.err;
+  ASSERT_TRUE(exitedWith(batch({"s3.dat", "--out", "one.csv"}), 0));
+  const std::vector<std::string> own = lines(alone.out);
+  const std::vector<std::string> table = lines(dir_.readFile("one.csv"));
+  ASSERT_GE(own.size(), 2u);
+  ASSERT_EQ(table.size(), own.size() + 1);  // and the summary row
+  const std::vector<std::string> ownHeader = csvFields(own.front());
+  const std::vector<std::string> header = csvFields(table.front());
+  const auto first = std::find(header.begin(), header.end(), "frequency");
+  ASSERT_NE(first, header.end());
+  for (std::size_t k = 1; k < own.size(); ++k) {
+    const std::vector<std::string> expected = csvFields(own[k]);
+    const std::vector<std::string> got = csvFields(table[k]);
+    for (auto name = first; name != header.end(); ++name) {
+      const auto at = std::find(ownHeader.begin(), ownHeader.end(), *name);
+      ASSERT_NE(at, ownHeader.end()) << *name;
+      // A value none was computed for (sigma_f_mc without --mc) is an empty field in both.
+      EXPECT_EQ(got[static_cast<std::size_t>(name - header.begin())], expected[static_cast<std::size_t>(at - ownHeader.begin())])
+          << *name << " of f" << k;
+    }
+  }
+}
+
 TEST_F(DftkitBatch, TheTableIsTheSameForAnyJobsAndForShardsJoined) {
   ASSERT_TRUE(exitedWith(batch({"--list", "list.txt", "--out", "one.csv", "--jobs", "1"}), 1));
   ASSERT_TRUE(exitedWith(batch({"--list", "list.txt", "--out", "all.csv"}), 1));

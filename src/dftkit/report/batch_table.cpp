@@ -58,13 +58,14 @@ std::string oneLine(const std::string& report) {
 }
 
 std::string numberText(double value) {
-  if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   return shortestText(value);
 }
 
 std::string csvText(const BatchCell& cell) {
-  if (const double* number = std::get_if<double>(&cell)) return numberText(*number);
+  // A number none was computed for (an error without --mc, an alias not
+  // found) is an empty field, as prewhiten's CSV writes it.
+  if (const double* number = std::get_if<double>(&cell)) return std::isnan(*number) ? "" : numberText(*number);
   if (const std::int64_t* count = std::get_if<std::int64_t>(&cell)) return std::to_string(*count);
   if (const std::string* text = std::get_if<std::string>(&cell)) {
     if (text->find_first_of(",\"\r\n") == std::string::npos && (text->empty() || (text->front() != ' ' && text->back() != ' '))) {

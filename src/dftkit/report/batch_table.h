@@ -68,7 +68,8 @@ TableEncoding encodingFor(std::string_view path);
 std::string headerText(BatchMode mode, TableEncoding encoding);
 
 /// One row as a line. Numbers in the shortest text that reads back to the
-/// same double; an empty cell is an empty field (CSV) or left out (JSON);
+/// same double; an empty cell is an empty field (CSV) or left out (JSON), a
+/// NaN (no value computed) an empty field or null;
 /// a text with a comma or a quote is quoted (CSV).
 std::string rowText(BatchMode mode, TableEncoding encoding, const BatchRow& row);
 
