@@ -108,7 +108,7 @@ py::list rowsObject(const std::vector<kit::BatchRow>& rows) {
 kit::BatchSettings batchSettingsOf(const std::string& mode, const py::dict& columns, double fmin, std::optional<double> fmax,
                                    double oversample, std::optional<std::size_t> count, double snr, double box,
                                    double resolution, std::int32_t frequencies, std::optional<std::size_t> observations,
-                                   std::size_t mc, std::uint64_t seed) {
+                                   std::size_t mc, std::uint64_t seed, std::optional<double> epoch) {
   kit::BatchSettings settings;
   if (mode == "sweep") {
     settings.mode = kit::BatchMode::Sweep;
@@ -125,6 +125,7 @@ kit::BatchSettings batchSettingsOf(const std::string& mode, const py::dict& colu
     else throw py::type_error("unknown column option '" + name + "': use time, value, error or no_weights");
   }
   settings.request.observations = observations;
+  settings.request.epoch = epoch;
   settings.prewhiten = requestOf(fmin, fmax, oversample, count, snr, box, resolution, mc, seed);
   // Refused here, before any task starts, rather than in every series' row.
   kit::checkRequest(settings.prewhiten);
@@ -331,7 +332,8 @@ PYBIND11_MODULE(_dftperiod, module) {
   module.def("sweep", &sweep, py::arg("t"), py::arg("y"), py::arg("frequencies"));
   module.def("batch_settings", &batchSettingsOf, py::arg("mode"), py::arg("columns"), py::arg("fmin"), py::arg("fmax"),
              py::arg("oversample"), py::arg("count"), py::arg("snr"), py::arg("box"), py::arg("resolution"),
-             py::arg("frequencies"), py::arg("observations"), py::arg("mc") = 0, py::arg("seed") = 1);
+             py::arg("frequencies"), py::arg("observations"), py::arg("mc") = 0, py::arg("seed") = 1,
+             py::arg("epoch") = py::none());
   module.def("batch_columns", [](const std::string& mode) {
     return kit::batchColumns(mode == "sweep" ? kit::BatchMode::Sweep : kit::BatchMode::Prewhiten);
   });

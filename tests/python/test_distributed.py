@@ -66,6 +66,19 @@ def test_arrays_give_the_rows_of_their_files_and_json_lines_read_back(tmp_path, 
     assert list(table[table["row"] == "summary"]["id"]) == ["a%d.dat" % k for k in range(6)]
 
 
+def test_an_epoch_gives_the_batch_table_with_epoch(tmp_path, dftkit, client):
+    items = []
+    for k in range(3):
+        t, y = synthetic_series(500 + k, count=300)
+        write_series(tmp_path / ("e%d.dat" % k), t + 2459000.0, y)
+        items.append(("e%d.dat" % k, t + 2459000.0, y))
+    run([dftkit, "batch", "e0.dat", "e1.dat", "e2.dat", "--epoch", "2459010", "--count", "1", "--out", "e.csv"],
+        tmp_path, check=True)
+    table = prewhiten_many(items, client, epoch=2459010, count=1)
+    pandas.testing.assert_frame_equal(table, read_table(tmp_path / "e.csv"))
+    assert list(table[table["row"] == "summary"]["epoch"]) == [2459010.0] * 3
+
+
 def test_sweep_mode_gives_the_dialogues_period(tmp_path, dftkit, client):
     t, y = synthetic_series(300, count=250)
     write_series(tmp_path / "w.dat", t, y)

@@ -56,24 +56,26 @@ def _frame(columns, rows):
     return pandas.DataFrame(data, columns=columns)
 
 
-def _settings(mode, columns, observations, fmin, fmax, oversample, count, snr, box, resolution, frequencies, mc, seed):
+def _settings(mode, columns, observations, epoch, fmin, fmax, oversample, count, snr, box, resolution, frequencies, mc,
+              seed):
     return _dftperiod.batch_settings(mode, dict(columns or {}), float(fmin), fmax, float(oversample), count, float(snr),
                                      float(box), float(resolution), int(frequencies or 0), observations, int(mc),
-                                     int(1 if seed is None else seed))
+                                     int(1 if seed is None else seed), None if epoch is None else float(epoch))
 
 
 def _chunks(items, size):
     return [items[start:start + size] for start in range(0, len(items), size)]
 
 
-def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observations=None, fmin=0, fmax=None,
-                   oversample=10, count=None, snr=4, box=2, resolution=1, mc=0, seed=None, frequencies=None,
+def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observations=None, epoch=None, fmin=0,
+                   fmax=None, oversample=10, count=None, snr=4, box=2, resolution=1, mc=0, seed=None, frequencies=None,
                    chunk_size=None):
     """Prewhitens many series on a Dask cluster and returns the batch table as a pandas DataFrame.
 
     items: paths, str or path-like (read on the workers by the companion's input layer, with
     ``columns={"time": ..., "value": ..., "error": ..., "no_weights": ...}``
-    and ``observations``), or tuples (id, t, y) and (id, t, y, dy) of arrays.
+    and ``observations``), or tuples (id, t, y) and (id, t, y, dy) of arrays;
+    ``epoch=T`` counts every series' times and phases from T, as ``--epoch``.
     client: a dask.distributed Client (default: the current one). The options
     are those of dftperiod.prewhiten; ``mode="sweep"`` with ``frequencies=NF``
     gives the dftperiod dialogue's period and error instead. The rows come in
@@ -88,8 +90,8 @@ def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observ
         raise ValueError("mode must be 'prewhiten' or 'sweep', not %r" % (mode,))
     if mode == "sweep" and not frequencies:
         raise ValueError("mode='sweep' needs frequencies=NF, the dialogue's number of trial frequencies")
-    settings = _settings(mode, columns, observations, fmin, fmax, oversample, count, snr, box, resolution, frequencies,
-                         mc, seed)
+    settings = _settings(mode, columns, observations, epoch, fmin, fmax, oversample, count, snr, box, resolution,
+                         frequencies, mc, seed)
     client = client or default_client()
     items = list(items)
     if chunk_size is None:
