@@ -153,6 +153,14 @@ TEST(DftkitInputTest, SpectrumAndPhaseTablesWithCommentsAndHeader) {
   EXPECT_NE(unfolded.err.find("V.CSV: its first column runs from 2459000"), std::string::npos) << unfolded.err;
   EXPECT_NE(unfolded.err.find("give --period P to fold its times"), std::string::npos) << unfolded.err;
   EXPECT_FALSE(scratch.exists("v.svg"));
+  // Its columns are chosen as prewhiten's are, and --epoch is the time of phase 0.
+  EXPECT_TRUE(exitedWith(dftkit(scratch, {"phase", "V.CSV", "--period", "0.3115", "--value", "mag", "--epoch",
+                                          "2459000.5", "-o", "v.svg"}),
+                         0));
+  EXPECT_TRUE(scratch.exists("v.svg"));
+  const RunResult missing = dftkit(scratch, {"phase", "V.CSV", "--period", "0.3115", "--value", "flux", "-o", "w.svg"});
+  EXPECT_TRUE(exitedWith(missing, 1));
+  EXPECT_EQ(missing.err, "dftkit: V.CSV has no column 'flux'; its columns are bjd_tdb, mag, mag_err\n");
 }
 
 // On a terminal the progress line shows (at once with DFTKIT_PROGRESS_AFTER=0)

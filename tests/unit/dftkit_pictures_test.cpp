@@ -38,6 +38,7 @@ TEST(PictureTextTest, AmplitudesInTheValuesUnitOrInMillimagnitudes) {
 
 TEST(PhaseInputTest, FoldedPhasesFromTheFirstTime) {
   EXPECT_EQ(foldedPhases({10, 12.5, 15.5}, 2), (std::vector<double>{0, 0.25, 0.75}));
+  EXPECT_EQ(foldedPhases({10, 12.5}, 2, 9.5), (std::vector<double>{0.25, 0.5}));
   // Times of two and a half million days keep their phases in double precision.
   const std::vector<double> phases = foldedPhases({2459000.1234, 2459000.1234 + 0.137 * 1000.25}, 0.137);
   EXPECT_NEAR(phases[1], 0.25, 1e-6);
@@ -88,6 +89,32 @@ TEST_F(PhaseFileTest, ASeriesIsFoldedByItsPeriodOrRefusedWithoutOne) {
     EXPECT_EQ(error.what(), path_ + ": its first column runs from 2459000 to 2459068 days, not phases within "
                                     "[-1, 1]; give --period P to fold its times");
   }
+}
+
+// A table's columns are chosen as for the analysis, and --epoch sets phase 0:
+// a CSV of times, a flux and a magnitude whose magnitude is a sinusoid of
+// period 2.5 d, 0 at the epoch, folded on it lies on the curve.
+TEST_F(PhaseFileTest, ATablesColumnsAndTheEpochOfPhaseZero) {
+  std::string text = "# my star\nbjd,flux,mag,mag_err\n";
+  char record[96];
+  const double epoch = 2459001.1;
+  for (int j = 0; j < 50; ++j) {
+    const double time = 2459000.3 + 1.37 * j;
+    std::snprintf(record, sizeof record, "%.6f,1000,%.6f,0.01\n", time, std::sin(2 * M_PI * (time - epoch) / 2.5));
+    text += record;
+  }
+  write(text);
+  std::ostringstream warnings;
+  SeriesRequest request;
+  request.columns.value = "mag";
+  request.epoch = epoch;
+  const PhaseInput folded = readPhaseInput(path_, 2.5, warnings, request);
+  ASSERT_EQ(folded.lines.size(), 50u);
+  for (const PhaseLine& line : folded.lines) EXPECT_NEAR(line.value, std::sin(2 * M_PI * line.phase), 1e-4);
+  request.observations = 10;
+  EXPECT_EQ(readPhaseInput(path_, 2.5, warnings, request).lines.size(), 10u);
+  // Columns chosen without a period: still a series of times, refused.
+  EXPECT_THROW(readPhaseInput(path_, std::nullopt, warnings, request), InputError);
 }
 
 // A phase file is drawn as it is, with or without the period of its title.

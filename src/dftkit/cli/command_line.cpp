@@ -233,6 +233,13 @@ void addSeriesOptions(CLI::App& command, SeriesRequest& request) {
   command.add_option("--epoch", request.epoch)->check(numberAbove(-1e300, false, "a time in days"));
 }
 
+void addFoldedSeriesOptions(CLI::App& command, SeriesRequest& request) {
+  command.add_option("--observations", request.observations)->check(wholeAtLeast(1));
+  command.add_option("--time", request.columns.time)->check(columnName());
+  command.add_option("--value", request.columns.value)->check(columnName());
+  command.add_option("--epoch", request.epoch)->check(numberAbove(-1e300, false, "a time in days"));
+}
+
 std::string_view subcommandName(Subcommand subcommand) {
   switch (subcommand) {
     case Subcommand::Spectrum: return "spectrum";
@@ -274,7 +281,10 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   CLI::App* command = addSubcommand(app, subcommand, options);
   if (takesPicture(subcommand)) addPictureOptions(*command, options);
   if (subcommand != Subcommand::Prewhiten && subcommand != Subcommand::Amplitude) addTopOption(*command, options);
-  if (subcommand == Subcommand::Phase) addPhaseOptions(*command, options);
+  if (subcommand == Subcommand::Phase) {
+    addPhaseOptions(*command, options);
+    addFoldedSeriesOptions(*command, options.series);
+  }
   if (subcommand == Subcommand::Prewhiten) {
     addSeriesOptions(*command, options.series);
     addPrewhitenOptions(*command, options.prewhiten);

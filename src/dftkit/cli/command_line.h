@@ -82,6 +82,10 @@ class UsageError : public std::runtime_error {
 /// --time, --value, --error (a column's number or name), --no-weights, --epoch.
 void addSeriesOptions(CLI::App& command, SeriesRequest& request);
 
+/// The options of a series drawn folded (phase): --observations, --time,
+/// --value, and --epoch, the time of phase 0.
+void addFoldedSeriesOptions(CLI::App& command, SeriesRequest& request);
+
 /// Parses a subcommand's `arguments` (those after its name) with `command`.
 /// Returns CLI11's message when it refuses them, none when they parsed:
 /// {"--jobs", "x"} for a --jobs that takes a number gives its complaint.

@@ -100,7 +100,7 @@ void runSpectrum(const Options& options) {
 
 void runPhase(const Options& options) {
   refuseOverwritingInput(options.input, options.output, Subcommand::Phase);
-  const PhaseInput input = readPhaseInput(options.input, options.period, std::cerr);
+  const PhaseInput input = readPhaseInput(options.input, options.period, std::cerr, options.series);
   std::string title = inputName(options.input) + ": phase diagram";
   if (options.period) {
     title = inputName(options.input) + ": folded on a period of " + shortNumber(*options.period, 7) + " d (" +

@@ -35,7 +35,8 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "  --top K            how many peaks to mark\n"
              "  -h, --help         this text\n";
     case Subcommand::Phase:
-      return "Usage: dftkit phase FILE [-o OUT] [--period P] [--invert-y] [--magnitudes]\n"
+      return "Usage: dftkit phase FILE [-o OUT] [--period P] [--invert-y] [--magnitudes] [--time C]\n"
+             "                   [--value C] [--epoch T]\n"
              "Draws the values of a phase file against phase over two cycles, phase 0 to 2,\n"
              "each observation twice. With --period, FILE may also be a data file (the\n"
              "dialogue's, a text table or FITS): its times are folded by P from the first.\n"
@@ -45,6 +46,12 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "  --period P         the folding period in days: folds a data file, named in the title\n"
              "  --invert-y         values grow downwards, as magnitudes do\n"
              "  --magnitudes       the values are magnitudes: the axis so named, brighter upwards\n"
+             "  --time C, --value C  a table's or FITS file's columns, by number from 1 or by\n"
+             "                     name (default 1 and 2; FITS: TIME and the first of PDCSAP_FLUX,\n"
+             "                     SAP_FLUX, FLUX)\n"
+             "  --observations N   the first N observations only\n"
+             "  --epoch T          the time of phase 0, on the file's own scale (default: the\n"
+             "                     first observation)\n"
              "  -h, --help         this text\n";
     case Subcommand::Peaks:
       return "Usage: dftkit peaks FILE [--top K]\n"

@@ -22,19 +22,22 @@ bool allPhases(const std::vector<double>& column) {
 
 }  // namespace
 
-std::vector<double> foldedPhases(const std::vector<double>& times, double period) {
+std::vector<double> foldedPhases(const std::vector<double>& times, double period, std::optional<double> origin) {
   std::vector<double> phases;
   phases.reserve(times.size());
+  const double zero = origin.value_or(times.empty() ? 0 : times.front());
   for (double time : times) {
-    const double cycles = (time - times.front()) / period;
+    const double cycles = (time - zero) / period;
     phases.push_back(cycles - std::floor(cycles));
   }
   return phases;
 }
 
-PhaseInput readPhaseInput(const std::string& path, std::optional<double> period, std::ostream& warnings) {
+PhaseInput readPhaseInput(const std::string& path, std::optional<double> period, std::ostream& warnings,
+                          const SeriesRequest& request) {
   PhaseInput input;
-  if (!period) {
+  const bool columnsAsked = request.columns.chosen() || request.observations;
+  if (!period && !columnsAsked) {
     // 1. A phase file, read as the dialogue wrote it.
     input.lines = readPhaseFile(path, warnings);
     std::vector<double> phases;
@@ -42,12 +45,17 @@ PhaseInput readPhaseInput(const std::string& path, std::optional<double> period,
     if (!allPhases(phases)) refuseUnfolded(path, phases);
     return input;
   }
-  // 2. Any series, from the dialogue's records to a FITS table; a phase file
-  //    read so still has its phases in the first column.
-  const SeriesInput series = readSeries(path, SeriesRequest{}, warnings);
+  // 2. Any series, from the dialogue's records to a FITS table, its columns
+  //    as asked; a phase file read so still has its phases in the first column.
+  SeriesRequest columns = request;
+  columns.columns.noWeights = true;  // a picture of values has no use for their errors
+  const SeriesInput series = readSeries(path, columns, warnings);
   const std::vector<double>& first = series.series.storedTimes;
   input.folded = !allPhases(first);
-  const std::vector<double> phases = input.folded ? foldedPhases(series.series.times, *period) : first;
+  if (input.folded && !period) refuseUnfolded(path, first);
+  // The series' times count from its epoch: --epoch T, when given, is 0 on them.
+  const std::optional<double> origin = request.epoch ? std::optional<double>(0) : std::nullopt;
+  const std::vector<double> phases = input.folded ? foldedPhases(series.series.times, *period, origin) : first;
   for (std::size_t j = 0; j < phases.size(); ++j) {
     // float, as the phase file holds them: a picture needs no more.
     input.lines.push_back(PhaseLine{static_cast<float>(phases[j]), static_cast<float>(series.series.values[j])});

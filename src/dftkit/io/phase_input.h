@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dftkit/io/real_records.h"
+#include "dftkit/io/series_input.h"
 
 namespace dft::kit {
 
@@ -17,17 +18,22 @@ struct PhaseInput {
   bool folded = false;  ///< the file held times, folded by the period
 };
 
-/// Reads the file at `path`. A file whose first column lies within [-1, 1]
-/// is a phase file and is drawn as it is (the period then only names the
-/// fold). Any other file is a series of times, folded by `period` from its
-/// first observation: phase = frac((t - t_1) / P), in double precision. A
-/// series without a period is refused: "D.DAT: its first column runs from 0.5
-/// to 99.5 days, not phases within [-1, 1]; give --period P to fold its times".
+/// Reads the file at `path`, a table's or FITS file's columns as `request`
+/// chooses them (--time, --value, --observations). A file whose first column
+/// lies within [-1, 1] is a phase file and is drawn as it is (the period then
+/// only names the fold). Any other file is a series of times, folded by
+/// `period` from its first observation, or from request.epoch when given:
+/// phase = frac((t - t_1) / P), in double precision. A series without a
+/// period is refused: "D.DAT: its first column runs from 0.5 to 99.5 days,
+/// not phases within [-1, 1]; give --period P to fold its times".
 /// Throws InputError.
-PhaseInput readPhaseInput(const std::string& path, std::optional<double> period, std::ostream& warnings);
+PhaseInput readPhaseInput(const std::string& path, std::optional<double> period, std::ostream& warnings,
+                          const SeriesRequest& request = {});
 
-/// Phases in [0, 1) of `times` folded by `period` from the first time:
-/// foldedPhases({10, 12.5, 15.5}, 2) == {0, 0.25, 0.75}.
-std::vector<double> foldedPhases(const std::vector<double>& times, double period);
+/// Phases in [0, 1) of `times` folded by `period` from `origin`, by default
+/// the first time: foldedPhases({10, 12.5, 15.5}, 2) == {0, 0.25, 0.75},
+/// foldedPhases({10, 12.5}, 2, 9.5) == {0.25, 0.5}.
+std::vector<double> foldedPhases(const std::vector<double>& times, double period,
+                                 std::optional<double> origin = std::nullopt);
 
 }  // namespace dft::kit
