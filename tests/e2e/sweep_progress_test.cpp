@@ -62,6 +62,7 @@ struct ScreenRun {
   bool started = false;  // tmux took the session
   std::string startReport;  // what tmux said when it did not
   bool ended = false;
+  std::string lostReport;  // what tmux said when the session was gone before the run ended
   bool showedProgress = false;
   std::string screen;  // history and visible lines, as rendered
 };
@@ -90,6 +91,7 @@ std::string socketLabel(const std::string& setting) {
 // What a run that never ended shows, for the failure's message.
 std::string whyNotEnded(const ScreenRun& run) {
   if (!run.started) return "tmux refused the session: " + run.startReport;
+  if (!run.lostReport.empty()) return "the session was gone before the run ended: " + run.lostReport;
   return "the run had not ended; its screen:\n" + run.screen;
 }
 
@@ -117,10 +119,16 @@ ScreenRun runOnScreen(const e2e::ScratchDir& dir, const std::vector<Typed>& answ
   result.started = started.status == 0;
   result.startReport = started.output;
   if (!result.started) return result;
-  const auto ended = [&] { return tmux.run("display-message -p -t sweep '#{pane_title}'") == ENDED_TITLE + "\n"; };
+  // Whether the run has ended; a session gone before it did is told at once
+  // rather than waited for until the limit.
+  const auto ended = [&] {
+    const TmuxServer::Outcome title = tmux.runWithStatus("display-message -p -t sweep '#{pane_title}'");
+    if (title.status != 0) result.lostReport = "status " + std::to_string(title.status) + ": " + title.output;
+    return title.output == ENDED_TITLE + "\n";
+  };
   std::size_t nextAnswer = typed ? 0 : answers.size();
   const Clock::time_point limit = Clock::now() + LONG_SWEEP_LIMIT;
-  while (!ended() && Clock::now() < limit) {
+  while (!ended() && result.lostReport.empty() && Clock::now() < limit) {
     if (tmux.run("capture-pane -p -t sweep").find('%') != std::string::npos) result.showedProgress = true;
     if (nextAnswer < answers.size() &&
         tmux.run("capture-pane -p -S - -t sweep").find(answers[nextAnswer].prompt) != std::string::npos) {
