@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -41,9 +42,8 @@ class FitSums {
  public:
   /// Keeps views of `times`, `values` and `rootWeights` (sqrt(w) per
   /// observation; empty: every weight 1), which must outlive it. Shares its
-  /// chunks over `team` (none: the calling thread does them all). Throws
-  /// std::bad_alloc when its chunks' sums find no room; nothing after that
-  /// allocates or throws.
+  /// chunks over `team` (none: the calling thread does them all). Each
+  /// call throws std::bad_alloc when memory is short, and nothing else.
   FitSums(std::span<const double> times, std::span<const double> values, std::span<const double> rootWeights,
           double epoch, std::size_t parameters, WorkerTeam* team);
 
@@ -60,8 +60,6 @@ class FitSums {
 
   /// out = J u for `u` one value per parameter.
   void jacobianTimes(std::span<const double> parameters, std::span<const double> u, std::span<double> out);
-
-  std::size_t count() const { return times_.size(); }
 
  private:
   // The observations [first, last) of chunk `chunk`.
