@@ -21,6 +21,7 @@
 #include "dftkit/draw/prewhiten_picture.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
+#include "dftkit/io/library_abort_handler.h"
 #include "dftkit/io/memory_shortage.h"
 #include "dftkit/io/number_text.h"
 #include "dftkit/io/phase_input.h"
@@ -285,6 +286,8 @@ int main(int argc, char** argv) {
   // Past a file size limit a write fails with EFBIG, reported like any other
   // failed write, instead of the signal ending the process part-way.
   ::signal(SIGXFSZ, SIG_IGN);
+  // FFTW aborts when its own allocation fails: a shortage, reported as such.
+  dft::kit::installLibraryAbortHandler();
   const bool outputClosed = dft::kit::guardStandardDescriptors();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   // The subcommands that drive the dialogue's analysis or many series parse

@@ -36,8 +36,7 @@ SignalSlot& slot() {
 // Only async-signal-safe calls: the temporary goes, then the signal is raised
 // again under its default action (restored by SA_RESETHAND) and unblocked.
 void removeTemporaryAndDie(int signal) {
-  SignalSlot& current = slot();
-  if (current.armed) ::unlink(current.path);
+  removeTemporaryFileFromHandler();
   sigset_t own;
   ::sigemptyset(&own);
   ::sigaddset(&own, signal);
@@ -103,6 +102,11 @@ void restoreHandlers(SignalSlot& current) {
 }
 
 }  // namespace
+
+void removeTemporaryFileFromHandler() {
+  SignalSlot& current = slot();
+  if (current.armed) ::unlink(current.path);
+}
 
 std::string temporaryPattern(const std::string& target) {
   const std::size_t nameStart = target.find_last_of('/') + 1;  // npos + 1 == 0

@@ -36,6 +36,11 @@ class TemporaryFile {
   int descriptor_ = -1;
 };
 
+/// Removes the temporary file of the write under way, if there is one, with
+/// nothing but unlink: for a handler of a signal that ends the process
+/// (SIGABRT's). Does nothing when no temporary exists.
+void removeTemporaryFileFromHandler();
+
 /// The name of the temporary file for `target`: the target's name with
 /// ".XXXXXX" after it, its own part cut to leave room for the suffix.
 /// temporaryPattern("d/a.png") == "d/a.png.XXXXXX"; a 255-byte name keeps 248 of its bytes.

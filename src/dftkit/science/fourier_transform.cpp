@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "dftkit/science/library_abort.h"
 #include "dftkit/science/memory_room.h"
 
 namespace dft::science {
@@ -38,7 +39,9 @@ FourierTransform::FourierTransform(std::size_t length) : length_(length), data_(
   {
     const std::lock_guard<std::mutex> lock(plannerLock());
     // The planner aborts the process when an allocation of its own fails:
-    // the room for its twiddle tables and plans is made sure of first.
+    // the room for its twiddle tables and plans is made sure of first, which
+    // makes that rare; the mark lets the abort that another thread's taking
+    // the room meanwhile can still cause end as a memory shortage.
     try {
       ensureMemoryRoom(PLANNER_ROOM + 2 * sizeof(std::complex<double>) * length);
     } catch (const std::bad_alloc&) {
@@ -47,6 +50,7 @@ FourierTransform::FourierTransform(std::size_t length) : length_(length), data_(
     }
     // FFTW_ESTIMATE: no timing runs, so the plan (and every bit of the
     // result) is the same on every call; measured plans may differ run to run.
+    const InsideAbortingLibrary mark;
     plan_ = fftw_plan_dft_1d(static_cast<int>(length), buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
   }
   if (!plan_) {
@@ -58,12 +62,17 @@ FourierTransform::FourierTransform(std::size_t length) : length_(length), data_(
 FourierTransform::~FourierTransform() {
   {
     const std::lock_guard<std::mutex> lock(plannerLock());
+    const InsideAbortingLibrary mark;
     fftw_destroy_plan(plan_);
   }
   fftw_free(data_);
 }
 
-void FourierTransform::forward() { fftw_execute(plan_); }
+void FourierTransform::forward() {
+  // A buffered plan allocates while it runs, and aborts when that fails.
+  const InsideAbortingLibrary mark;
+  fftw_execute(plan_);
+}
 
 std::size_t FourierTransform::fastLength(std::size_t least) {
   for (std::size_t length = least > 1 ? least : 1;; ++length) {
