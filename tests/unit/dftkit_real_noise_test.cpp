@@ -75,14 +75,29 @@ TEST(SpectralWindowTest, HeaderExamples) {
   EXPECT_TRUE(alias->close);
 }
 
+// One term on 150 nightly observations, and its prewhitening: what the
+// Monte-Carlo refits start from.
+struct OneTermFit {
+  DataSeries series;
+  PrewhitenSettings settings;
+  Prewhitening result;
+};
+OneTermFit oneNightlyTerm() {
+  std::mt19937_64 random(6);
+  OneTermFit fit;
+  fit.series = dft::testing::synthetic(nightlyTimes(random, 150), {{0.2345, 1, 0.3}}, 0.5, random);
+  fit.settings = defaultSettings(fit.series);
+  fit.settings.count = 1;
+  fit.result = prewhiten(fit.series, fit.settings);
+  return fit;
+}
+
 // Refits are seeded one by one: the same errors on 1 thread and on 4, other
 // errors from another seed.
 TEST(MonteCarloTest, TheSameForAnyThreadCount) {
-  std::mt19937_64 random(6);
-  const DataSeries series = dft::testing::synthetic(nightlyTimes(random, 150), {{0.2345, 1, 0.3}}, 0.5, random);
-  PrewhitenSettings settings = defaultSettings(series);
-  settings.count = 1;
-  const Prewhitening result = prewhiten(series, settings);
+  const OneTermFit fit = oneNightlyTerm();
+  const DataSeries& series = fit.series;
+  const Prewhitening& result = fit.result;
   const auto errors = [&](std::uint64_t seed, unsigned threads) {
     return monteCarloErrors(series.times, {}, result.model, result.residuals, 40, 5, seed, threads);
   };
@@ -100,11 +115,10 @@ TEST(MonteCarloTest, TheSameForAnyThreadCount) {
 // larger than the one before, the last the refits asked for, however the
 // threads shared them.
 TEST(MonteCarloTest, TellsItsRefitsOnTheCallingThread) {
-  std::mt19937_64 random(6);
-  const DataSeries series = dft::testing::synthetic(nightlyTimes(random, 150), {{0.2345, 1, 0.3}}, 0.5, random);
-  PrewhitenSettings settings = defaultSettings(series);
-  settings.count = 1;
-  const Prewhitening result = prewhiten(series, settings);
+  const OneTermFit fit = oneNightlyTerm();
+  const DataSeries& series = fit.series;
+  const Prewhitening& result = fit.result;
+  PrewhitenSettings settings = fit.settings;
   for (unsigned threads : {1u, 4u}) {
     std::vector<std::size_t> told;
     bool elsewhere = false;
