@@ -98,7 +98,10 @@ def main():
             with LocalCluster(n_workers=cores, threads_per_worker=1, processes=True, dashboard_address=None,
                               silence_logs=logging.CRITICAL) as cluster, \
                     Client(cluster) as client:
+                # A cluster serves many calls: its start, the workers' first
+                # import and first series (one each) are not the rate measured.
                 client.run(lambda: __import__("dftperiod"))
+                prewhiten_many(paths[:cores], client)
                 start = time.perf_counter()
                 table = prewhiten_many(paths, client)
                 dask_seconds = time.perf_counter() - start
