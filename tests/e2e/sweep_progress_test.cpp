@@ -34,7 +34,14 @@ std::string shellQuoted(const std::string& text) {
 class TmuxServer {
  public:
   explicit TmuxServer(const std::string& run) : socket_("dftsweep-" + std::to_string(::getpid()) + "-" + run) {}
-  ~TmuxServer() { run("kill-server"); }
+  // tmux leaves its socket file when the server ends: removed here, so that
+  // runs leave nothing in the system's temporary folder.
+  ~TmuxServer() {
+    std::string socketPath = run("display-message -p '#{socket_path}'");
+    run("kill-server");
+    while (!socketPath.empty() && socketPath.back() == '\n') socketPath.pop_back();
+    if (!socketPath.empty() && socketPath.front() == '/') ::unlink(socketPath.c_str());
+  }
 
   std::string run(const std::string& arguments) const { return runWithStatus(arguments).output; }
 
