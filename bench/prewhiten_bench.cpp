@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "astropy_python.h"
 #include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/prewhitening.h"
 
@@ -56,18 +57,9 @@ double nsPerPair(double seconds, std::size_t spectra, std::size_t frequencies) {
 
 // astropy's exact LombScargle ("cython") and its fast approximate one on the
 // same series and grid, timed inside Python. Returns false when astropy is absent.
-// Debian's own interpreter first, where python3-astropy installs; then the one on PATH.
-std::string pythonWithAstropy() {
-  for (const char* python : {"/usr/bin/python3", "python3"}) {
-    const std::string probe = std::string(python) + " -c 'import astropy.timeseries' >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return python;
-  }
-  return "";
-}
-
 bool runAstropy(const dft::science::DataSeries& series, const dft::science::FrequencyGrid& grid, double allCores,
                 double oneCore) {
-  const std::string python = pythonWithAstropy();
+  const std::string python = dft::bench::pythonWithAstropy();
   if (python.empty()) {
     std::printf("astropy: not installed (apt-get install python3-astropy python3-numpy); skipped\n");
     return false;

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "astropy_python.h"
 #include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/direct_sums.h"
 #include "dftkit/science/fourier_sums.h"
@@ -111,16 +112,10 @@ DirectRun directRun(const Series& series, const FrequencyGrid& grid, const std::
   return direct;
 }
 
-std::string pythonWithAstropy() {
-  const char* python = "/usr/bin/python3";
-  const std::string probe = std::string(python) + " -c 'import astropy.timeseries' >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0 ? python : "";
-}
-
 // astropy's LombScargle "fast" on the same series and grid, best of RUNS,
 // in seconds; negative when astropy is missing or fails.
 double astropyFastSeconds(const Series& series, const FrequencyGrid& grid) {
-  const std::string python = pythonWithAstropy();
+  const std::string python = dft::bench::pythonWithAstropy();
   if (python.empty()) return -1;
   const std::filesystem::path data =
       std::filesystem::temp_directory_path() / ("spectrum_bench_" + std::to_string(::getpid()) + ".bin");
