@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """tools/check-layering on copies of src/ with one include planted in each:
-every planted include that breaks a floor must fail with its message, in
-either form of include and in a header, a source or an .inc file; the tree
-as it is must pass. Usage: planted_include_test.py SOURCE_DIR"""
+every planted include that breaks a floor, or lets a library's header out of
+its seam, must fail with its message, in either form of include and in a
+header, a source or an .inc file; the tree as it is must pass. Usage: planted_include_test.py SOURCE_DIR"""
 
 import pathlib
 import shutil
@@ -18,6 +18,11 @@ CASES = [
     ("src/dftkit/draw/canvas.cpp", "#include <dftkit/report/no_such_table.h>", "no header of src/"),
     ("src/dftkit/draw/canvas.cpp", "#include <dftkit/report/peak_table.h>", "a sibling of dftkit/draw"),
     ("src/dftkit/draw/canvas.cpp", "#include <dftkit/cli/batch_command.h>", "a floor above dftkit/draw"),
+    ("src/dftkit/draw/canvas.h", "#include <cairo.h>", "includes <cairo.h> outside its seam"),
+    ("src/dftkit/report/peak_table.cpp", "#include <cairo-svg.h>", "outside its seam"),
+    ("src/dftkit/science/spreading_kernel.cpp", "#include <gsl/gsl_integration.h>", "outside its seam"),
+    ("src/dftkit/science/fourier_transform.h", "#include <fftw3.h>", "outside its seam"),
+    ("src/dftkit/draw/picture.cpp", "#include <cairo-pdf.h>", None),
     ("src/analysis/double_trig_lanes.inc", "#include <vector>", None),
     ("src/analysis/double_trig.cpp", "#include <runtime/terminal.h>", None),
 ]
