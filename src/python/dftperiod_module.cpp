@@ -75,7 +75,7 @@ science::DataSeries seriesOf(const py::object& t, const py::object& y, const py:
                              std::optional<double> epoch) {
   const DoubleArray times = column<DoubleArray>(t, "t", std::nullopt);
   const std::size_t count = static_cast<std::size_t>(times.size());
-  kit::ObservationColumns columns{values(times), values(column<DoubleArray>(y, "y", count)), {}};
+  kit::ObservationColumns columns{values(times), values(column<DoubleArray>(y, "y", count)), {}, {}};
   if (!dy.is_none()) columns.errors = values(column<DoubleArray>(dy, "dy", count));
   return kit::seriesFromColumns(std::move(columns), "the series", std::nullopt, epoch);
 }
@@ -139,7 +139,7 @@ py::dict readFile(const std::string& path, std::optional<std::string> time, std:
                   std::optional<std::string> error, bool noWeights, std::optional<std::size_t> observations,
                   std::optional<double> epoch) {
   kit::SeriesRequest request;
-  request.columns = {time.value_or(""), value.value_or(""), error.value_or(""), noWeights};
+  request.columns = {time.value_or(""), value.value_or(""), error.value_or(""), noWeights, ""};
   request.observations = observations;
   request.epoch = epoch;
   std::ostringstream warnings;
@@ -306,7 +306,7 @@ PYBIND11_MODULE(_dftperiod, module) {
                         kit::BatchSettings s;
                         s.mode = t[0].cast<std::string>() == "sweep" ? kit::BatchMode::Sweep : kit::BatchMode::Prewhiten;
                         s.request.columns = {t[1].cast<std::string>(), t[2].cast<std::string>(), t[3].cast<std::string>(),
-                                             t[4].cast<bool>()};
+                                             t[4].cast<bool>(), ""};
                         s.request.observations = t[5].cast<std::optional<std::size_t>>();
                         s.request.epoch = t[6].cast<std::optional<double>>();
                         s.prewhiten = {t[7].cast<double>(), t[8].cast<std::optional<double>>(), t[9].cast<double>(),

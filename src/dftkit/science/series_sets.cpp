@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
 
 #include "dftkit/science/moments.h"
@@ -9,42 +11,60 @@
 
 namespace dft::science {
 
-void setsFromLabels(DataSeries& series, std::span<const std::string> labels) {
-  if (labels.size() != series.times.size()) throw std::invalid_argument("the set labels are not one per observation");
+namespace {
+
+// Sets by label, numbered as each label first appears along `order` (the
+// observations' indices in the order that numbers them).
+void setsInOrder(DataSeries& series, std::span<const std::string> labels, std::span<const std::size_t> order) {
   std::map<std::string, std::size_t> numbers;
   std::vector<std::string> names;
-  std::vector<std::size_t> sets;
-  sets.reserve(labels.size());
-  for (const std::string& label : labels) {
-    const auto [at, added] = numbers.try_emplace(label, names.size());
-    if (added) names.push_back(label);
-    sets.push_back(at->second);
+  std::vector<std::size_t> sets(labels.size(), 0);
+  for (std::size_t j : order) {
+    const auto [at, added] = numbers.try_emplace(labels[j], names.size());
+    if (added) names.push_back(labels[j]);
+    sets[j] = at->second;
   }
-  if (names.size() <= 1) {
-    series.sets.clear();
-    series.setNames.clear();
-    return;
-  }
+  series.sets.clear();
+  series.setNames.clear();
+  if (names.size() <= 1) return;
   series.sets = std::move(sets);
   series.setNames = std::move(names);
 }
 
+}  // namespace
+
+void setsFromLabels(DataSeries& series, std::span<const std::string> labels) {
+  if (labels.size() != series.times.size()) throw std::invalid_argument("the set labels are not one per observation");
+  std::vector<std::size_t> order(labels.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  setsInOrder(series, labels, order);
+}
+
 void setsFromGaps(DataSeries& series, double gap) {
+  // 1. Each observation's part of its own set: the part counts up after
+  // every gap between consecutive times of that set.
+  const std::size_t setCount = series.setCount();
   const std::vector<std::size_t> order = timeOrder(series.times);
-  std::vector<std::size_t> sets(series.times.size(), 0);
-  std::size_t set = 0;
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    if (series.times[order[k]] - series.times[order[k - 1]] > gap) ++set;
-    sets[order[k]] = set;
+  const auto setOf = [&](std::size_t j) { return series.sets.empty() ? std::size_t{0} : series.sets[j]; };
+  std::vector<std::size_t> part(series.times.size(), 0), parts(setCount, 0);
+  std::vector<std::optional<double>> lastTime(setCount);
+  for (std::size_t j : order) {
+    const std::size_t set = setOf(j);
+    if (lastTime[set] && series.times[j] - *lastTime[set] > gap) ++parts[set];
+    part[j] = parts[set];
+    lastTime[set] = series.times[j];
   }
-  if (set == 0) {
-    series.sets.clear();
-    series.setNames.clear();
-    return;
+  // 2. Labels from the set and the part, numbered in time order.
+  std::vector<std::string> labels(series.times.size());
+  for (std::size_t j = 0; j < labels.size(); ++j) {
+    const std::size_t set = setOf(j);
+    if (series.setNames.empty()) {
+      labels[j] = std::to_string(part[j] + 1);
+    } else {
+      labels[j] = parts[set] == 0 ? series.setNames[set] : series.setNames[set] + "/" + std::to_string(part[j] + 1);
+    }
   }
-  series.sets = std::move(sets);
-  series.setNames.clear();
-  for (std::size_t s = 0; s <= set; ++s) series.setNames.push_back(std::to_string(s + 1));
+  setsInOrder(series, labels, order);
 }
 
 std::vector<double> setMeans(std::span<const double> values, std::span<const double> weights,

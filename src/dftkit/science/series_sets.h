@@ -21,7 +21,8 @@ void setsFromLabels(DataSeries& series, std::span<const std::string> labels);
 
 /// A new set after every gap in time (in time order) longer than `gap` days,
 /// named "1", "2", ... in time order: times {0, 1, 5, 6} with a gap of 2 give
-/// sets {0, 0, 1, 1}. No gap that long leaves one set.
+/// sets {0, 0, 1, 1}. No gap that long leaves one set. A series of sets has
+/// each set cut at its own gaps, the parts of set "A" named "A/1", "A/2".
 void setsFromGaps(DataSeries& series, double gap);
 
 /// Each set's weighted mean sum w x / sum w over its own observations (empty
