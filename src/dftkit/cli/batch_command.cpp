@@ -116,6 +116,7 @@ void addOptions(CLI::App& app, BatchOptions& options) {
   app.add_flag("--no-weights", columns.noWeights);
   app.add_option("--observations", options.observations);
   app.add_option("--epoch", options.settings.request.epoch);
+  addSetOptions(app, options.settings.request);
   addPrewhitenRequestOptions(app, prewhiten);
   app.add_option("--frequencies", options.settings.frequencies)->check(CLI::Range(1, 2147483647));
 }
