@@ -40,16 +40,21 @@ def read(path, **columns):
     ``#`` comments, a header line) or a FITS light curve; ``"-"`` for standard
     input. columns: ``time``, ``value``, ``error`` (a column number counted
     from 1, or a header name), ``no_weights=True``, ``observations=N`` (the
-    first N), ``epoch=T``. Returns a Series (t, y, dy). Raises OSError when
-    the file cannot be read and ValueError with the companion's message when
-    its contents cannot be taken.
+    first N), ``epoch=T``; ``set`` (a column whose values tell sites, nights
+    or sectors apart), ``set_gap=DAYS`` (a new set after every longer gap),
+    ``normalize="ppt"|"ppm"|"mmag"`` (each set relative to its own level).
+    Returns a Series (t, y, dy); ``.info["sets"]`` holds each observation's
+    set (None with one set), to pass on as ``prewhiten(..., set=...)``, and
+    ``.info["unit"]`` the unit once relative. Raises OSError when the file
+    cannot be read and ValueError with the companion's message when its
+    contents cannot be taken.
     """
     import os
 
     path = os.fspath(path)
     if path != "-" and not os.path.exists(path):
         raise FileNotFoundError(2, "No such file or directory", path)
-    options = {k: (str(v) if k in ("time", "value", "error") else v) for k, v in columns.items()}
+    options = {k: (str(v) if k in ("time", "value", "error", "set") else v) for k, v in columns.items()}
     read_values = _dftperiod.read(path, **options)
     series = Series(read_values["t"], read_values["y"], read_values["dy"])
     series.info = {k: v for k, v in read_values.items() if k not in ("t", "y", "dy")}
@@ -77,12 +82,16 @@ class Prewhitening:
     phase, their errors, snr, fap, mark). epoch (phases count from it, on the
     scale of t), zero_point, zero_point_error, residual_rms, stop (why the
     loop stopped), residuals (data less model, one per observation),
-    model(t) (the fitted curve at any times), to_pandas().
+    model(t) (the fitted curve at any times), to_pandas(). With sets, sets
+    lists each set's {"set", "observations", "zero_point",
+    "zero_point_error"} (zero_point is then the first set's); unit names the
+    values' unit once relative ("" before).
     """
 
     def __init__(self, native):
         columns = native["columns"]
-        rows = [row for row in native["rows"] if row[1] != "summary"]
+        # The term rows: not the summary, nor a set's row.
+        rows = [row for row in native["rows"] if row[1][:1] == "f" and row[1][1:].isdigit()]
         wanted = [k for k, name in enumerate(columns) if name == "row" or k >= columns.index("frequency")]
         self.table = {}
         for k in wanted:
@@ -97,12 +106,28 @@ class Prewhitening:
         self.residual_rms = native["residual_rms"]
         self.residuals = native["residuals"]
         self.stop = native["stop"]
+        self.sets = native["sets"]
+        self.unit = native["unit"]
         self._model = (native["series_epoch"], native["model_epoch"], native["model_zero_point"], native["terms"])
 
-    def model(self, t):
-        """The fitted curve, zero point plus every term found, at the times t."""
+    def model(self, t, set=None):
+        """The fitted curve, zero point plus every term found, at the times t.
+
+        set: each time's set (its label, as given to prewhiten) for its own
+        zero point; None: the first set's.
+        """
         series_epoch, model_epoch, zero_point, terms = self._model
-        return _dftperiod.model_at(t, series_epoch, model_epoch, zero_point, terms)
+        curve = _dftperiod.model_at(t, series_epoch, model_epoch, zero_point, terms)
+        if set is None or not self.sets:
+            return curve
+        offsets = {str(s["set"]): s["zero_point"] - zero_point for s in self.sets}
+        labels = [str(label) for label in np.atleast_1d(np.asarray(set, dtype=object))]
+        if len(labels) != len(curve):
+            raise ValueError("set has %d values, t has %d" % (len(labels), len(curve)))
+        unknown = sorted({label for label in labels if label not in offsets})
+        if unknown:
+            raise ValueError("set names no set of the fit: %s" % ", ".join(unknown))
+        return curve + np.array([offsets[label] for label in labels], dtype=np.float64)
 
     def to_pandas(self):
         """The table as a pandas DataFrame indexed by term (needs pandas)."""
@@ -115,7 +140,7 @@ class Prewhitening:
 
 
 def prewhiten(t, y, dy=None, *, count=None, snr=4, box=2, fmin=0, fmax=None, oversample=10, mc=0, seed=None,
-              resolution=1):
+              resolution=1, set=None, set_gap=None, normalize=None):
     """Finds the frequencies of a series one after another, as ``dftkit prewhiten``.
 
     Each round takes the highest peak of the residuals' amplitude spectrum,
@@ -123,11 +148,16 @@ def prewhiten(t, y, dy=None, *, count=None, snr=4, box=2, fmin=0, fmax=None, ove
     fit, until ``count`` frequencies are found or the next peak's S/N (over the
     mean amplitude of the residuals in a box of ``box`` c/d) falls below
     ``snr``. With dy, weights 1/dy**2. ``mc=N`` adds Monte-Carlo errors from N
-    refits (``seed`` for another resampling). Returns a Prewhitening. Raises
-    TypeError/ValueError for bad arrays or a series the companion refuses.
+    refits (``seed`` for another resampling). ``set``: one label per
+    observation (a site, a night, a sector), each set with its own zero point
+    fitted with the terms; ``set_gap=DAYS``: a new set after every longer
+    gap; ``normalize="ppt"|"ppm"|"mmag"``: each set relative to its own
+    level. Returns a Prewhitening. Raises TypeError/ValueError for bad arrays
+    or a series the companion refuses.
     """
     return Prewhitening(_dftperiod.prewhiten(t, y, dy, count=count, snr=snr, box=box, fmin=fmin, fmax=fmax,
-                                             oversample=oversample, resolution=resolution, mc=mc, seed=seed))
+                                             oversample=oversample, resolution=resolution, mc=mc, seed=seed, set=set,
+                                             set_gap=set_gap, normalize=normalize))
 
 
 class SweepFailure(ArithmeticError):
