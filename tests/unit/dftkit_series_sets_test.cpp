@@ -101,12 +101,20 @@ TEST(SeriesSetsTest, HeaderExamples) {
   setsFromGaps(series, 2);
   EXPECT_EQ(series.sets, (std::vector<std::size_t>{0, 0, 1, 1}));
   EXPECT_EQ(series.setNames, (std::vector<std::string>{"1", "2"}));
+  setsFromLabels(series, one);
   setsFromGaps(series, 4);
   EXPECT_EQ(series.setCount(), 1u);
   // Out of time order, the gap is still judged in time order.
   series.times = {5, 0, 6, 1};
   setsFromGaps(series, 2);
   EXPECT_EQ(series.sets, (std::vector<std::size_t>{1, 0, 1, 0}));
+  // A series of sets has each set cut at its own gaps.
+  series.times = {0, 5, 1, 2};
+  const std::vector<std::string> sites = {"A", "A", "B", "B"};
+  setsFromLabels(series, sites);
+  setsFromGaps(series, 2);
+  EXPECT_EQ(series.sets, (std::vector<std::size_t>{0, 2, 1, 1}));
+  EXPECT_EQ(series.setNames, (std::vector<std::string>{"A/1", "B", "A/2"}));
 
   const std::vector<std::size_t> sets = {0, 1, 1};
   EXPECT_EQ(setMeans(std::vector<double>{1, 2, 4}, {}, sets, 2), (std::vector<double>{1, 3}));
