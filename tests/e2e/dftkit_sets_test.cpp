@@ -198,3 +198,18 @@ TEST(DftkitSetsTest, SectorsInRelativeUnitsAndWhatCannotBeMadeRelative) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zero point per set takes an observation each: sets that leave no term room are refused.
+TEST(DftkitSetsTest, SetsThatLeaveNoRoomAreRefused) {
+  e2e::ScratchDir scratch;
+  scratch.writeFile("n.csv", "t,v\n0,1\n1,2\n2,1\n10,2\n11,1\n12,2\n");
+  const RunResult everyNight = dftkit(scratch, {"prewhiten", "n.csv", "--set-gap", "0.5"});
+  EXPECT_TRUE(exitedWith(everyNight, 1));
+  EXPECT_EQ(everyNight.err, "dftkit: n.csv: 6 sets of 6 observations leave a fit no room; 6 sets need at least 9\n");
+  const RunResult two = dftkit(scratch, {"prewhiten", "n.csv", "--set-gap", "2.5", "--count", "1"});
+  EXPECT_TRUE(exitedWith(two, 0)) << two.err;
+}
+
+}  // namespace

@@ -77,6 +77,14 @@ SeriesInput fromTextTable(const std::string& bytes, std::string_view name, const
 
 void settleSets(science::DataSeries& series, const SeriesRequest& request, std::string_view name) {
   if (request.setGap) science::setsFromGaps(series, *request.setGap);
+  // Each set's zero point takes an observation: as one set needs
+  // FEWEST_OBSERVATIONS, each further set needs one more.
+  const std::size_t needed = science::FEWEST_OBSERVATIONS + series.setCount() - 1;
+  if (series.times.size() < needed) {
+    throw InputError(std::string(name) + ": " + std::to_string(series.setCount()) + " sets of " +
+                     std::to_string(series.times.size()) + " observations leave a fit no room; " +
+                     std::to_string(series.setCount()) + " sets need at least " + std::to_string(needed));
+  }
   if (!request.normalize) return;
   try {
     science::normaliseSets(series, *request.normalize);

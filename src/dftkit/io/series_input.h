@@ -28,7 +28,9 @@ struct SeriesRequest {
 /// What a request asks of a series' sets once it is read: cut at gaps longer
 /// than setGap, then made relative (science::normaliseSets). Throws
 /// InputError naming `name` with normaliseSets' reason: "D.CSV: observation 5
-/// has a value of 0; mmag needs every value above 0 (a flux)".
+/// has a value of 0; mmag needs every value above 0 (a flux)", or when the
+/// sets leave a fit no room ("D.CSV: 5 sets of 6 observations leave a fit no
+/// room; 5 sets need at least 8").
 void settleSets(science::DataSeries& series, const SeriesRequest& request, std::string_view name);
 
 /// How a file was laid out.

@@ -26,20 +26,21 @@ std::string countText(std::size_t count) {
   return std::string(digits.size() < 7 ? 7 - digits.size() : 0, ' ') + digits;
 }
 
-std::string unitField(const PrewhitenRun& run) { return run.series.unit.empty() ? "" : "," + run.series.unit; }
+std::string unitField(const science::DataSeries& series) { return series.unit.empty() ? "" : "," + series.unit; }
 
 }  // namespace
 
-std::string setsHeading(const PrewhitenRun& run) {
+std::string setsHeading(const SeriesReport& input, const science::DataSeries& series,
+                        const science::Prewhitening& result) {
   std::string text;
-  if (!run.series.unit.empty()) {
-    text += "values in " + run.series.unit +
-            (hasSetRows(run) ? ", each set relative to its own level\n" : ", relative to the series' level\n");
+  if (!series.unit.empty()) {
+    text += "values in " + series.unit +
+            (hasSetRows(result) ? ", each set relative to its own level\n" : ", relative to the series' level\n");
   }
-  if (!hasSetRows(run)) return text;
-  const auto& points = run.result.setZeroPoints;
+  if (!hasSetRows(result)) return text;
+  const auto& points = result.setZeroPoints;
   text += "zero points of " + std::to_string(points.size()) + " sets";
-  if (!run.input.setColumn.empty()) text += " (column " + run.input.setColumn + ")";
+  if (!input.setColumn.empty()) text += " (column " + input.setColumn + ")";
   text += ", fitted with the terms:\n";
   std::size_t width = 0;
   for (const science::SetZeroPoint& point : points) width = std::max(width, point.name.size());
@@ -51,23 +52,24 @@ std::string setsHeading(const PrewhitenRun& run) {
   return text;
 }
 
-bool hasSetRows(const PrewhitenRun& run) { return !run.result.setZeroPoints.empty(); }
+bool hasSetRows(const science::Prewhitening& result) { return !result.setZeroPoints.empty(); }
 
-std::string setsCsvHeader(const PrewhitenRun& run) {
-  return std::string(hasSetRows(run) ? ",set" : "") + (run.series.unit.empty() ? "" : ",unit");
+std::string setsCsvHeader(const science::DataSeries& series, const science::Prewhitening& result) {
+  return std::string(hasSetRows(result) ? ",set" : "") + (series.unit.empty() ? "" : ",unit");
 }
 
-std::string setsCsvTermFields(const PrewhitenRun& run) {
-  return std::string(hasSetRows(run) ? "," : "") + unitField(run);
+std::string setsCsvTermFields(const science::DataSeries& series, const science::Prewhitening& result) {
+  return std::string(hasSetRows(result) ? "," : "") + unitField(series);
 }
 
-std::string setsCsvRows(const PrewhitenRun& run, std::size_t emptyColumns) {
+std::string setsCsvRows(const science::DataSeries& series, const science::Prewhitening& result,
+                        std::size_t emptyColumns, const std::string& epochText, std::string (*numberText)(double)) {
   std::string rows;
-  const auto& points = run.result.setZeroPoints;
+  const auto& points = result.setZeroPoints;
   for (std::size_t s = 0; s < points.size(); ++s) {
-    rows += "s" + std::to_string(s + 1) + std::string(emptyColumns, ',') + "," +
-            shortestText(phaseEpoch(run.series, run.result)) + "," + shortestText(points[s].value) + "," +
-            shortestText(points[s].error) + "," + csvField(points[s].name) + unitField(run) + "\n";
+    rows += "s" + std::to_string(s + 1) + std::string(emptyColumns, ',') + "," + epochText + "," +
+            numberText(points[s].value) + "," + numberText(points[s].error) + "," + csvField(points[s].name) +
+            unitField(series) + "\n";
   }
   return rows;
 }
