@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dftkit/draw/prewhiten_picture.h"
+#include "dftkit/io/text_table.h"
 #include "dftkit/science/fit_sums.h"
 #include "dftkit/science/prewhitening.h"
 #include "dftkit/science/relative_units.h"
@@ -192,13 +194,15 @@ TEST(SeriesSetsTest, ThreeSitesWithTheirOwnZeroPoints) {
 
 // The set zero points' errors come from the same covariance as the terms':
 // over 200 campaigns, each true zero point lies within one error of its fit
-// in about 68% of the cases.
+// in about 68% of the cases; and the amplitudes, fitted with the sets' zero
+// points, are unbiased: their mean offset is a small fraction of an error.
 TEST(SeriesSetsTest, ZeroPointErrorsCoverTheTruth) {
   std::mt19937_64 random(77);
   const DataSeries shape = threeSiteCampaign(random, 0.004);
   const SinusoidModel truth{0, STAR_MAGNITUDE, STAR, {STAR_MAGNITUDE + SITES[1].offset, STAR_MAGNITUDE + SITES[2].offset}};
   std::normal_distribution<double> noise(0, 0.004);
   std::size_t within = 0, cases = 0;
+  std::vector<double> amplitudeOffsets(STAR.size(), 0);
   for (int run = 0; run < 200; ++run) {
     std::vector<double> values(shape.times.size());
     for (std::size_t j = 0; j < values.size(); ++j) values[j] = truth.at(shape.times[j], shape.sets[j]) + noise(random);
@@ -209,8 +213,13 @@ TEST(SeriesSetsTest, ZeroPointErrorsCoverTheTruth) {
       within += std::abs(fit.model.zeroPointOf(s) - truth.zeroPointOf(s)) < error;
       ++cases;
     }
+    for (std::size_t i = 0; i < STAR.size(); ++i) {
+      amplitudeOffsets[i] += (fit.model.terms[i].amplitude - STAR[i].amplitude) / fit.termErrors[i].amplitude / 200;
+    }
   }
   EXPECT_NEAR(static_cast<double>(within) / static_cast<double>(cases), 0.683, 0.06);
+  // The mean of 200 offsets of unit spread scatters by 0.07.
+  for (std::size_t i = 0; i < STAR.size(); ++i) EXPECT_LT(std::abs(amplitudeOffsets[i]), 0.25) << STAR[i].frequency;
 }
 
 // Two sectors of a space telescope, half an hour's cadence, a day's gap in
@@ -344,3 +353,39 @@ TEST(RelativeUnitsTest, RefusesWhatHasNoRelativeValue) {
 
 }  // namespace
 }  // namespace dft::science
+
+namespace dft::kit {
+namespace {
+
+// A set column's field is a label as written; an empty one drops the row,
+// and a set column third is not taken for the errors.
+TEST(SetColumnTest, LabelsAsWrittenAndEmptyOnesDropped) {
+  ColumnChoice choice;
+  choice.set = "site";
+  const TableRead read = readTextTable("t,v,site\n1,2,A\n2,3,\n3,4,La Palma\n4,nan,B\n", "T.CSV", choice, {});
+  EXPECT_EQ(read.columns.setLabels, (std::vector<std::string>{"A", "La Palma"}));
+  EXPECT_TRUE(read.columns.errors.empty());
+  EXPECT_EQ(read.setColumn, "site");
+  EXPECT_EQ(read.dropped, 2u);
+  choice.set = "3";
+  EXPECT_EQ(readTextTable("t v site\n1 2 A\n2 3 B\n", "T.DAT", choice, {}).columns.setLabels,
+            (std::vector<std::string>{"A", "B"}));
+}
+
+// The picture's amplitude axis names a relative unit; mmag grows downwards.
+TEST(SetColumnTest, ThePicturesUnitIsTheSeries) {
+  science::DataSeries series;
+  EXPECT_EQ(amplitudeUnit(series, true).name, "mmag");
+  EXPECT_EQ(amplitudeUnit(series, false).name, "the values' unit");
+  series.unit = "ppt";
+  const AmplitudeUnit ppt = amplitudeUnit(series, true);
+  EXPECT_EQ(ppt.name, "ppt");
+  EXPECT_EQ(ppt.scale, 1);
+  EXPECT_FALSE(ppt.magnitudes);
+  series.unit = "mmag";
+  EXPECT_TRUE(amplitudeUnit(series, false).magnitudes);
+  EXPECT_EQ(amplitudeUnit(series, false).scale, 1);
+}
+
+}  // namespace
+}  // namespace dft::kit
