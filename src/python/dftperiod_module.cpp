@@ -150,6 +150,12 @@ science::DataSeries seriesOf(const py::object& t, const py::object& y, const py:
   return series;
 }
 
+// The name of a request's relative unit, none without: what pickles it.
+std::optional<std::string> normalizeName(const std::optional<science::RelativeUnit>& unit) {
+  if (!unit) return std::nullopt;
+  return std::string(science::relativeUnitName(*unit));
+}
+
 // Each set's zero point, as the JSON table lists them.
 py::list setsObject(const science::Prewhitening& result) {
   py::list sets;
@@ -289,8 +295,9 @@ py::dict readFile(const std::string& path, std::optional<std::string> time, std:
 // the ids first appear; column numbers count as in the whole table.
 py::list readGroups(const std::string& path, const std::string& idColumn, std::optional<std::string> time,
                     std::optional<std::string> value, std::optional<std::string> error, bool noWeights,
-                    std::optional<std::size_t> observations, std::optional<double> epoch, std::optional<std::string> set,
-                    std::optional<double> setGap, std::optional<std::string> normalize) {
+                    std::optional<std::size_t> observations, std::optional<double> epoch,
+                    std::optional<std::string> set, std::optional<double> setGap,
+                    std::optional<std::string> normalize) {
   kit::SeriesRequest request =
       seriesRequestOf(time, value, error, noWeights, observations, epoch, {set, setGap, normalize});
   struct Group {
@@ -459,9 +466,7 @@ PYBIND11_MODULE(_dftperiod, module) {
                                               s.prewhiten.oversample, s.prewhiten.count, s.prewhiten.snr, s.prewhiten.box,
                                               s.prewhiten.resolution, s.frequencies, s.prewhiten.monteCarloRuns,
                                               s.prewhiten.seed, s.request.columns.set, s.request.setGap,
-                                              s.request.normalize ? std::optional<std::string>(std::string(
-                                                                        dft::science::relativeUnitName(*s.request.normalize)))
-                                                                  : std::nullopt);
+                                              normalizeName(s.request.normalize));
                       },
                       [](const py::tuple& t) {
                         kit::BatchSettings s;

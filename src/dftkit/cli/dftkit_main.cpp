@@ -178,7 +178,8 @@ void runPrewhiten(const Options& options) {
   if (!asked.model.empty()) writeWholeFile(asked.model, modelText(series, result));
   if (!asked.plot.empty()) {
     const CachesReleasedAtEnd caches;
-    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings, amplitudeUnit(series, asked.magnitudes),
+    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings,
+                     amplitudeUnit(series, asked.magnitudes),
                      asked.plot, asked.plotFormat);
   }
   writeTable(table);

@@ -43,7 +43,8 @@ SeriesInput fromDataRecords(std::string bytes, std::string_view name, const Seri
 SeriesInput fromFitsTable(std::string bytes, std::string_view name, const SeriesRequest& request) {
   // A FITS light curve is one sector or one camera: each file is a set of its own.
   if (!request.columns.set.empty()) {
-    throw InputError(std::string(name) + ": a FITS table takes no --set column; give each set's file on the command line");
+    throw InputError(std::string(name) +
+                     ": a FITS table takes no --set column; give each set's file on the command line");
   }
   FitsRead read = readFitsSeries(std::move(bytes), name, request.columns, request.observations);
   SeriesReport report;

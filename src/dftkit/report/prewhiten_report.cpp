@@ -137,7 +137,8 @@ std::string alignedTable(const PrewhitenRun& run) {
   if (hasSetRows(result)) {
     table << "; a zero point per set (below)";
   } else {
-    table << "; zero point " << formatted("%.6g", result.zeroPoint) << " +- " << formatted("%.2g", result.zeroPointError);
+    table << "; zero point " << formatted("%.6g", result.zeroPoint) << " +- "
+          << formatted("%.2g", result.zeroPointError);
   }
   table << ", residual rms " << formatted("%.4g", result.residualRms) << "\n";
   table << setsHeading(run.input, run.series, result);

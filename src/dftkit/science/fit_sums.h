@@ -21,8 +21,10 @@ namespace dft::science {
 /// 4; 7 parameters hold 2 terms; with 3 sets, term 1 starts at 6.
 inline constexpr std::size_t FIRST_TERM = 1;
 inline constexpr std::size_t PER_TERM = 3;
-constexpr std::size_t termStart(std::size_t term, std::size_t sets = 1) { return sets + PER_TERM * term; }
-constexpr std::size_t termsIn(std::size_t parameters, std::size_t sets = 1) { return (parameters - sets) / PER_TERM; }
+constexpr std::size_t termStart(std::size_t term, std::size_t sets = FIRST_TERM) { return sets + PER_TERM * term; }
+constexpr std::size_t termsIn(std::size_t parameters, std::size_t sets = FIRST_TERM) {
+  return (parameters - sets) / PER_TERM;
+}
 
 /// The angle of a term at `elapsed` days after the epoch, in radians:
 /// 2 pi (f elapsed + phase). f = 0.25, phase 0 at 1 d give pi / 2.

@@ -246,7 +246,9 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
   if (teamSize <= 1) return fitOn(times, values, rootWeights, sets, start, maxIterations, nullptr);
   // One team for the whole fit: its passes are too short to start threads for each.
   FitResult result;
-  runWithTeam(teamSize, [&](WorkerTeam& team) { result = fitOn(times, values, rootWeights, sets, start, maxIterations, &team); });
+  runWithTeam(teamSize, [&](WorkerTeam& team) {
+    result = fitOn(times, values, rootWeights, sets, start, maxIterations, &team);
+  });
   return result;
 }
 
