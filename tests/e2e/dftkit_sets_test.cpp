@@ -213,3 +213,31 @@ TEST(DftkitSetsTest, SetsThatLeaveNoRoomAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// batch takes the set options as prewhiten does: a row a set before the summary.
+TEST(DftkitSetsTest, BatchWritesARowASet) {
+  e2e::ScratchDir scratch;
+  scratch.writeFile("campaign.csv", threeSites().together);
+  const RunResult batch =
+      dftkit(scratch, {"batch", "campaign.csv", "--set", "site", "--fmax", "20", "--count", "6", "-o", "-"});
+  ASSERT_TRUE(exitedWith(batch, 0)) << batch.err;
+  const RunResult prewhiten = dftkit(scratch, {"prewhiten", "campaign.csv", "--set", "site", "--fmax", "20",
+                                               "--count", "6", "--format", "json"});
+  const nlohmann::json document = nlohmann::json::parse(prewhiten.out);
+  for (std::size_t s = 0; s < 3; ++s) {
+    const nlohmann::json& set = document["sets"][s];
+    // id,row,n,span,status,message,epoch,zero_point,zero_point_error
+    char row[256];
+    std::snprintf(row, sizeof row, "\ncampaign.csv,s%zu,%zu,,,%s,", s + 1, set["observations"].get<std::size_t>(),
+                  set["set"].get<std::string>().c_str());
+    EXPECT_NE(batch.out.find(row), std::string::npos) << row << "\n" << batch.out;
+    EXPECT_NE(batch.out.find("," + set["zero_point"]["value"].dump() + "," + set["zero_point"]["error"].dump() + ","),
+              std::string::npos)
+        << set.dump();
+  }
+  EXPECT_NE(batch.out.find(",ok,\"stopped after 6 frequencies, as asked\","), std::string::npos) << batch.out;
+}
+
+}  // namespace
