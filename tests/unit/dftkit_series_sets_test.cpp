@@ -12,6 +12,7 @@
 
 #include "dftkit/draw/prewhiten_picture.h"
 #include "dftkit/io/text_table.h"
+#include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/fit_sums.h"
 #include "dftkit/science/prewhitening.h"
 #include "dftkit/science/relative_units.h"
@@ -190,6 +191,25 @@ TEST(SeriesSetsTest, ThreeSitesWithTheirOwnZeroPoints) {
   }
   EXPECT_EQ(result.zeroPoint, result.setZeroPoints[0].value);
   EXPECT_EQ(result.zeroPointError, result.setZeroPoints[0].error);
+}
+
+// The first spectrum is that of the data less each set's weighted mean.
+TEST(SeriesSetsTest, TheDataSpectrumIsOfTheDataLessEachSetsMean) {
+  std::mt19937_64 random(3);
+  DataSeries series = threeSiteCampaign(random, 0.004);
+  series.errors.assign(series.times.size(), 0.004);
+  for (std::size_t j = 0; j < series.errors.size(); j += 3) series.errors[j] = 0.008;
+  PrewhitenSettings settings = settingsUpTo(series, 20);
+  settings.count = 1;
+  const Prewhitening result = prewhiten(series, settings);
+  const std::vector<double> weights = series.weights();
+  const std::vector<double> means = setMeans(series.values, weights, series.sets, series.setCount());
+  std::vector<double> lessMeans = series.values;
+  for (std::size_t j = 0; j < lessMeans.size(); ++j) lessMeans[j] -= means[series.sets[j]];
+  const std::vector<double> expected = amplitudeSpectrum(series.times, lessMeans, weights, settings.grid);
+  ASSERT_EQ(result.dataSpectrum.size(), expected.size());
+  const double largest = *std::max_element(expected.begin(), expected.end());
+  for (std::size_t k = 0; k < expected.size(); k += 7) EXPECT_NEAR(result.dataSpectrum[k], expected[k], 1e-9 * largest);
 }
 
 // The set zero points' errors come from the same covariance as the terms':
