@@ -47,7 +47,10 @@ Candidate highestPeak(const std::vector<double>& spectrum, const std::vector<dou
 }
 
 bool finite(const SinusoidModel& model) {
-  return std::isfinite(model.zeroPoint) && std::all_of(model.terms.begin(), model.terms.end(), [](const Sinusoid& t) {
+  return std::isfinite(model.zeroPoint) &&
+         std::all_of(model.laterZeroPoints.begin(), model.laterZeroPoints.end(),
+                     [](double zeroPoint) { return std::isfinite(zeroPoint); }) &&
+         std::all_of(model.terms.begin(), model.terms.end(), [](const Sinusoid& t) {
            return std::isfinite(t.frequency) && std::isfinite(t.amplitude) && std::isfinite(t.phase);
          });
 }
@@ -92,7 +95,8 @@ void settleCorrelatedErrors(Prewhitening& result, const DataSeries& series, std:
                        bootstrapBlockLength(series.times.size(), runs.meanLength()), settings.seed, threads,
                        [&settings](std::size_t made) {
                          if (settings.onRefit) settings.onRefit(made, settings.monteCarloRuns);
-                       });
+                       },
+                       series.sets);
   result.monteCarloRuns = errors.converged;
   result.monteCarloFailed = errors.failed;
   result.monteCarloBlock = errors.blockLength;
@@ -101,12 +105,13 @@ void settleCorrelatedErrors(Prewhitening& result, const DataSeries& series, std:
 }
 
 // Before each pass, the reasons to stop looking for another term: as many as
-// asked, the most a search unasked takes, or no room for three more
-// parameters among the observations.
-std::optional<StopReason> stopBeforeAPass(std::size_t found, const PrewhitenSettings& settings, std::size_t count) {
+// asked, the most a search unasked takes, or no room among the observations
+// for three more parameters beside the zero points (one a set).
+std::optional<StopReason> stopBeforeAPass(std::size_t found, const PrewhitenSettings& settings, std::size_t zeroPoints,
+                                          std::size_t count) {
   if (settings.count && found >= *settings.count) return StopReason::Count;
   if (!settings.count && found >= settings.mostTermsUnasked) return StopReason::TermLimit;
-  if (1 + 3 * (found + 1) >= count) return StopReason::NoRoom;
+  if (zeroPoints + 3 * (found + 1) >= count) return StopReason::NoRoom;
   return std::nullopt;
 }
 
@@ -140,8 +145,8 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
   result.epoch = extent.middle();
   // 1. The zero point alone: the mean, with the error the fit's covariance
   // gives it; the data's spectrum and the sampling's window.
-  FitResult solution = fitSinusoids(series.times, series.values, weights,
-                                    SinusoidModel{result.epoch, weightedMean(series.values, weights), {}});
+  FitResult solution = fitSinusoids(series.times, series.values, weights, setMeansModel(series, weights, result.epoch),
+                                    MAX_FIT_ITERATIONS, 1, series.sets);
   result.model = solution.model;
   result.residuals = std::move(solution.residuals);
   // The sums planned once for the times, weights and grid: every pass takes its spectrum from them.
@@ -155,7 +160,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
   const double width = searchWidth(grid, series);
   for (;;) {
     if (settings.onPass) settings.onPass(result.found.size());
-    if (const std::optional<StopReason> stop = stopBeforeAPass(result.found.size(), settings, count)) {
+    if (const std::optional<StopReason> stop = stopBeforeAPass(result.found.size(), settings, series.setCount(), count)) {
       result.stop = *stop;
       break;
     }
@@ -163,7 +168,8 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
     // 3. The previous solution and the new peak, fitted together.
     SinusoidModel start = result.model;
     start.terms.push_back(termInResiduals(series, weights, result.residuals, peak.frequency, result.epoch));
-    FitResult fit = fitSinusoids(series.times, series.values, weights, start, settings.fitIterations, threads);
+    FitResult fit =
+        fitSinusoids(series.times, series.values, weights, start, settings.fitIterations, threads, series.sets);
     // A fit that gave up is no solution: nothing of it is reported.
     if (!fit.converged || !finite(fit.model)) {
       result.stop = StopReason::NotConverged;
@@ -198,6 +204,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
   }
   result.zeroPoint = result.model.zeroPoint;
   result.zeroPointError = solution.zeroPointError;
+  if (series.setCount() > 1) result.setZeroPoints = setZeroPoints(series, solution);
   // The residuals' weighted mean is 0 at the fit's minimum: their spread is their rms.
   result.residualRms = std::sqrt(weightedVariance(result.residuals, weights));
   settleSignificance(result, settings, count);
