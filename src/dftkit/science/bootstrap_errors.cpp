@@ -110,10 +110,10 @@ std::size_t bootstrapBlockLength(std::size_t observations, double meanRunLength)
 
 std::vector<double> resampledSeries(std::span<const double> times, std::span<const double> weights,
                                     const SinusoidModel& model, std::span<const double> residuals, std::size_t blockLength,
-                                    std::uint64_t seed, std::size_t replicate) {
+                                    std::uint64_t seed, std::size_t replicate, std::span<const std::size_t> sets) {
   if (times.empty()) return {};
   std::mt19937_64 random = replicateGenerator(seed, replicate);
-  return resampledValues(resampling(times, weights, model, residuals, blockLength), random);
+  return resampledValues(resampling(times, weights, model, residuals, blockLength, sets), random);
 }
 
 MonteCarloErrors monteCarloErrors(std::span<const double> times, std::span<const double> weights,

@@ -35,10 +35,11 @@ std::size_t bootstrapBlockLength(std::size_t observations, double meanRunLength)
 /// std::seed_seq{seed low, seed high, replicate low, replicate high} (32-bit
 /// halves), laid one after another, the last one cut at N; value = model +
 /// residual. With weights, a residual moves as r sqrt(w) and lands divided by
-/// the sqrt(w) of its new place. Without weights, N = L = 3: model + residuals.
+/// the sqrt(w) of its new place; with `sets`, the model of each set's own zero
+/// point. Without weights, N = L = 3: model + residuals.
 std::vector<double> resampledSeries(std::span<const double> times, std::span<const double> weights,
                                     const SinusoidModel& model, std::span<const double> residuals, std::size_t blockLength,
-                                    std::uint64_t seed, std::size_t replicate);
+                                    std::uint64_t seed, std::size_t replicate, std::span<const std::size_t> sets = {});
 
 /// `runs` refits of `model`, replicate i to resampledSeries(..., seed, i), so
 /// the result is the same for any number of threads (0: every core). `onRefit`, when given, is
