@@ -2,11 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "analysis/sweep_plan.h"
+#include "dftkit/cli/batch_progress.h"
 #include "dftkit/cli/command_line.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
@@ -34,7 +38,6 @@
 #include "recordio/process_start.h"
 #include "runtime/file_system.h"
 #include "runtime/interruption.h"
-#include "runtime/progress_line.h"
 #include "runtime/terminal.h"
 
 namespace dft::kit {
@@ -43,7 +46,6 @@ namespace {
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-using Clock = std::chrono::steady_clock;
 // How long the writer waits for the next series before it looks at signals
 // and the progress line again.
 constexpr auto WAIT_TICK = std::chrono::milliseconds(200);
@@ -297,6 +299,23 @@ class TableOutput {
   off_t size_ = 0;
 };
 
+// SIGINT, SIGTERM and SIGHUP held back from the calling thread while it lives.
+class TerminationSignalsBlocked {
+ public:
+  TerminationSignalsBlocked() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
+  TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 // 4. The work: workers take the series in order, one each at a time; the
 // main thread writes each series' rows as soon as those before it are written.
 
@@ -311,6 +330,11 @@ class BatchRun {
   BatchRun(const std::vector<BatchItem>& items, const BatchSettings& settings, TableEncoding encoding, unsigned jobs)
       : items_(items), settings_(settings), encoding_(encoding), finished_(items.size()),
         ahead_(AHEAD_PER_WORKER * jobs) {
+    // The termination signals go to the main thread alone, which ends the
+    // run between two series: a worker's read of a slow input (a pipe, a
+    // FIFO) is never cut short by one, to fail its series for it. The
+    // workers inherit the mask in force when they start.
+    const TerminationSignalsBlocked blocked;
     // A worker the system refuses (no memory for its stack) leaves the
     // series to those that started; without any, the run cannot go on.
     try {
@@ -425,43 +449,26 @@ class BatchRun {
   std::vector<std::thread> workers_;
 };
 
-// "  340/1000 series, 2 failed, 0:14 left"
-std::string progressText(std::size_t done, std::size_t total, std::size_t failed, int secondsLeft) {
-  std::string text = "  " + std::to_string(done) + "/" + std::to_string(total) + " series";
-  if (failed > 0) text += ", " + std::to_string(failed) + " failed";
-  if (secondsLeft >= 0) {
-    const std::string seconds = std::to_string(100 + secondsLeft % 60).substr(1);
-    text += ", " + std::to_string(secondsLeft / 60) + ":" + seconds + " left";
-  }
-  return text;
-}
-
 struct Tally {
   std::size_t done = 0;
   std::size_t failed = 0;
 };
 
 // Writes every series' lines in order; a termination signal ends the run
-// between two series, so the table holds whole series only.
-Tally writeAll(BatchRun& run, std::size_t count, TableOutput& output, std::optional<ProgressLine>& progress) {
-  const Clock::time_point start = Clock::now();
-  Clock::time_point shown{};
+// between two series, so the table holds whole series only. A series taken
+// after the signal came is left to a resume: its work may have met the signal.
+Tally writeAll(BatchRun& run, std::size_t count, TableOutput& output, std::optional<BatchProgress>& progress) {
   Tally tally;
   for (std::size_t i = 0; i < count;) {
-    if (std::optional<Finished> finished = run.take(i)) {
+    std::optional<Finished> finished = run.take(i);
+    if (interruptionPending() && progress) progress->erase();
+    pollInterruption();
+    if (finished) {
       output.write(finished->text);
       if (finished->failed) ++tally.failed;
       tally.done = ++i;
     }
-    if (interruptionPending() && progress) progress->erase();
-    pollInterruption();
-    const Clock::time_point now = Clock::now();
-    if (progress && i < count && now - start >= std::chrono::seconds(1) && now - shown >= std::chrono::milliseconds(250)) {
-      const double elapsed = std::chrono::duration<double>(now - start).count();
-      const int secondsLeft = i > 0 && elapsed >= 2 ? static_cast<int>(elapsed / static_cast<double>(i) * static_cast<double>(count - i) + 0.5) : -1;
-      progress->show(progressText(i, count, tally.failed, secondsLeft));
-      shown = now;
-    }
+    if (progress) progress->update(i, tally.failed);
   }
   if (progress) progress->erase();
   return tally;
@@ -536,8 +543,10 @@ int runBatchCommand(std::span<const std::string_view> arguments) {
     TableOutput output(options.out, resumed.wholeSize, options.resume);
     if (!resumed.hasHeader) output.write(headerText(options.settings.mode, encoding));
     const unsigned jobs = options.jobs > 0 ? options.jobs : static_cast<unsigned>(usableCores());
-    std::optional<ProgressLine> progress;
-    if (isTerminal(STDERR_FILENO)) progress.emplace(STDERR_FILENO, 1);
+    std::optional<BatchProgress> progress;
+    if (isTerminal(STDERR_FILENO)) {
+      progress.emplace(STDERR_FILENO, items.size(), progressClockStep(std::getenv("DFTKIT_PROGRESS_CLOCK_STEP")));
+    }
     Tally tally;
     {
       BatchRun run(items, options.settings, encoding, static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(items.size(), 1))));

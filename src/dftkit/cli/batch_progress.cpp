@@ -1,0 +1,54 @@
+#include "dftkit/cli/batch_progress.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace dft::kit {
+namespace {
+
+constexpr double SHOWN_AFTER_SECONDS = 1;
+constexpr double TIME_LEFT_AFTER_SECONDS = 2;
+constexpr double SHOWN_EVERY_SECONDS = 0.25;
+constexpr double MOST_SECONDS_LEFT = 100 * 3600;
+
+}  // namespace
+
+std::string batchProgressText(std::size_t done, std::size_t total, std::size_t failed, int secondsLeft) {
+  std::string text = "  " + std::to_string(done) + "/" + std::to_string(total) + " series";
+  if (failed > 0) text += ", " + std::to_string(failed) + " failed";
+  if (secondsLeft >= 0) {
+    const std::string seconds = std::to_string(100 + secondsLeft % 60).substr(1);
+    text += ", " + std::to_string(secondsLeft / 60) + ":" + seconds + " left";
+  }
+  return text;
+}
+
+std::optional<double> progressClockStep(const char* setting) {
+  if (!setting) return std::nullopt;
+  char* end = nullptr;
+  const double step = std::strtod(setting, &end);
+  if (end == setting || *end != '\0' || !(step > 0) || step > 1e6) return std::nullopt;
+  return step;
+}
+
+double ProgressClock::seconds() {
+  if (step_) return stepped_ += *step_;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+BatchProgress::BatchProgress(int fd, std::size_t total, std::optional<double> clockStep)
+    : total_(total), clock_(clockStep), line_(fd, 1) {}
+
+void BatchProgress::update(std::size_t done, std::size_t failed) {
+  if (done >= total_) return;
+  const double elapsed = clock_.seconds();
+  if (elapsed < SHOWN_AFTER_SECONDS || (shownAt_ >= 0 && elapsed - shownAt_ < SHOWN_EVERY_SECONDS)) return;
+  const bool timeKnown = done > 0 && elapsed >= TIME_LEFT_AFTER_SECONDS;
+  // A hundred hours is as long as the line says.
+  const double left = timeKnown ? elapsed / static_cast<double>(done) * static_cast<double>(total_ - done) : -1;
+  const int secondsLeft = left < 0 ? -1 : static_cast<int>(std::min(left, MOST_SECONDS_LEFT) + 0.5);
+  line_.show(batchProgressText(done, total_, failed, secondsLeft));
+  shownAt_ = elapsed;
+}
+
+}  // namespace dft::kit
