@@ -76,6 +76,18 @@ std::vector<std::string> lines(const std::string& text) {
   return all;
 }
 
+// The lines of a CSV table after its first, which records the batch's options.
+std::vector<std::string> tableLines(const std::string& text) {
+  std::vector<std::string> all = lines(text);
+  if (all.empty()) {
+    ADD_FAILURE() << "an empty table";
+    return all;
+  }
+  EXPECT_EQ(all.front().rfind("# dftkit batch options: {\"", 0), 0u) << all.front();
+  all.erase(all.begin());
+  return all;
+}
+
 std::vector<std::string> csvFields(const std::string& line) {
   std::vector<std::string> fields(1);
   bool quoted = false;
@@ -122,7 +134,7 @@ TEST_F(DftkitBatch, RecoversTheFrequenciesAndReportsTheBrokenFilesInTheirRows) {
   const RunResult run = batch({"--list", "list.txt", "--out", "table.csv"});
   EXPECT_TRUE(exitedWith(run, 1));
   EXPECT_NE(run.err.find("4 of 204 series failed"), std::string::npos) << run.err;
-  const std::vector<std::string> table = lines(dir_.readFile("table.csv"));
+  const std::vector<std::string> table = tableLines(dir_.readFile("table.csv"));
   const std::vector<std::string> header = csvFields(table.front());
   auto column = [&](const std::string& name) { return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin()); };
   std::map<std::string, std::vector<double>> found;
@@ -166,7 +178,7 @@ TEST_F(DftkitBatch, AFrequencyRowHoldsPrewhitensCsvFieldsByteForByte) {
   ASSERT_TRUE(exitedWith(alone, 0)) << alone.err;
   ASSERT_TRUE(exitedWith(batch({"s3.dat", "--out", "one.csv"}), 0));
   const std::vector<std::string> own = lines(alone.out);
-  const std::vector<std::string> table = lines(dir_.readFile("one.csv"));
+  const std::vector<std::string> table = tableLines(dir_.readFile("one.csv"));
   ASSERT_GE(own.size(), 2u);
   ASSERT_EQ(table.size(), own.size() + 1);  // and the summary row
   const std::vector<std::string> ownHeader = csvFields(own.front());
@@ -192,9 +204,9 @@ TEST_F(DftkitBatch, TheTableIsTheSameForAnyJobsAndForShardsJoined) {
   EXPECT_BYTES_EQ(dir_.readFile("one.csv"), dir_.readFile("all.csv"));
   ASSERT_TRUE(exitedWith(batch({"--list", "list.txt", "--out", "a.csv", "--shard", "0/2", "--jobs", "3"}), 1));
   ASSERT_TRUE(exitedWith(batch({"--list", "list.txt", "--out", "b.csv", "--shard", "1/2"}), 1));
-  std::vector<std::string> whole = lines(dir_.readFile("one.csv"));
-  std::vector<std::string> joined = lines(dir_.readFile("a.csv"));
-  const std::vector<std::string> second = lines(dir_.readFile("b.csv"));
+  std::vector<std::string> whole = tableLines(dir_.readFile("one.csv"));
+  std::vector<std::string> joined = tableLines(dir_.readFile("a.csv"));
+  const std::vector<std::string> second = tableLines(dir_.readFile("b.csv"));
   EXPECT_EQ(joined.front(), second.front());
   joined.insert(joined.end(), second.begin() + 1, second.end());
   std::multiset<std::string> wholeRows(whole.begin(), whole.end()), joinedRows(joined.begin(), joined.end());
@@ -330,8 +342,8 @@ TEST_F(DftkitBatch, OneTableOfManySeriesGivesTheRowsOfTheSeparateFiles) {
     for (std::string& row : rows) row = row.substr(row.find(',', row.front() == '"' ? row.find('"', 1) : 0));
     return rows;
   };
-  const std::vector<std::string> grouped = lines(dir_.readFile("grouped.csv"));
-  EXPECT_EQ(withoutIds(grouped), withoutIds(lines(dir_.readFile("files.csv"))));
+  const std::vector<std::string> grouped = tableLines(dir_.readFile("grouped.csv"));
+  EXPECT_EQ(withoutIds(grouped), withoutIds(tableLines(dir_.readFile("files.csv"))));
   std::vector<std::string> summaryIds;
   for (const std::string& row : grouped) {
     if (csvFields(row)[1] == "summary") summaryIds.push_back(csvFields(row)[0]);
@@ -343,7 +355,7 @@ TEST_F(DftkitBatch, SweepModeGivesTheDialoguesPeriodAndError) {
   ASSERT_TRUE(exitedWith(batch({"s1.dat", "s2.dat", "short.dat", "--mode", "sweep", "--frequencies", "1500",
                                 "--observations", "all", "--out", "sweep.csv"}),
                          1));
-  const std::vector<std::string> table = lines(dir_.readFile("sweep.csv"));
+  const std::vector<std::string> table = tableLines(dir_.readFile("sweep.csv"));
   ASSERT_EQ(table.size(), 4u);
   EXPECT_EQ(table[0], "id,row,n,span,status,message,frequencies,step,period,error");
   for (int k = 1; k <= 2; ++k) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
@@ -26,7 +27,9 @@
 #include <vector>
 
 #include "analysis/sweep_plan.h"
+#include "dftkit/cli/batch_options_record.h"
 #include "dftkit/cli/batch_progress.h"
+#include "dftkit/cli/batch_table_file.h"
 #include "dftkit/cli/command_line.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
@@ -65,9 +68,11 @@ struct BatchOptions {
   std::string out;
   unsigned jobs = 0;
   bool resume = false;
+  bool retryFailed = false;
   std::string shard;
   std::string observations;
   BatchSettings settings;
+  OptionsRecord record;  ///< the options that shape the rows, as the table records them
 };
 
 // One series to analyse: a file, or the rows of one id in a table.
@@ -111,6 +116,7 @@ void addOptions(CLI::App& app, BatchOptions& options) {
   app.add_option("--out,-o", options.out);
   app.add_option("--jobs,-j", options.jobs)->check(CLI::Range(1u, 4096u));
   app.add_flag("--resume", options.resume);
+  app.add_flag("--retry-failed", options.retryFailed);
   app.add_option("--shard", options.shard);
   app.add_option("--time", columns.time);
   app.add_option("--value", columns.value);
@@ -149,10 +155,25 @@ BatchOptions parseBatch(std::span<const std::string_view> arguments) {
     throw BatchUsageError{"--id-column takes one table holding every series"};
   }
   if (options.resume && (options.out.empty() || options.out == "-")) throw BatchUsageError{"--resume needs --out FILE"};
+  if (options.retryFailed && !options.resume) throw BatchUsageError{"--retry-failed goes with --resume"};
   if (options.settings.prewhiten.fmax && *options.settings.prewhiten.fmax <= options.settings.prewhiten.fmin) {
     throw BatchUsageError{"--fmax must lie above --fmin"};
   }
+  options.record = batchOptionsRecord(options.settings, options.idColumn);
   return options;
+}
+
+// For a test: a memory that holds the work of so many series at once and no
+// more (DFTKIT_SHORTAGE_ABOVE_JOBS=K: a series run beside more than K others
+// in all runs short), so the run's answer to a shortage can be shown on any
+// machine. None for anything but a whole number.
+std::optional<unsigned> shortageAboveJobs(const char* setting) {
+  if (!setting) return std::nullopt;
+  const std::string_view text(setting);
+  unsigned jobs = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return jobs;
 }
 
 // 2. The series: the files named, one a line of the list, or the ids of one table.
@@ -199,44 +220,6 @@ std::vector<BatchItem> shardItems(std::vector<BatchItem> items, const Shard& sha
 
 // 3. The table: a new one, or the one a stopped batch left, continued.
 
-struct ResumedTable {
-  std::map<std::string, std::size_t> doneCount;  ///< series with a summary row, by id
-  std::size_t failed = 0;
-  std::size_t done = 0;
-  off_t wholeSize = 0;   ///< bytes up to the end of the last whole series
-  bool hasHeader = false;
-};
-
-// The series the table already holds: every line up to the last summary row
-// belongs to a whole series; what follows it (a series cut part-way) goes.
-ResumedTable resumedTable(const std::string& path, const BatchSettings& settings, TableEncoding encoding) {
-  ResumedTable table;
-  struct stat status{};
-  if (::stat(path.c_str(), &status) != 0) return table;
-  const std::string text = inputBytes(path);
-  const std::string header = headerText(settings.mode, encoding);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) break;
-    const std::string_view line(text.data() + start, end - start);
-    start = end + 1;
-    if (header.size() == line.size() + 1 && header.compare(0, line.size(), line) == 0) {
-      table.hasHeader = true;
-      if (table.wholeSize == 0) table.wholeSize = static_cast<off_t>(start);
-      continue;
-    }
-    const std::optional<RowKey> key = rowKeyOf(settings.mode, encoding, line);
-    if (!key) throw InputError(path + " is not a table of this batch: \"" + std::string(line.substr(0, 60)) + "\"");
-    if (key->row != SUMMARY_ROW) continue;
-    ++table.doneCount[key->id];
-    ++table.done;
-    if (key->status != STATUS_OK) ++table.failed;
-    table.wholeSize = static_cast<off_t>(start);
-  }
-  return table;
-}
-
 std::vector<BatchItem> itemsNotDone(std::vector<BatchItem> items, ResumedTable& table) {
   std::vector<BatchItem> left;
   for (BatchItem& item : items) {
@@ -250,54 +233,20 @@ std::vector<BatchItem> itemsNotDone(std::vector<BatchItem> items, ResumedTable& 
   return left;
 }
 
-// The table's descriptor, and where its last whole series ends.
-class TableOutput {
- public:
-  TableOutput(const std::string& path, off_t keep, bool resume) : path_(path.empty() || path == "-" ? "standard output" : path) {
-    if (path.empty() || path == "-") {
-      fd_ = STDOUT_FILENO;
-      return;
-    }
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0666);
-    if (fd_ < 0) throw OutputFailure{"cannot write " + path + ": " + std::strerror(errno)};
-    struct stat status{};
-    owned_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
-    closeAtEnd_ = true;
-    if (resume && (::ftruncate(fd_, keep) != 0 || ::lseek(fd_, keep, SEEK_SET) < 0)) {
-      throw OutputFailure{"cannot continue " + path + ": " + std::strerror(errno)};
-    }
-    size_ = resume ? keep : 0;
+// A table goes on only with the options it was begun with: rows of two
+// settings in one table would read as one batch's.
+void refuseOtherOptions(const ResumedTable& table, const std::string& path, const OptionsRecord& options) {
+  if (!table.options) {
+    if (table.done == 0 && table.retried == 0 && !table.hasHeader) return;  // empty: begun afresh
+    throw TableFailure{path + " holds no record of the options it was made with; --resume goes on only with a table it can check",
+                       EXIT_USAGE};
   }
-  ~TableOutput() {
-    if (closeAtEnd_) ::close(fd_);
+  if (const std::optional<std::string> difference = optionsDifference(*table.options, options)) {
+    throw TableFailure{path + " was made with other options: " + *difference +
+                           "; resume it with the options it was made with, or write a new table",
+                       EXIT_USAGE};
   }
-  TableOutput(const TableOutput&) = delete;
-  TableOutput& operator=(const TableOutput&) = delete;
-
-  struct OutputFailure {
-    std::string message;
-  };
-
-  // Writes one series' lines whole, or cuts the file back to where they began.
-  void write(const std::string& text) {
-    const FileResult result = writeFully(fd_, text.data(), text.size());
-    if (result.error == 0) {
-      size_ += static_cast<off_t>(text.size());
-      return;
-    }
-    // A cut that fails too leaves part of the series, which a resume drops.
-    const bool cut = !owned_ || ::ftruncate(fd_, size_) == 0;
-    throw OutputFailure{"cannot write " + path_ + ": " + std::strerror(result.error) +
-                        (cut ? "" : "; it ends in part of a series, which --resume does again")};
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool owned_ = false;       // a regular file, cut back to whole series on a failed write
-  bool closeAtEnd_ = false;  // opened here, not standard output
-  off_t size_ = 0;
-};
+}
 
 // SIGINT, SIGTERM and SIGHUP held back from the calling thread while it lives.
 class TerminationSignalsBlocked {
@@ -325,11 +274,21 @@ struct Finished {
   bool ready = false;
 };
 
+// How the rows are written, and, for a test, a memory that holds so many
+// series at once and no more.
+struct RunSettings {
+  const BatchSettings& settings;
+  TableEncoding encoding;
+  std::string lineEnd;
+  std::optional<unsigned> shortageAboveJobs;
+};
+
 class BatchRun {
  public:
-  BatchRun(const std::vector<BatchItem>& items, const BatchSettings& settings, TableEncoding encoding, unsigned jobs)
-      : items_(items), settings_(settings), encoding_(encoding), finished_(items.size()),
-        ahead_(AHEAD_PER_WORKER * jobs) {
+  /// The series from `first` on, `jobs` at once.
+  BatchRun(const std::vector<BatchItem>& items, std::size_t first, const RunSettings& run, unsigned jobs)
+      : items_(items), run_(run), jobs_(jobs), finished_(items.size()), ahead_(AHEAD_PER_WORKER * jobs), next_(first),
+        written_(first) {
     // The termination signals go to the main thread alone, which ends the
     // run between two series: a worker's read of a slow input (a pipe, a
     // FIFO) is never cut short by one, to fail its series for it. The
@@ -354,35 +313,51 @@ class BatchRun {
   BatchRun(const BatchRun&) = delete;
   BatchRun& operator=(const BatchRun&) = delete;
 
-  /// Series i's lines once they are ready, or none after a tick.
-  std::optional<Finished> take(std::size_t i) {
+  /// What take found: series i's lines, nothing yet (after a tick), or a
+  /// shortage: a series ran out of memory, and those from i on are to be run
+  /// again with fewer at once.
+  struct Taken {
+    std::optional<Finished> finished;
+    bool shortage = false;
+  };
+  Taken take(std::size_t i) {
     std::unique_lock lock(mutex_);
-    if (!seriesReady_.wait_for(lock, WAIT_TICK, [&] { return finished_[i].ready || failure_; })) return std::nullopt;
+    if (!seriesReady_.wait_for(lock, WAIT_TICK, [&] { return finished_[i].ready || failure_ || shortage_; })) return {};
     // What a worker could not keep for itself ends the run here, on the main thread.
     if (failure_) std::rethrow_exception(failure_);
+    if (!finished_[i].ready) return {std::nullopt, true};
     Finished taken = std::move(finished_[i]);
     finished_[i] = Finished{};
     written_ = i + 1;
     lock.unlock();
     roomForWork_.notify_all();
-    return taken;
+    return {std::move(taken), false};
   }
 
  private:
   // Nothing may leave a thread's function: what the series' own rows could
-  // not hold (a shortage while writing them) is kept for the main thread.
+  // not hold is kept for the main thread.
   void work() noexcept {
     try {
       workOnSeries();
+    } catch (const std::bad_alloc&) {
+      stopFor([&] { shortage_ = true; });
     } catch (...) {
-      {
-        std::lock_guard lock(mutex_);
+      stopFor([&] {
         if (!failure_) failure_ = std::current_exception();
-        stopping_ = true;
-      }
-      seriesReady_.notify_all();
-      roomForWork_.notify_all();
+      });
     }
+  }
+
+  template <typename Note>
+  void stopFor(Note note) {
+    {
+      std::lock_guard lock(mutex_);
+      note();
+      stopping_ = true;
+    }
+    seriesReady_.notify_all();
+    roomForWork_.notify_all();
   }
 
   void workOnSeries() {
@@ -405,8 +380,11 @@ class BatchRun {
   }
 
   // The reading takes the input layer's reader, which serves one thread at a
-  // time; the analysis runs beside the others'.
+  // time; the analysis runs beside the others'. A shortage is the run's, not
+  // the series': it leaves here as std::bad_alloc.
   Finished analyse(const BatchItem& item) {
+    const BatchSettings& settings = run_.settings;
+    if (run_.shortageAboveJobs && jobs_ > *run_.shortageAboveJobs) throw std::bad_alloc();
     std::vector<BatchRow> rows;
     try {
       science::DataSeries series;
@@ -414,33 +392,40 @@ class BatchRun {
       {
         std::lock_guard reading(readLock_);
         try {
-          series = item.rows ? seriesFromBytes(*item.rows, item.id, settings_.request, discardedWarnings_).series
-                             : readBatchSeries(item.path, settings_);
+          series = item.rows ? seriesFromBytes(*item.rows, item.id, settings.request, discardedWarnings_).series
+                             : readBatchSeries(item.path, settings);
           read = true;
+        } catch (const std::bad_alloc&) {
+          discardedWarnings_.str("");
+          throw;
         } catch (const std::exception& error) {
-          rows = {unreadRow(settings_, item.id, error.what())};
+          rows = {unreadRow(settings, item.id, error.what())};
         }
         discardedWarnings_.str("");
       }
-      if (read) rows = batchRowsForSeries(item.id, series, settings_);
+      if (read) rows = batchRowsForSeries(item.id, series, settings, ShortageRule::Throw);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& error) {
-      rows = {unreadRow(settings_, item.id, error.what())};
+      rows = {unreadRow(settings, item.id, error.what())};
     }
     Finished done;
-    for (const BatchRow& row : rows) done.text += rowText(settings_.mode, encoding_, row);
+    for (const BatchRow& row : rows) done.text += rowText(settings.mode, run_.encoding, row);
+    done.text = withLineEnds(std::move(done.text), run_.lineEnd);
     done.failed = !seriesSucceeded(rows);
     return done;
   }
 
   const std::vector<BatchItem>& items_;
-  const BatchSettings& settings_;
-  TableEncoding encoding_;
+  const RunSettings& run_;
+  unsigned jobs_;
   std::vector<Finished> finished_;
   std::size_t ahead_;
-  std::atomic<std::size_t> next_{0};
-  std::size_t written_ = 0;
+  std::atomic<std::size_t> next_;
+  std::size_t written_;
   bool stopping_ = false;
-  std::exception_ptr failure_;  // the first a worker threw
+  bool shortage_ = false;       // a series ran short of memory
+  std::exception_ptr failure_;  // the first other exception a worker threw
   std::mutex mutex_;
   std::mutex readLock_;
   std::ostringstream discardedWarnings_;
@@ -457,18 +442,35 @@ struct Tally {
 // Writes every series' lines in order; a termination signal ends the run
 // between two series, so the table holds whole series only. A series taken
 // after the signal came is left to a resume: its work may have met the signal.
-Tally writeAll(BatchRun& run, std::size_t count, TableOutput& output, std::optional<BatchProgress>& progress) {
+// A shortage runs the series not yet written again with half the jobs, down
+// to one; with one, it ends the batch as std::bad_alloc.
+Tally writeAll(const std::vector<BatchItem>& items, const RunSettings& settings, unsigned jobs, BatchTableFile& output,
+               std::optional<BatchProgress>& progress) {
   Tally tally;
-  for (std::size_t i = 0; i < count;) {
-    std::optional<Finished> finished = run.take(i);
-    if (interruptionPending() && progress) progress->erase();
-    pollInterruption();
-    if (finished) {
-      output.write(finished->text);
-      if (finished->failed) ++tally.failed;
-      tally.done = ++i;
+  for (std::size_t i = 0; i < items.size();) {
+    bool shortage = false;
+    {
+      BatchRun run(items, i, settings, jobs);
+      while (i < items.size() && !shortage) {
+        BatchRun::Taken taken = run.take(i);
+        if (interruptionPending() && progress) progress->erase();
+        pollInterruption();
+        if (taken.finished) {
+          output.write(taken.finished->text);
+          if (taken.finished->failed) ++tally.failed;
+          tally.done = ++i;
+        }
+        shortage = taken.shortage;
+        if (progress && !shortage) progress->update(i, tally.failed);
+      }
     }
-    if (progress) progress->update(i, tally.failed);
+    if (!shortage) break;
+    if (jobs == 1) throw std::bad_alloc();
+    const unsigned fewer = jobs / 2;
+    if (progress) progress->erase();
+    std::cerr << PROGRAM_NAME << ": short of memory with " << jobs << " series at once; going on with " << fewer
+              << std::endl;
+    jobs = fewer;
   }
   if (progress) progress->erase();
   return tally;
@@ -493,6 +495,8 @@ std::string_view batchUsage() {
          "                       (default: CSV on standard output)\n"
          "  -j, --jobs J         series at once (default: the cores the process may use)\n"
          "  --resume             skip the series FILE already holds, and go on after them\n"
+         "                       (only with the options FILE was begun with)\n"
+         "  --retry-failed       with --resume: run the series FILE holds as failed again\n"
          "  --shard K/M          only every M-th series from the K-th (K from 0), for the\n"
          "                       K-th task of an array job of M; the tables concatenate\n"
          "  --time, --value, --error, --no-weights, --observations N|all, --epoch T\n"
@@ -502,12 +506,16 @@ std::string_view batchUsage() {
          "  --frequencies NF     for --mode sweep\n"
          "  -h, --help           this text\n"
          "\n"
+         "The table's first line records the options that shape its rows. While a batch\n"
+         "writes FILE it holds it locked: a second batch on it is refused. Short of memory,\n"
+         "the batch runs the series again with half the jobs, down to one.\n"
          "On a terminal a progress line with the time left is shown on standard error.\n"
-         "Exit status: 0 when every series was analysed, 1 when some failed or the table\n"
-         "could not be written, 2 for a command line dftkit cannot run.\n";
+         "Exit status: 0 when every series was analysed, 1 when some failed, the table\n"
+         "could not be written (or another batch writes it) or memory ran short at one\n"
+         "job; 2 for a command line dftkit cannot run, or a --resume with other options.\n";
 }
 
-int runBatchCommand(std::span<const std::string_view> arguments) {
+int runBatchCommand(std::span<const std::string_view> arguments, bool outputClosed) {
   BatchOptions options;
   std::vector<BatchItem> items;
   try {
@@ -531,40 +539,48 @@ int runBatchCommand(std::span<const std::string_view> arguments) {
       return EXIT_USAGE;
     }
   }
+  const bool toStandardOutput = options.out.empty() || options.out == "-";
+  if (outputClosed && toStandardOutput) {
+    std::cerr << PROGRAM_NAME << ": standard output is closed: the table has nowhere to go\n";
+    return EXIT_SOME_FAILED;
+  }
   // A termination signal ends the run between two series, as killed by it.
   prepareProcess();
   const TableEncoding encoding = encodingFor(options.out);
   try {
+    BatchTableFile output(options.out, options.resume);
     ResumedTable resumed;
     if (options.resume) {
-      resumed = resumedTable(options.out, options.settings, encoding);
+      resumed = resumedTable(output.text(), options.out, options.settings.mode, encoding, options.retryFailed);
+      refuseOtherOptions(resumed, options.out, options.record);
       items = itemsNotDone(std::move(items), resumed);
+      output.continueAfter(resumed);
     }
-    TableOutput output(options.out, resumed.wholeSize, options.resume);
-    if (!resumed.hasHeader) output.write(headerText(options.settings.mode, encoding));
+    if (!resumed.options) output.write(withLineEnds(optionsLine(options.record, encoding), resumed.lineEnd));
+    if (!resumed.hasHeader) output.write(withLineEnds(headerText(options.settings.mode, encoding), resumed.lineEnd));
     const unsigned jobs = options.jobs > 0 ? options.jobs : static_cast<unsigned>(usableCores());
     std::optional<BatchProgress> progress;
     if (isTerminal(STDERR_FILENO)) {
       progress.emplace(STDERR_FILENO, items.size(), progressClockStep(std::getenv("DFTKIT_PROGRESS_CLOCK_STEP")));
     }
-    Tally tally;
-    {
-      BatchRun run(items, options.settings, encoding, static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(items.size(), 1))));
-      tally = writeAll(run, items.size(), output, progress);
-    }
+    const RunSettings run{options.settings, encoding, resumed.lineEnd,
+                          shortageAboveJobs(std::getenv("DFTKIT_SHORTAGE_ABOVE_JOBS"))};
+    const Tally tally = writeAll(items, run, static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(items.size(), 1))),
+                                 output, progress);
     const std::size_t failed = tally.failed + resumed.failed;
     if (failed > 0) {
       std::cerr << PROGRAM_NAME << ": " << failed << " of " << tally.done + resumed.done
                 << " series failed; their rows say why\n";
     }
     return failed > 0 ? EXIT_SOME_FAILED : EXIT_DONE;
-  } catch (const TableOutput::OutputFailure& failure) {
+  } catch (const TableFailure& failure) {
     std::cerr << PROGRAM_NAME << ": " << failure.message << "\n";
+    return failure.status;
   } catch (const InputError& error) {
     std::cerr << PROGRAM_NAME << ": " << error.what() << "\n";
   } catch (const std::bad_alloc&) {
-    // From the main thread or handed over by a worker; the rows written so
-    // far are whole.
+    // From the main thread or handed over by a worker at one job; the rows
+    // written so far are whole, and none says a series failed for it.
     std::cerr << std::flush;
     reportMemoryShortage();
   }
