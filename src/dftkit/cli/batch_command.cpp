@@ -235,13 +235,15 @@ std::vector<BatchItem> itemsNotDone(std::vector<BatchItem> items, ResumedTable& 
 
 // A table goes on only with the options it was begun with: rows of two
 // settings in one table would read as one batch's.
-void refuseOtherOptions(const ResumedTable& table, const std::string& path, const OptionsRecord& options) {
-  if (!table.options) {
-    if (table.done == 0 && table.retried == 0 && !table.hasHeader) return;  // empty: begun afresh
+void refuseOtherOptions(const std::string& text, const std::string& path, TableEncoding encoding,
+                        const OptionsRecord& options) {
+  if (text.empty()) return;  // begun afresh
+  const std::optional<OptionsRecord> recorded = recordedOptions(text, encoding);
+  if (!recorded) {
     throw TableFailure{path + " holds no record of the options it was made with; --resume goes on only with a table it can check",
                        EXIT_USAGE};
   }
-  if (const std::optional<std::string> difference = optionsDifference(*table.options, options)) {
+  if (const std::optional<std::string> difference = optionsDifference(*recorded, options)) {
     throw TableFailure{path + " was made with other options: " + *difference +
                            "; resume it with the options it was made with, or write a new table",
                        EXIT_USAGE};
@@ -551,8 +553,9 @@ int runBatchCommand(std::span<const std::string_view> arguments, bool outputClos
     BatchTableFile output(options.out, options.resume);
     ResumedTable resumed;
     if (options.resume) {
-      resumed = resumedTable(output.text(), options.out, options.settings.mode, encoding, options.retryFailed);
-      refuseOtherOptions(resumed, options.out, options.record);
+      const std::string text = output.text();
+      refuseOtherOptions(text, options.out, encoding, options.record);
+      resumed = resumedTable(text, options.out, options.settings.mode, encoding, options.retryFailed);
       items = itemsNotDone(std::move(items), resumed);
       output.continueAfter(resumed);
     }

@@ -44,6 +44,12 @@ std::string plainRecord(std::string_view record, bool crlf) {
 
 }  // namespace
 
+std::optional<OptionsRecord> recordedOptions(const std::string& text, TableEncoding encoding) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string::npos) return std::nullopt;
+  return optionsOfLine(plainRecord(std::string_view(text).substr(0, end), false), encoding);
+}
+
 ResumedTable resumedTable(const std::string& text, const std::string& name, BatchMode mode, TableEncoding encoding,
                           bool retryFailed) {
   ResumedTable table;
@@ -100,14 +106,12 @@ ResumedTable resumedTable(const std::string& text, const std::string& name, Batc
 std::string withLineEnds(std::string rows, std::string_view lineEnd) {
   if (lineEnd == "\n") return rows;
   std::string ended;
-  bool quoted = false;
   for (char c : rows) {
-    if (c == '"') quoted = !quoted;
-    if (c == '\n' && !quoted) {
+    if (c == '\n') {
       ended += lineEnd;
-      continue;
+    } else {
+      ended += c;
     }
-    ended += c;
   }
   return ended;
 }

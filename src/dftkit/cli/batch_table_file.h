@@ -28,6 +28,10 @@ struct ResumedTable {
   bool keptIsPrefix = true;    ///< `kept` is the file's beginning: the rest is cut, not rewritten
 };
 
+/// The options record of a table's first line; none when the first line is
+/// no record (or the table is empty).
+std::optional<OptionsRecord> recordedOptions(const std::string& text, TableEncoding encoding);
+
 /// Reads the text of a table this batch wrote (`name` for messages). Every
 /// record up to the last summary row belongs to a whole series; what follows
 /// (a series cut part-way) goes. A CSV record may span lines inside quotes
@@ -37,9 +41,9 @@ struct ResumedTable {
 ResumedTable resumedTable(const std::string& text, const std::string& name, BatchMode mode, TableEncoding encoding,
                           bool retryFailed);
 
-/// The row texts of rowText with their line ends made `lineEnd`:
-/// withLineEnds("a,1\nb,\"x\ny\"\n", "\r\n") == "a,1\r\nb,\"x\ny\"\r\n" (a
-/// line end inside quotes is the id's own).
+/// The row texts of rowText with every line end made `lineEnd`, as a table
+/// turned to CR LF has them, inside a quoted id too:
+/// withLineEnds("a,1\nb,\"x\ny\"\n", "\r\n") == "a,1\r\nb,\"x\r\ny\"\r\n".
 std::string withLineEnds(std::string rows, std::string_view lineEnd);
 
 /// The failure of the table's file: the message, and the exit status it ends the batch with.
