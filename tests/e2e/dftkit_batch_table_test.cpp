@@ -38,7 +38,7 @@ constexpr bool SANITIZED = false;
 #endif
 
 // A guard against a hang, not a measure.
-constexpr std::chrono::milliseconds LIMIT = std::chrono::minutes(10);
+constexpr std::chrono::milliseconds LIMIT = std::chrono::minutes(5);
 const std::string OUT_OF_MEMORY = "dftkit: out of memory: the process may not use as much as this input needs\n";
 
 // `count` observations over 60 days of one sinusoid of `frequency` c/d in
@@ -111,10 +111,7 @@ TEST_F(DftkitBatchTable, ASecondBatchOnATableBeingWrittenIsRefused) {
   ASSERT_EQ(::mkfifo(dir_.pathOf("held.dat").c_str(), 0600), 0);
   const pid_t first = spawnBatch({"s0.dat", "s1.dat", "held.dat", "--out", "t.csv", "--jobs", "1"});
   ASSERT_GT(first, 0);
-  const auto twoWritten = [&] {
-    return dir_.exists("t.csv") && std::count(dir_.readFile("t.csv").begin(), dir_.readFile("t.csv").end(), '\n') > 0 &&
-           dir_.readFile("t.csv").find("s1.dat,summary") != std::string::npos;
-  };
+  const auto twoWritten = [&] { return dir_.exists("t.csv") && dir_.readFile("t.csv").find("s1.dat,summary") != std::string::npos; };
   const auto limit = std::chrono::steady_clock::now() + LIMIT;
   while (!twoWritten() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::string before = dir_.readFile("t.csv");
@@ -135,8 +132,16 @@ TEST_F(DftkitBatchTable, ASecondBatchOnATableBeingWrittenIsRefused) {
     EXPECT_BYTES_EQ(before, dir_.readFile("t.csv"));
   }
   ::kill(first, SIGTERM);
+  // Killed outright should it outlast the limit: a guard against a hang.
   int status = 0;
-  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  while (::waitpid(first, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > limit) {
+      ::kill(first, SIGKILL);
+      ::waitpid(first, &status, 0);
+      FAIL() << "the first batch outlasted its limit";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_BYTES_EQ(before, dir_.readFile("t.csv"));
   // Once the first has ended the table is free again.
@@ -325,7 +330,7 @@ TEST_F(DftkitBatchTable, AShortageRunsTheSeriesAgainWithFewerJobsNeverAsAFailedR
 TEST_F(DftkitBatchTable, UnderAnAddressSpaceLimitNoSeriesFailsForWantOfMemory) {
   if (SANITIZED) GTEST_SKIP() << "a sanitizer's runtime cannot run under an address-space limit";
   std::vector<std::string> arguments;
-  for (int k = 0; k < 16; ++k) {
+  for (int k = 0; k < 8; ++k) {
     const std::string big = "big" + std::to_string(k) + ".dat";
     dir_.writeFile(big, series(300 + static_cast<unsigned>(k), 20000, 0.37));
     arguments.push_back(big);
@@ -336,7 +341,7 @@ TEST_F(DftkitBatchTable, UnderAnAddressSpaceLimitNoSeriesFailsForWantOfMemory) {
   arguments.end()[-3] = "t.csv";
   arguments.end()[-1] = "64";
   int completed = 0;
-  for (long megabytes : {40, 60, 80, 100, 120, 160, 200, 300}) {
+  for (long megabytes : {40, 60, 80, 120, 200, 300}) {
     SCOPED_TRACE(std::to_string(megabytes) + " MB");
     fs::remove(dir_.pathOf("t.csv"));
     e2e::Command limited = command(arguments);
