@@ -1,22 +1,17 @@
 #include "dftkit/cli/batch_command.h"
 
 #include <CLI/CLI.hpp>
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <charconv>
-#include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -39,7 +34,6 @@
 #include "dftkit/io/table_groups.h"
 #include "dftkit/report/batch_series.h"
 #include "recordio/process_start.h"
-#include "runtime/file_system.h"
 #include "runtime/interruption.h"
 #include "runtime/terminal.h"
 
