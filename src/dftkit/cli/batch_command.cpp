@@ -1,29 +1,20 @@
 #include "dftkit/cli/batch_command.h"
 
 #include <CLI/CLI.hpp>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <charconv>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "analysis/sweep_plan.h"
 #include "dftkit/cli/batch_options_record.h"
 #include "dftkit/cli/batch_progress.h"
+#include "dftkit/cli/batch_run.h"
 #include "dftkit/cli/batch_table_file.h"
 #include "dftkit/cli/command_line.h"
 #include "dftkit/io/file_identity.h"
@@ -43,11 +34,6 @@ namespace {
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-// How long the writer waits for the next series before it looks at signals
-// and the progress line again.
-constexpr auto WAIT_TICK = std::chrono::milliseconds(200);
-// Series a worker may finish ahead of the writer, per worker.
-constexpr std::size_t AHEAD_PER_WORKER = 8;
 
 struct BatchUsageError {
   std::string message;
@@ -67,13 +53,6 @@ struct BatchOptions {
   std::string observations;
   BatchSettings settings;
   OptionsRecord record;  ///< the options that shape the rows, as the table records them
-};
-
-// One series to analyse: a file, or the rows of one id in a table.
-struct BatchItem {
-  std::string id;
-  std::string path;                 ///< empty for a group of a table
-  std::optional<std::string> rows;  ///< the group's rows as a table of its own
 };
 
 struct Shard {
@@ -157,19 +136,6 @@ BatchOptions parseBatch(std::span<const std::string_view> arguments) {
   return options;
 }
 
-// For a test: a memory that holds the work of so many series at once and no
-// more (DFTKIT_SHORTAGE_ABOVE_JOBS=K: a series run beside more than K others
-// in all runs short), so the run's answer to a shortage can be shown on any
-// machine. None for anything but a whole number.
-std::optional<unsigned> shortageAboveJobs(const char* setting) {
-  if (!setting) return std::nullopt;
-  const std::string_view text(setting);
-  unsigned jobs = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return jobs;
-}
-
 // 2. The series: the files named, one a line of the list, or the ids of one table.
 
 std::vector<std::string> listedPaths(const std::string& list) {
@@ -243,192 +209,6 @@ void refuseOtherOptions(const std::string& text, const std::string& path, TableE
                        EXIT_USAGE};
   }
 }
-
-// SIGINT, SIGTERM and SIGHUP held back from the calling thread while it lives.
-class TerminationSignalsBlocked {
- public:
-  TerminationSignalsBlocked() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
-  TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-// 4. The work: workers take the series in order, one each at a time; the
-// main thread writes each series' rows as soon as those before it are written.
-
-struct Finished {
-  std::string text;
-  bool failed = false;
-  bool ready = false;
-};
-
-// How the rows are written, and, for a test, a memory that holds so many
-// series at once and no more.
-struct RunSettings {
-  const BatchSettings& settings;
-  TableEncoding encoding;
-  std::string lineEnd;
-  std::optional<unsigned> shortageAboveJobs;
-};
-
-class BatchRun {
- public:
-  /// The series from `first` on, `jobs` at once.
-  BatchRun(const std::vector<BatchItem>& items, std::size_t first, const RunSettings& run, unsigned jobs)
-      : items_(items), run_(run), jobs_(jobs), finished_(items.size()), ahead_(AHEAD_PER_WORKER * jobs), next_(first),
-        written_(first) {
-    // The termination signals go to the main thread alone, which ends the
-    // run between two series: a worker's read of a slow input (a pipe, a
-    // FIFO) is never cut short by one, to fail its series for it. The
-    // workers inherit the mask in force when they start.
-    const TerminationSignalsBlocked blocked;
-    // A worker the system refuses (no memory for its stack) leaves the
-    // series to those that started; without any, the run cannot go on.
-    try {
-      for (unsigned k = 0; k < jobs; ++k) workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      if (workers_.empty()) throw std::bad_alloc();
-    }
-  }
-  ~BatchRun() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    roomForWork_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-  }
-  BatchRun(const BatchRun&) = delete;
-  BatchRun& operator=(const BatchRun&) = delete;
-
-  /// What take found: series i's lines, nothing yet (after a tick), or a
-  /// shortage: a series ran out of memory, and those from i on are to be run
-  /// again with fewer at once.
-  struct Taken {
-    std::optional<Finished> finished;
-    bool shortage = false;
-  };
-  Taken take(std::size_t i) {
-    std::unique_lock lock(mutex_);
-    if (!seriesReady_.wait_for(lock, WAIT_TICK, [&] { return finished_[i].ready || failure_ || shortage_; })) return {};
-    // What a worker could not keep for itself ends the run here, on the main thread.
-    if (failure_) std::rethrow_exception(failure_);
-    if (!finished_[i].ready) return {std::nullopt, true};
-    Finished taken = std::move(finished_[i]);
-    finished_[i] = Finished{};
-    written_ = i + 1;
-    lock.unlock();
-    roomForWork_.notify_all();
-    return {std::move(taken), false};
-  }
-
- private:
-  // Nothing may leave a thread's function: what the series' own rows could
-  // not hold is kept for the main thread.
-  void work() noexcept {
-    try {
-      workOnSeries();
-    } catch (const std::bad_alloc&) {
-      stopFor([&] { shortage_ = true; });
-    } catch (...) {
-      stopFor([&] {
-        if (!failure_) failure_ = std::current_exception();
-      });
-    }
-  }
-
-  template <typename Note>
-  void stopFor(Note note) {
-    {
-      std::lock_guard lock(mutex_);
-      note();
-      stopping_ = true;
-    }
-    seriesReady_.notify_all();
-    roomForWork_.notify_all();
-  }
-
-  void workOnSeries() {
-    while (true) {
-      const std::size_t i = next_.fetch_add(1);
-      if (i >= items_.size()) return;
-      {
-        std::unique_lock lock(mutex_);
-        roomForWork_.wait(lock, [&] { return stopping_ || i < written_ + ahead_; });
-        if (stopping_) return;
-      }
-      Finished done = analyse(items_[i]);
-      {
-        std::lock_guard lock(mutex_);
-        finished_[i] = std::move(done);
-        finished_[i].ready = true;
-      }
-      seriesReady_.notify_one();
-    }
-  }
-
-  // The reading takes the input layer's reader, which serves one thread at a
-  // time; the analysis runs beside the others'. A shortage is the run's, not
-  // the series': it leaves here as std::bad_alloc.
-  Finished analyse(const BatchItem& item) {
-    const BatchSettings& settings = run_.settings;
-    if (run_.shortageAboveJobs && jobs_ > *run_.shortageAboveJobs) throw std::bad_alloc();
-    std::vector<BatchRow> rows;
-    try {
-      science::DataSeries series;
-      bool read = false;
-      {
-        std::lock_guard reading(readLock_);
-        try {
-          series = item.rows ? seriesFromBytes(*item.rows, item.id, settings.request, discardedWarnings_).series
-                             : readBatchSeries(item.path, settings);
-          read = true;
-        } catch (const std::bad_alloc&) {
-          discardedWarnings_.str("");
-          throw;
-        } catch (const std::exception& error) {
-          rows = {unreadRow(settings, item.id, error.what())};
-        }
-        discardedWarnings_.str("");
-      }
-      if (read) rows = batchRowsForSeries(item.id, series, settings, ShortageRule::Throw);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception& error) {
-      rows = {unreadRow(settings, item.id, error.what())};
-    }
-    Finished done;
-    for (const BatchRow& row : rows) done.text += rowText(settings.mode, run_.encoding, row);
-    done.text = withLineEnds(std::move(done.text), run_.lineEnd);
-    done.failed = !seriesSucceeded(rows);
-    return done;
-  }
-
-  const std::vector<BatchItem>& items_;
-  const RunSettings& run_;
-  unsigned jobs_;
-  std::vector<Finished> finished_;
-  std::size_t ahead_;
-  std::atomic<std::size_t> next_;
-  std::size_t written_;
-  bool stopping_ = false;
-  bool shortage_ = false;       // a series ran short of memory
-  std::exception_ptr failure_;  // the first other exception a worker threw
-  std::mutex mutex_;
-  std::mutex readLock_;
-  std::ostringstream discardedWarnings_;
-  std::condition_variable seriesReady_;
-  std::condition_variable roomForWork_;
-  std::vector<std::thread> workers_;
-};
 
 struct Tally {
   std::size_t done = 0;
