@@ -210,6 +210,8 @@ void refuseOtherOptions(const std::string& text, const std::string& path, TableE
   }
 }
 
+// 4. The run: the series written in order, with fewer jobs after a shortage.
+
 struct Tally {
   std::size_t done = 0;
   std::size_t failed = 0;
