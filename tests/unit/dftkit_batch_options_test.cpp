@@ -58,6 +58,8 @@ TEST(BatchOptionsRecordTest, EachDifferenceIsNamedWithTheTablesValueFirst) {
       {"snr", [](BatchSettings& s) { s.prewhiten.snr = 4; }, "--snr 8 (this batch: 4)", {}},
       {"two", [](BatchSettings& s) { s.prewhiten.fmax = 5; s.request.observations = 100; },
        "--fmax (none) (this batch: 5), --observations all (this batch: 100)", {}},
+      {"sets", [](BatchSettings& s) { s.request.columns.set = "site"; s.request.setGap = 0.5; s.request.normalize = science::RelativeUnit::Mmag; },
+       "--normalize (none) (this batch: mmag), --set (none) (this batch: site), --set-gap (none) (this batch: 0.5)", {}},
       {"mode", [](BatchSettings& s) { s.mode = BatchMode::Sweep; s.frequencies = 10; }, std::nullopt,
        {"--mode prewhiten (this batch: sweep)", "--frequencies (not recorded) (this batch: 10)",
         "--snr 8 (this batch: (not recorded))"}},

@@ -46,6 +46,9 @@ OptionsRecord batchOptionsRecord(const BatchSettings& settings, const std::strin
       {"--no-weights", columns.noWeights ? "yes" : "no"},
       {"--observations", settings.request.observations ? std::to_string(*settings.request.observations) : "all"},
       {"--epoch", optionalText(settings.request.epoch)},
+      {"--set", columns.set.empty() ? UNSET : columns.set},
+      {"--set-gap", optionalText(settings.request.setGap)},
+      {"--normalize", settings.request.normalize ? std::string(science::relativeUnitName(*settings.request.normalize)) : UNSET},
   };
   if (settings.mode == BatchMode::Sweep) {
     record["--frequencies"] = std::to_string(settings.frequencies);
