@@ -268,10 +268,11 @@ TEST_F(DftkitBatch, AnInterruptedBatchLeavesWholeSeriesAndResumesToTheSameTable)
   std::filesystem::remove(dir_.pathOf(held));
   ASSERT_EQ(::mkfifo(dir_.pathOf(held).c_str(), 0600), 0);
 
-  for (const char* jobs : {"1", "3"}) {
-    SCOPED_TRACE(std::string("--jobs ") + jobs);
-    std::filesystem::remove(dir_.pathOf("stopped.jsonl"));
-    const pid_t pid = spawned(dir_.path(), {"batch", "--list", "big.txt", "--out", "stopped.jsonl", "--jobs", jobs});
+  // One job: with more, a worker that took a later series might read the
+  // FIFO first and hold the reading from one before it, so the count of
+  // series written before the wait would not be known.
+  {
+    const pid_t pid = spawned(dir_.path(), {"batch", "--list", "big.txt", "--out", "stopped.jsonl", "--jobs", "1"});
     ASSERT_GT(pid, 0);
     // Every series before the FIFO is written; the limit only guards against a hang.
     const std::string stoppedPath = dir_.pathOf("stopped.jsonl");
