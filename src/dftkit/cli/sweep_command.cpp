@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -156,7 +158,7 @@ std::string_view sweepUsage() {
          "dftkit cannot run. DFTPERIOD_THREADS sets the sweep's threads, as for dftperiod.\n";
 }
 
-int runSweepCommand(std::span<const std::string_view> arguments) {
+int runSweepCommand(std::span<const std::string_view> arguments, bool outputClosed) {
   SweepOptions options;
   try {
     options = parseSweep(arguments);
@@ -168,6 +170,10 @@ int runSweepCommand(std::span<const std::string_view> arguments) {
     std::cout << sweepUsage() << std::flush;
     return std::cout ? EXIT_DONE : EXIT_FILE_FAILURE;
   }
+  if (outputClosed) {
+    std::cerr << PROGRAM_NAME << ": standard output is closed: the result has nowhere to go\n";
+    return EXIT_FILE_FAILURE;
+  }
   // From here on the run is the dialogue's: its exit sequence closes every
   // unit at any ending, and a termination signal ends it between two records.
   prepareProcess();
@@ -176,8 +182,11 @@ int runSweepCommand(std::span<const std::string_view> arguments) {
                                                 options.frequencies, SWEEP_PROGRESS_PLACE);
   // The period is shown before the folding, as the dialogue shows it.
   std::cout << resultText(options, estimate) << std::flush;
+  const int writeError = errno;
   if (options.phase) foldByPeriod(memory, options.data, options.observations, estimate.bestPeriod, *options.phase);
-  return std::cout ? EXIT_DONE : EXIT_FILE_FAILURE;
+  if (std::cout) return EXIT_DONE;
+  std::cerr << PROGRAM_NAME << ": cannot write the result to standard output: " << std::strerror(writeError) << "\n";
+  return EXIT_FILE_FAILURE;
 }
 
 }  // namespace dft::kit

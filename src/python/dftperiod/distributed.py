@@ -108,6 +108,10 @@ def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observ
     return _frame(_dftperiod.batch_columns(mode), rows)
 
 
+_OPTIONS_KEY = "dftkit batch options"
+_OPTIONS_MARK = "# " + _OPTIONS_KEY + ": "
+
+
 def read_table(path, mode="prewhiten"):
     """A table ``dftkit batch`` wrote (CSV, or JSON lines for .jsonl/.ndjson/.json) as prewhiten_many's DataFrame."""
     columns = _dftperiod.batch_columns(mode)
@@ -116,11 +120,16 @@ def read_table(path, mode="prewhiten"):
         with open(path) as table:
             for line in table:
                 cells = json.loads(line)
+                if _OPTIONS_KEY in cells:  # the record of the batch's options, not a row
+                    continue
                 rows.append(tuple(cells.get(name) for name in columns))
         return _frame(columns, rows)
     with open(path, newline="") as table:
         reader = csv.reader(table)
         header = next(reader)
+        # The first line records the batch's options: a comment, not the header.
+        if header and header[0].startswith(_OPTIONS_MARK):
+            header = next(reader)
         if header != columns:
             raise ValueError("%s is not a %s batch table: its columns are %s" % (path, mode, ",".join(header)))
         for fields in reader:
