@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dftkit/report/input_summary.h"
+#include "dftkit/report/json_text.h"
 #include "dftkit/science/residual_correlation.h"
 
 namespace dft::kit {
@@ -98,7 +99,7 @@ std::string prewhitenJson(const PrewhitenRun& run) {
                       {"errors", errorsObject(result, run.settings)},
                       {"terms", termsArray(result)},
                       {"stop", stopObject(result, run.settings)}};
-  return document.dump(2) + "\n";
+  return jsonText(document, 2) + "\n";
 }
 
 }  // namespace dft::kit

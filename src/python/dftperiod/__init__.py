@@ -36,7 +36,7 @@ class Series(namedtuple("Series", ["t", "y", "dy"])):
 def read(path, **columns):
     """Reads a series with the companion's input layer.
 
-    path: a str or path-like naming a data file of the dialogue, a text table (CSV, blanks or TABs,
+    path: a str, bytes or path-like (any bytes, as the file system takes them) naming a data file of the dialogue, a text table (CSV, blanks or TABs,
     ``#`` comments, a header line) or a FITS light curve; ``"-"`` for standard
     input. columns: ``time``, ``value``, ``error`` (a column number counted
     from 1, or a header name), ``no_weights=True``, ``observations=N`` (the
@@ -47,10 +47,11 @@ def read(path, **columns):
     import os
 
     path = os.fspath(path)
-    if path != "-" and not os.path.exists(path):
+    if path not in ("-", b"-") and not os.path.exists(path):
         raise FileNotFoundError(2, "No such file or directory", path)
     options = {k: (str(v) if k in ("time", "value", "error") else v) for k, v in columns.items()}
-    read_values = _dftperiod.read(path, **options)
+    # As bytes: a name that is not UTF-8 (a str holding surrogates) reaches the file system unchanged.
+    read_values = _dftperiod.read(os.fsencode(path), **options)
     series = Series(read_values["t"], read_values["y"], read_values["dy"])
     series.info = {k: v for k, v in read_values.items() if k not in ("t", "y", "dy")}
     return series
