@@ -45,13 +45,19 @@ std::vector<std::string> tableAnd(const std::string& card) {
   return cards;
 }
 
-TEST(FitsHeaderTest, TheHandMadeLightCurveReads) {
-  std::ostringstream warnings;
-  const SeriesInput input = seriesFromBytes(fitsFileOf(tableCards()), "LC.FITS", SeriesRequest{}, warnings);
-  EXPECT_EQ(input.report.table, "LIGHTCURVE (HDU 2)");
-  EXPECT_EQ(input.report.valueColumn, "FLUX");
-  ASSERT_EQ(input.series.storedTimes.size(), 4u);
-  EXPECT_EQ(input.series.storedTimes[3], 4.0);
+// Whole, and without the padding of its last block (cfitsio reads whole
+// blocks: under AddressSanitizer a read past the bytes is a finding).
+TEST(FitsHeaderTest, TheHandMadeLightCurveReadsPaddedOrNot) {
+  const std::string whole = fitsFileOf(tableCards());
+  for (const std::string& bytes : {whole, whole.substr(0, 2 * 2880 + 4 * 16)}) {
+    std::ostringstream warnings;
+    const SeriesInput input = seriesFromBytes(bytes, "LC.FITS", SeriesRequest{}, warnings);
+    EXPECT_EQ(input.report.table, "LIGHTCURVE (HDU 2)");
+    EXPECT_EQ(input.report.valueColumn, "FLUX");
+    ASSERT_EQ(input.series.storedTimes.size(), 4u);
+    EXPECT_EQ(input.series.storedTimes[3], 4.0);
+    EXPECT_EQ(input.series.values[3], 14.0);
+  }
 }
 
 TEST(FitsHeaderTest, DamagedHeadersAreRefusedNamingTheCard) {

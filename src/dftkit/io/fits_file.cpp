@@ -26,10 +26,15 @@ struct FitsFile::Handle {
 
 FitsFile::FitsFile(std::string bytes, std::string name)
     : name_(std::move(name)), bytes_(std::move(bytes)), handle_(std::make_unique<Handle>()) {
-  // cfitsio reads the buffer in place; it is ours, and stays alive as long as
-  // the file. It is shown only the HDUs whose headers passed our checks.
+  // cfitsio is shown only the HDUs whose headers passed our checks. It reads
+  // whole 2,880-byte blocks, so a last block cut short is completed with the
+  // zeros FITS pads data with, not read past the end of the bytes.
+  const std::size_t span = checkFitsHeaders(bytes_, name_);
+  bytes_.resize(span);
+  bytes_.resize((span + FITS_BLOCK_BYTES - 1) / FITS_BLOCK_BYTES * FITS_BLOCK_BYTES, '\0');
+  // cfitsio reads the buffer in place; it is ours, and stays alive as long as the file.
   memory_ = bytes_.data();
-  memorySize_ = checkFitsHeaders(bytes_, name_);
+  memorySize_ = bytes_.size();
   int status = 0;
   if (fits_open_memfile(&handle_->file, name_.c_str(), READONLY, &memory_, &memorySize_, 0, nullptr, &status)) {
     handle_->file = nullptr;

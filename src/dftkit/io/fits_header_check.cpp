@@ -14,7 +14,6 @@
 namespace dft::kit {
 namespace {
 
-constexpr std::size_t BLOCK_BYTES = 2880;
 constexpr std::int64_t MOST_AXES = 999;
 constexpr std::int64_t MOST_FIELDS = 999;
 constexpr std::string_view END = "END";
@@ -51,7 +50,7 @@ struct Header {
   }
 };
 
-std::size_t roundedToBlocks(std::size_t size) { return (size + BLOCK_BYTES - 1) / BLOCK_BYTES * BLOCK_BYTES; }
+std::size_t roundedToBlocks(std::size_t size) { return (size + FITS_BLOCK_BYTES - 1) / FITS_BLOCK_BYTES * FITS_BLOCK_BYTES; }
 
 // 1. The cards from `start` up to END, and the header's whole blocks in the file.
 Header readHeader(std::string_view bytes, std::size_t start, Place place) {

@@ -9,6 +9,9 @@
 
 namespace dft::kit {
 
+/// FITS files are made of blocks of this many bytes.
+inline constexpr std::size_t FITS_BLOCK_BYTES = 2880;
+
 /// Checks each HDU of `bytes` (a file beginning "SIMPLE  =") in turn: the
 /// header in whole 2,880-byte blocks of 80-byte cards that parseFitsCard
 /// accepts, ending in END; the mandatory keywords in their places (SIMPLE or
