@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dftkit/io/fits_card.h"
+#include "dftkit/io/fits_header_check.h"
 #include "dftkit/io/input_error.h"
 #include "dftkit/io/series_input.h"
 #include "fits_cards.h"
@@ -117,6 +118,8 @@ TEST(FitsHeaderTest, DamagedHeadersAreRefusedNamingTheCard) {
        damaged + "card 14 of HDU 2: TSCAL1 must hold a number, not 'x'"},
       {"a column name that is a number", fitsFileOf(tableWith(9, fitsCard("TTYPE1", std::string(70, '7')))),
        damaged + "card 9 of HDU 2: TTYPE1 must hold a text in quotes, not " + std::string(70, '7')},
+      {"an extension's type without its value indicator", fitsFileOf(tableWith(1, "XTENSION ='BINTABLE'" + std::string(60, ' '))),
+       damaged + "card 1 of HDU 2: XTENSION must hold a text in quotes, not nothing"},
       {"a file that says it is no FITS", fitsHeader({fitsCard("SIMPLE", "F"), fitsCard("BITPIX", "8"), fitsCard("NAXIS", "0")}),
        damaged + "card 1 of HDU 1: SIMPLE = F: the file does not claim to be FITS"},
       {"data cut short", fitsFileOf(tableCards()).substr(0, 5800),
@@ -155,6 +158,7 @@ TEST(FitsCardTest, ValuesByKind) {
     EXPECT_EQ(card.value, c.text) << c.value;
   }
   EXPECT_EQ(parseFitsCard(fitsCard("NAXIS", "2 / axes")).integer(), 2);
+  EXPECT_EQ(wholeFitsBlocks(2881), 5760u);
   std::string comment = "COMMENT   anything 'at all";
   comment.resize(80, ' ');
   EXPECT_EQ(parseFitsCard(comment).kind, FitsValueKind::None);

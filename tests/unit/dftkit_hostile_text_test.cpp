@@ -75,6 +75,11 @@ TEST(HostileTextTest, AQuotedFieldSpansLines) {
   EXPECT_EQ(lines[1].number, 2u);
   EXPECT_EQ(tableFields(lines[1].text), (std::vector<std::string>{"a\nb", "1"}));
   EXPECT_EQ(lines[2].number, 4u);
+  const std::vector<TableLine> example = tableLines("a,\"x\ny\"\nb,2\n", "T.CSV");
+  ASSERT_EQ(example.size(), 2u);
+  EXPECT_EQ(example[0].text, "a,\"x\ny\"");
+  EXPECT_EQ(example[1].number, 3u);
+  EXPECT_EQ(example[1].text, "b,2");
   // A quote in a comment line opens nothing.
   EXPECT_EQ(tableLines("# it's \"quoted\nt v\n1 2\n", "T.CSV").size(), 3u);
 }

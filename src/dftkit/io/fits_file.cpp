@@ -31,7 +31,7 @@ FitsFile::FitsFile(std::string bytes, std::string name)
   // zeros FITS pads data with, not read past the end of the bytes.
   const std::size_t span = checkFitsHeaders(bytes_, name_);
   bytes_.resize(span);
-  bytes_.resize((span + FITS_BLOCK_BYTES - 1) / FITS_BLOCK_BYTES * FITS_BLOCK_BYTES, '\0');
+  bytes_.resize(wholeFitsBlocks(span), '\0');
   // cfitsio reads the buffer in place; it is ours, and stays alive as long as the file.
   memory_ = bytes_.data();
   memorySize_ = bytes_.size();

@@ -50,8 +50,6 @@ struct Header {
   }
 };
 
-std::size_t roundedToBlocks(std::size_t size) { return (size + FITS_BLOCK_BYTES - 1) / FITS_BLOCK_BYTES * FITS_BLOCK_BYTES; }
-
 // 1. The cards from `start` up to END, and the header's whole blocks in the file.
 Header readHeader(std::string_view bytes, std::size_t start, Place place) {
   Header header{place, {}, 0};
@@ -68,7 +66,7 @@ Header readHeader(std::string_view bytes, std::size_t start, Place place) {
       damaged(header.at(index), fault.what());
     }
     if (header.cards.back().keyword == END) {
-      header.dataStart = roundedToBlocks(offset + FITS_CARD_BYTES - start) + start;
+      header.dataStart = wholeFitsBlocks(offset + FITS_CARD_BYTES - start) + start;
       if (header.dataStart > bytes.size()) {
         damaged(header.at(index), "the file ends before the header's last 2,880-byte block is complete");
       }
@@ -124,7 +122,7 @@ const char* expectedText(Expected expected) {
 }
 
 std::string valueText(const FitsCard& card) {
-  if (card.kind == FitsValueKind::Undefined) return "nothing";
+  if (card.kind == FitsValueKind::Undefined || card.kind == FitsValueKind::None) return "nothing";
   return card.kind == FitsValueKind::Text ? "'" + card.value + "'" : card.value;
 }
 
@@ -183,6 +181,9 @@ Shape mandatoryShape(const Header& header, bool primary, std::int64_t most) {
     damaged(header.at(0), std::string(primary ? "SIMPLE" : "XTENSION") + " must stand here, not " + first.keyword);
   }
   if (primary && first.value != "T") damaged(header.at(0), "SIMPLE = " + valueText(first) + ": the file does not claim to be FITS");
+  if (!primary && first.kind != FitsValueKind::Text) {
+    damaged(header.at(0), "XTENSION must hold a text in quotes, not " + valueText(first));
+  }
   if (!primary) {
     shape.extension = first.value;
     while (!shape.extension.empty() && shape.extension.back() == ' ') shape.extension.pop_back();
@@ -291,7 +292,7 @@ std::size_t checkHdu(std::string_view bytes, std::size_t start, Place place) {
                      (table ? std::string("table") : "HDU " + std::to_string(place.hdu)) + " needs " +
                      std::to_string(header.dataStart + *size) + " bytes, the file has " + std::to_string(bytes.size()));
   }
-  return header.dataStart + roundedToBlocks(static_cast<std::size_t>(*size));
+  return header.dataStart + wholeFitsBlocks(static_cast<std::size_t>(*size));
 }
 
 }  // namespace

@@ -12,6 +12,11 @@ namespace dft::kit {
 /// FITS files are made of blocks of this many bytes.
 inline constexpr std::size_t FITS_BLOCK_BYTES = 2880;
 
+/// `bytes` rounded up to whole blocks: wholeFitsBlocks(2881) == 5760.
+inline std::size_t wholeFitsBlocks(std::size_t bytes) {
+  return (bytes + FITS_BLOCK_BYTES - 1) / FITS_BLOCK_BYTES * FITS_BLOCK_BYTES;
+}
+
 /// Checks each HDU of `bytes` (a file beginning "SIMPLE  =") in turn: the
 /// header in whole 2,880-byte blocks of 80-byte cards that parseFitsCard
 /// accepts, ending in END; the mandatory keywords in their places (SIMPLE or
