@@ -119,7 +119,8 @@ TEST(BatchTableTest, TextCellsAreNeutralisedNumbersStayNumbers) {
   const std::string line = rowText(BatchMode::Sweep, TableEncoding::Csv, row);
   EXPECT_EQ(line.substr(0, line.find(",,,,")), "\"'=1+1\",summary,-3,-0.5,failed,\"'-bad\nline\"");
   // Read back whole through the line splitter that accepts quoted line ends.
-  const std::vector<TableLine> lines = tableLines(headerText(BatchMode::Sweep, TableEncoding::Csv) + line, "T.CSV");
+  const std::string table = headerText(BatchMode::Sweep, TableEncoding::Csv) + line;
+  const std::vector<TableLine> lines = tableLines(table, "T.CSV");
   ASSERT_EQ(lines.size(), 2u);
   const std::vector<std::string> fields = tableFields(lines[1].text);
   EXPECT_EQ(csvTextOf(fields[0]), "=1+1");
