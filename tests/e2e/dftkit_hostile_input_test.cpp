@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,22 @@ TEST(DftkitHostileInput, IdsThatWouldBeFormulasAreNeutralisedAndTheTableResumes)
   const RunResult again = dftkit(scratch, resumed);
   EXPECT_TRUE(exitedWith(again, 0));
   EXPECT_EQ(scratch.readFile("t.csv"), written);
+}
+
+// A path of 600 bytes is named whole in the amplitude table's heading.
+TEST(DftkitHostileInput, TheAmplitudeHeadingNamesALongPathWhole) {
+  e2e::ScratchDir scratch;
+  std::string path;
+  for (const char letter : {'a', 'b', 'c'}) {
+    path += std::string(200, letter) + "/";
+    std::filesystem::create_directory(scratch.pathOf(path));
+  }
+  path += "s.dat";
+  scratch.writeFile(path, seriesText(0.3));
+  const RunResult run = dftkit(scratch, {"amplitude", path, "--fmax", "2"});
+  ASSERT_TRUE(exitedWith(run, 0));
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')).rfind("# " + path + ": 120 observations over ", 0), 0u)
+      << run.out.substr(0, 700);
 }
 
 }  // namespace

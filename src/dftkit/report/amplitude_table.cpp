@@ -26,9 +26,9 @@ void appendScientific(std::string& text, double value) {
 std::string heading(std::string_view name, const science::DataSeries& series, const science::FrequencyGrid& grid,
                     bool withWindow, SpectrumMethod method) {
   char line[512];
-  std::string text;
-  std::snprintf(line, sizeof line, "# %.*s: %zu observations over %.6g d, %s; times from epoch %.10g\n",
-                static_cast<int>(name.size()), name.data(), series.times.size(), series.span(),
+  // The name apart from the buffer: a path may be longer than any line of numbers.
+  std::string text = "# " + std::string(name);
+  std::snprintf(line, sizeof line, ": %zu observations over %.6g d, %s; times from epoch %.10g\n", series.times.size(), series.span(),
                 series.errors.empty() ? "every weight equal" : "weights 1 / error^2", series.epoch);
   text += line;
   text += "# amplitude A(f) = 2 |sum w (x - m) exp(-2 pi i f t)| / sum w, m = sum w x / sum w\n";
