@@ -88,6 +88,10 @@ TEST(DftkitHostileInput, ABatchGivesADamagedFileAndANameNotUtf8TheirRowsAndParse
   }
   EXPECT_EQ(summaries, (std::vector<std::string>{"a.dat ok", "LC.FITS failed", "caf\xEF\xBF\xBD.dat ok",
                                                  "missing\xEF\xBF\xBD.dat failed"}));
+  // prewhiten's JSON names the file the same way.
+  const RunResult json = dftkit(scratch, {"prewhiten", latin1, "--count", "1", "--fmax", "5", "--format", "json"});
+  ASSERT_TRUE(exitedWith(json, 0));
+  EXPECT_EQ(nlohmann::json::parse(json.out)["input"]["name"], "caf\xEF\xBF\xBD.dat") << json.out;
 }
 
 TEST(DftkitHostileInput, IdsThatWouldBeFormulasAreNeutralisedAndTheTableResumes) {
