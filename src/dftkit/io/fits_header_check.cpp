@@ -18,8 +18,10 @@ constexpr std::int64_t MOST_AXES = 999;
 constexpr std::int64_t MOST_FIELDS = 999;
 constexpr std::string_view END = "END";
 constexpr std::string_view EXTENSION = "XTENSION";
-constexpr std::string_view BINARY_TABLE = "BINTABLE";
 constexpr std::string_view ASCII_TABLE = "TABLE";
+constexpr std::string_view IMAGE = "IMAGE";
+// cfitsio reads the two older names of a binary table as binary tables too.
+constexpr std::string_view BINARY_TABLES[] = {"BINTABLE", "A3DTABLE", "3DTABLE"};
 
 // Where a fault lies, for its message.
 struct Place {
@@ -205,6 +207,29 @@ Shape mandatoryShape(const Header& header, bool primary, std::int64_t most) {
   return shape;
 }
 
+bool isBinaryTable(const Shape& shape) {
+  return std::find(std::begin(BINARY_TABLES), std::end(BINARY_TABLES), shape.extension) != std::end(BINARY_TABLES);
+}
+
+// 3b. Only the kinds of HDU whose size cfitsio computes as we do: a primary
+// HDU without random groups, an IMAGE, a TABLE or a binary table, each
+// extension one group (and only a binary table with a heap).
+void checkHduKind(const Header& header, const Shape& shape) {
+  if (shape.extension.empty()) {
+    const std::optional<std::size_t> groups = header.find("GROUPS");
+    if (groups && header.cards[*groups].value == "T") {
+      damaged(header.at(*groups), "GROUPS = T: random groups, which dftkit does not read");
+    }
+    return;
+  }
+  const bool binary = isBinaryTable(shape);
+  if (!binary && shape.extension != IMAGE && shape.extension != ASCII_TABLE) {
+    damaged(header.at(0), "XTENSION = '" + shape.extension + "' is none of IMAGE, TABLE and BINTABLE");
+  }
+  if (shape.gcount != 1) damaged(header.at(shape.gcountIndex), "GCOUNT must be 1 in an extension");
+  if (!binary && shape.pcount != 0) damaged(header.at(shape.gcountIndex - 1), "PCOUNT must be 0 in an extension of type " + shape.extension);
+}
+
 // The bytes a row of a binary table's column takes, by its TFORM: "16A" 16,
 // "E" 4, "1PE(100)" 8 (a descriptor into the heap); none for no such type.
 std::optional<std::uint64_t> columnBytes(std::string_view form, std::uint64_t most) {
@@ -230,12 +255,9 @@ std::optional<std::uint64_t> columnBytes(std::string_view form, std::uint64_t mo
 // 4. A table's TFIELDS in its place and a TFORMn for each column; a binary
 // table's column widths add up to its row, an ASCII table's columns begin in it.
 void checkTableColumns(const Header& header, const Shape& shape, std::int64_t most) {
-  const bool binary = shape.extension == BINARY_TABLE;
-  if (binary && (shape.bitpix != 8 || shape.axes.size() != 2 || shape.gcount != 1)) {
-    damaged(header.at(1), "a binary table has BITPIX = 8, NAXIS = 2 and GCOUNT = 1");
-  }
-  if (!binary && (shape.bitpix != 8 || shape.axes.size() != 2)) {
-    damaged(header.at(1), "an ASCII table has BITPIX = 8 and NAXIS = 2");
+  const bool binary = isBinaryTable(shape);
+  if (shape.bitpix != 8 || shape.axes.size() != 2) {
+    damaged(header.at(1), std::string(binary ? "a binary" : "an ASCII") + " table has BITPIX = 8 and NAXIS = 2");
   }
   const std::size_t fieldsIndex = shape.gcountIndex + 1;
   const std::int64_t fields = integerAt(header, fieldsIndex, "TFIELDS", 0, MOST_FIELDS);
@@ -281,7 +303,8 @@ std::size_t checkHdu(std::string_view bytes, std::size_t start, Place place) {
   checkKeywordValues(header);
   const auto most = static_cast<std::int64_t>(bytes.size());
   const Shape shape = mandatoryShape(header, place.hdu == 1, most);
-  const bool table = shape.extension == BINARY_TABLE || shape.extension == ASCII_TABLE;
+  checkHduKind(header, shape);
+  const bool table = isBinaryTable(shape) || shape.extension == ASCII_TABLE;
   if (table) checkTableColumns(header, shape, most);
   const std::optional<std::uint64_t> size = dataBytes(shape);
   if (!size) {

@@ -21,7 +21,9 @@ inline std::size_t wholeFitsBlocks(std::size_t bytes) {
 /// header in whole 2,880-byte blocks of 80-byte cards that parseFitsCard
 /// accepts, ending in END; the mandatory keywords in their places (SIMPLE or
 /// XTENSION, BITPIX, NAXIS, NAXISn, then PCOUNT, GCOUNT and for a table
-/// TFIELDS) with values in their ranges; TFORMn of every column, their widths
+/// TFIELDS) with values in their ranges; an HDU of a kind whose size cfitsio
+/// computes as we do (no random groups; IMAGE, TABLE or BINTABLE, one group,
+/// a heap only in a binary table); TFORMn of every column, their widths
 /// adding up to NAXIS1; the keywords read as text (TTYPEn, TFORMn, TUNITn,
 /// EXTNAME, ...) in quotes, those read as numbers (TSCALn, TZEROn, BJDREFI,
 /// ...) numbers; the data's size without overflow and within the file.
