@@ -83,7 +83,8 @@ bool isComplex(std::string_view token) {
 void checkRest(std::string_view rest, const std::string& keyword) {
   rest = trimmed(rest);
   if (!rest.empty() && rest.front() != '/') {
-    throw FitsCardFault(keyword + " has \"" + std::string(rest) + "\" after its value, where only a comment after '/' may stand");
+    throw FitsCardFault(keyword + " has \"" + std::string(rest) +
+                        "\" after its value, where only a comment after '/' may stand");
   }
 }
 

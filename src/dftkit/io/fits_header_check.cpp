@@ -159,9 +159,9 @@ std::int64_t integerAt(const Header& header, std::size_t index, const std::strin
   if (!value) damaged(header.at(index), keyword + " must hold an integer of 64 bits, not " + valueText(card));
   if (*value < least) damaged(header.at(index), keyword + " = " + card.value + " is below " + std::to_string(least));
   if (*value > most) {
-    damaged(header.at(index), keyword + " = " + card.value + (mostIsFileSize
-                                                                  ? " is more than the file's " + std::to_string(most) + " bytes could hold"
-                                                                  : " is above " + std::to_string(most)));
+    const std::string limit = mostIsFileSize ? " is more than the file's " + std::to_string(most) + " bytes could hold"
+                                             : " is above " + std::to_string(most);
+    damaged(header.at(index), keyword + " = " + card.value + limit);
   }
   return *value;
 }
@@ -227,7 +227,9 @@ void checkHduKind(const Header& header, const Shape& shape) {
     damaged(header.at(0), "XTENSION = '" + shape.extension + "' is none of IMAGE, TABLE and BINTABLE");
   }
   if (shape.gcount != 1) damaged(header.at(shape.gcountIndex), "GCOUNT must be 1 in an extension");
-  if (!binary && shape.pcount != 0) damaged(header.at(shape.gcountIndex - 1), "PCOUNT must be 0 in an extension of type " + shape.extension);
+  if (!binary && shape.pcount != 0) {
+    damaged(header.at(shape.gcountIndex - 1), "PCOUNT must be 0 in an extension of type " + shape.extension);
+  }
 }
 
 // The bytes a row of a binary table's column takes, by its TFORM: "16A" 16,
