@@ -121,6 +121,23 @@ TEST(DftkitHostileInput, IdsThatWouldBeFormulasAreNeutralisedAndTheTableResumes)
   EXPECT_EQ(scratch.readFile("t.csv"), written);
 }
 
+// Set names are texts of the user's too: prewhiten's CSV neutralises them as the batch does ids.
+TEST(DftkitHostileInput, SetNamesThatWouldBeFormulasAreNeutralised) {
+  e2e::ScratchDir scratch;
+  std::string table = "t,v,site\n";
+  std::istringstream records(seriesText(0.2));
+  int row = 0;
+  for (std::string record; std::getline(records, record); ++row) {
+    table += record.replace(record.find(' '), 1, ",") + (row % 2 ? ",=A1+1\n" : ",@site\n");
+  }
+  scratch.writeFile("sets.csv", table);
+  const RunResult run = dftkit(scratch, {"prewhiten", "sets.csv", "--set", "site", "--count", "1", "--fmax", "5",
+                                         "--format", "csv"});
+  ASSERT_TRUE(exitedWith(run, 0));
+  EXPECT_NE(run.out.find(",\"'=A1+1\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(",\"'@site\"\n"), std::string::npos) << run.out;
+}
+
 // A path of 600 bytes is named whole in the amplitude table's heading.
 TEST(DftkitHostileInput, TheAmplitudeHeadingNamesALongPathWhole) {
   e2e::ScratchDir scratch;
