@@ -17,6 +17,8 @@
 #include "dftkit/cli/command_line.h"
 #include "analysis/phase_folding.h"
 #include "dftkit/io/program_name.h"
+#include "dftkit/report/csv_text.h"
+#include "dftkit/report/json_text.h"
 #include "recordio/device_names.h"
 #include "recordio/field_formatter.h"
 #include "recordio/process_start.h"
@@ -101,13 +103,6 @@ std::string daysText(float value) {
   return text;
 }
 
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 std::string resultText(const SweepOptions& options, const PeriodEstimate& estimate) {
   const std::string phase = options.phase ? *options.phase : "";
   switch (options.format) {
@@ -124,9 +119,9 @@ std::string resultText(const SweepOptions& options, const PeriodEstimate& estima
              daysText(estimate.periodError) + "\n";
     case ResultFormat::Json: {
       const nlohmann::json phaseName = options.phase ? nlohmann::json(*options.phase) : nlohmann::json(nullptr);
-      return "{\"data\": " + nlohmann::json(options.data).dump() + ", \"observations\": " +
+      return "{\"data\": " + jsonText(nlohmann::json(options.data)) + ", \"observations\": " +
              std::to_string(options.observations) + ", \"frequencies\": " + std::to_string(options.frequencies) +
-             ", \"spectrum\": " + nlohmann::json(options.spectrum).dump() + ", \"phase\": " + phaseName.dump() +
+             ", \"spectrum\": " + jsonText(nlohmann::json(options.spectrum)) + ", \"phase\": " + jsonText(phaseName) +
              ", \"period\": " + daysText(estimate.bestPeriod) + ", \"error\": " + daysText(estimate.periodError) +
              "}\n";
     }
