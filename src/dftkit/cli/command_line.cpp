@@ -2,11 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "dftkit/io/checked_number.h"
 #include "dftkit/io/input_bytes.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -23,14 +23,6 @@ std::optional<Subcommand> subcommandFromName(std::string_view name) {
     if (subcommandName(subcommand) == name) return subcommand;
   }
   return std::nullopt;
-}
-
-// The whole text as a finite number, or none.
-std::optional<double> finiteNumber(const std::string& text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
 }
 
 // Validators say what an option needs in the program's own words; CLI11 puts
@@ -53,17 +45,6 @@ std::string spokenList(const std::vector<std::string>& names) {
     text += names[i];
   }
   return text;
-}
-
-CLI::Validator wholeAtLeast(std::size_t least) {
-  return CLI::Validator(
-      [=](std::string& text) -> std::string {
-        std::size_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error == std::errc() && end == text.data() + text.size() && value >= least) return "";
-        return "needs a whole number of at least " + std::to_string(least) + ", not '" + text + "'";
-      },
-      "");
 }
 
 // CLI11 takes its own help flag away: the texts are the program's own.
@@ -99,7 +80,9 @@ void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
   takeOnlyNames(*format, {"text", "table", "csv", "json"}, {"text", "csv", "json"});
   command.add_option("--residuals", options.residuals);
   command.add_option("--model", options.model);
-  command.add_option("--plot", options.plot);
+  // The picture is prewhiten's own output, as -o is every subcommand's; --plot
+  // is the name it had first.
+  command.add_option("-o,--output,--plot", options.plot);
   command.add_flag("--magnitudes", options.magnitudes);
 }
 
@@ -190,6 +173,19 @@ void refuseExtras(const std::vector<std::string>& extras, Subcommand subcommand)
 }
 
 }  // namespace
+
+CLI::Validator wholeAtLeast(std::uint64_t least, std::uint64_t most) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        try {
+          wholeNumber(text, least, most);
+        } catch (const NumberTextError& error) {
+          return error.what();
+        }
+        return "";
+      },
+      "");
+}
 
 void addPrewhitenRequestOptions(CLI::App& command, PrewhitenRequest& request) {
   command.add_option("--fmin", request.fmin)->check(numberAbove(0, true, "a frequency of at least 0"));

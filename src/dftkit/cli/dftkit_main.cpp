@@ -73,14 +73,6 @@ PeakReport reportPeaks(std::span<const SpectrumLine> lines, std::size_t top) {
   return reportPeaks(spectrum);
 }
 
-// A picture written over its own input would lose the data it shows.
-void refuseOverwritingInput(const std::string& input, const std::string& output, Subcommand subcommand) {
-  if (sameFile(input, output)) {
-    throw UsageError("the picture " + output + " would replace its own input " + input + "; name another with -o",
-                     subcommand);
-  }
-}
-
 // The table goes to standard output whole, or the run says it could not.
 void writeTable(const std::string& table) {
   std::cout << table << std::flush;
@@ -88,7 +80,6 @@ void writeTable(const std::string& table) {
 }
 
 void runSpectrum(const Options& options) {
-  refuseOverwritingInput(options.input, options.output, Subcommand::Spectrum);
   const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
   const PeakReport report = reportPeaks(lines, options.top);
   SpectrumPicture picture{inputName(options.input) + ": power spectrum and spectral window", lines, report.peaks, {}};
@@ -100,7 +91,6 @@ void runSpectrum(const Options& options) {
 }
 
 void runPhase(const Options& options) {
-  refuseOverwritingInput(options.input, options.output, Subcommand::Phase);
   const PhaseInput input = readPhaseInput(options.input, options.period, std::cerr, options.series);
   std::string title = inputName(options.input) + ": phase diagram";
   if (options.period) {
@@ -121,17 +111,11 @@ void runPeaks(const Options& options) {
   writeTable(peakTable(inputName(options.input), spectrum, report.errors));
 }
 
-// No file prewhiten writes may be its own input, nor both the same file.
+// No two files prewhiten writes may be the same file.
 void refuseOverwrites(const Options& options) {
   const PrewhitenOptions& asked = options.prewhiten;
   const std::pair<const char*, const std::string*> outputs[] = {
-      {"--residuals", &asked.residuals}, {"--model", &asked.model}, {"--plot", &asked.plot}};
-  for (const auto& [option, output] : outputs) {
-    if (!output->empty() && sameFile(options.input, *output)) {
-      throw UsageError(*output + " would replace its own input " + options.input + "; name another file",
-                       Subcommand::Prewhiten);
-    }
-  }
+      {"--residuals", &asked.residuals}, {"--model", &asked.model}, {"-o", &asked.plot}};
   for (auto first = std::begin(outputs); first != std::end(outputs); ++first) {
     for (auto second = first + 1; second != std::end(outputs); ++second) {
       if (!first->second->empty() && !second->second->empty() && sameFile(*first->second, *second->second)) {
@@ -199,10 +183,6 @@ science::FrequencyGrid amplitudeGrid(const AmplitudeOptions& asked, const scienc
 // written whole or to standard output.
 void runAmplitude(const Options& options) {
   const AmplitudeOptions& asked = options.amplitude;
-  if (!options.output.empty() && sameFile(options.input, options.output)) {
-    throw UsageError(options.output + " would replace its own input " + options.input + "; name another file",
-                     Subcommand::Amplitude);
-  }
   const SeriesInput input = readSeries(options.input, options.series, std::cerr);
   const science::DataSeries& series = input.series;
   const science::FrequencyGrid grid = amplitudeGrid(asked, series);
@@ -230,6 +210,19 @@ void refuseUnwritableOutputs(const Options& options) {
   }
 }
 
+// No output may be the input, whatever names either has: a write would
+// lose the data before or while it is read.
+void refuseOutputsOverInput(const Options& options) {
+  const NamedFile inputs[] = {{"", options.input}};
+  const NamedFile outputs[] = {{"-o", options.output},
+                               {"--residuals", options.prewhiten.residuals},
+                               {"--model", options.prewhiten.model},
+                               {"-o", options.prewhiten.plot}};
+  if (const std::optional<std::string> refusal = outputOverInput(inputs, outputs)) {
+    throw UsageError(*refusal + "; name another file", options.subcommand);
+  }
+}
+
 bool writesTable(const Options& options) {
   const Subcommand subcommand = *options.subcommand;
   return subcommand == Subcommand::Peaks || subcommand == Subcommand::Prewhiten ||
@@ -250,6 +243,7 @@ int run(std::span<const std::string_view> arguments, bool outputClosed) {
     if (outputClosed && writesTable(options)) {
       throw OutputError("standard output is closed: the table has nowhere to go");
     }
+    refuseOutputsOverInput(options);
     refuseUnwritableOutputs(options);
     switch (*options.subcommand) {
       case Subcommand::Spectrum: runSpectrum(options); break;
