@@ -518,7 +518,7 @@ Tally writeAll(BatchRun& run, std::size_t count, TableEncoding encoding, TableOu
 }  // namespace
 
 std::string_view batchUsage() {
-  return "Usage: dftkit batch [DATA...] [--list FILE] [--id-column NAME] [--out FILE] [OPTIONS]\n"
+  return "Usage: dftkit batch [DATA...] [--list FILE] [--id-column NAME] [-o FILE] [OPTIONS]\n"
          "Analyses many series in one call, each on one thread, J side by side, and\n"
          "writes one table: for each series a row per frequency found (the columns of\n"
          "prewhiten) and a summary row (id, n, span, status, message, epoch, zero point).\n"
@@ -526,12 +526,16 @@ std::string_view batchUsage() {
          "and the batch goes on. The table is the same whatever J, shard or resume.\n"
          "\n"
          "  DATA...              data files, tables or FITS light curves, one series each\n"
-         "  --list FILE          also the paths in FILE, one a line ('#' lines skipped)\n"
+         "  --list FILE          also the paths in FILE, one a line ('#' lines skipped); a\n"
+         "                       relative path is taken from FILE's directory\n"
          "  --id-column NAME     one table holding every series, told apart by column NAME\n"
          "  --mode M             prewhiten (default) or sweep (the dialogue's period and error;\n"
          "                       needs --frequencies NF)\n"
-         "  -o, --out FILE       the table: JSON lines for .jsonl/.ndjson/.json, else CSV\n"
-         "                       (default: CSV on standard output)\n"
+         "  -o, --output FILE    the table, never one of the inputs (--out FILE is the same;\n"
+         "                       default: standard output)\n"
+         "  --format F           csv, jsonl (JSON Lines, one object a line) or json (one JSON\n"
+         "                       document); default: what FILE's extension names (.csv,\n"
+         "                       .jsonl, .ndjson, .json, in any case), else csv\n"
          "  -j, --jobs J         series at once (default: the cores the process may use)\n"
          "  --resume             skip the series FILE already holds, and go on after them\n"
          "  --shard K/M          only every M-th series from the K-th (K from 0), for the\n"

@@ -25,6 +25,11 @@ std::optional<Subcommand> subcommandFromName(std::string_view name) {
   return std::nullopt;
 }
 
+// Every subcommand a user may name, those that parse their own command
+// lines (sweep, batch) too.
+const std::vector<std::string> EVERY_SUBCOMMAND_NAME = {"spectrum", "phase",     "peaks", "prewhiten",
+                                                        "amplitude", "sweep", "batch"};
+
 // Validators say what an option needs in the program's own words; CLI11 puts
 // the option's name in front.
 CLI::Validator numberAbove(double bound, bool orEqual, const std::string& what) {
@@ -253,7 +258,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   //    before CLI11 sees the rest so that a mistyped one gets a message
   //    naming the choices.
   if (arguments.empty()) {
-    throw UsageError("a subcommand is needed: spectrum, phase, peaks, prewhiten or amplitude", std::nullopt);
+    throw UsageError("a subcommand is needed: " + spokenList(EVERY_SUBCOMMAND_NAME), std::nullopt);
   }
   if (arguments[0] == "-h" || arguments[0] == "--help") {
     options.help = true;
@@ -265,8 +270,8 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   }
   options.subcommand = subcommandFromName(arguments[0]);
   if (!options.subcommand) {
-    throw UsageError("unknown subcommand '" + std::string(arguments[0]) +
-                         "': use spectrum, phase, peaks, prewhiten or amplitude",
+    throw UsageError("unknown subcommand '" + std::string(arguments[0]) + "': use " +
+                         spokenList(EVERY_SUBCOMMAND_NAME),
                      std::nullopt);
   }
   const Subcommand subcommand = *options.subcommand;

@@ -1,0 +1,283 @@
+// dftkit's command-line conventions run as a program: numbers that would wrap
+// or overflow, grids beyond the cap, outputs that would replace an input, the
+// one option style (-o, --format, names' extensions, --list paths) and the
+// bash completion.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using e2e::exitedWith;
+using e2e::RunResult;
+
+// 60 observations of a term of 0.23 c/d over 40 days, blank-separated.
+std::string sampleData() {
+  std::string text;
+  for (int j = 0; j < 60; ++j) {
+    const double t = j * 0.67 + 0.1 * std::sin(j);
+    char line[64];
+    std::snprintf(line, sizeof line, "%.5f %.5f\n", t, 10 + 0.4 * std::sin(2 * M_PI * 0.23 * t) + 0.02 * std::cos(7 * j));
+    text += line;
+  }
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments) text += argument + ' ';
+  return text;
+}
+
+class DftkitOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { scratch_.writeFile("D.DAT", DATA); }
+  RunResult run(std::vector<std::string> arguments, const e2e::Stdin& input = e2e::Stdin::devNull()) const {
+    return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, std::move(arguments), scratch_.path(), {"LC_ALL=C"}}, input);
+  }
+  const std::string DATA = sampleData();
+  e2e::ScratchDir scratch_;
+};
+
+// Before, --time of 23 digits ended the run by an uncaught exception (134),
+// --observations -5 wrapped to 2^64 - 5, and an fmax of 1e17 or 1e300 or an
+// oversampling of 1e300 wrapped the grid's count to one step, with status 0.
+TEST_F(DftkitOptionsTest, NumbersAndGridsRefusedBeforeAnyWork) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;
+  };
+  const std::string huge = "99999999999999999999999";
+  const Case cases[] = {
+      {{"prewhiten", "D.DAT", "--time", huge}, 1, "column 99999999999999999999999 lies beyond any table (D.DAT)"},
+      {{"amplitude", "D.DAT", "--value", huge}, 1, "column 99999999999999999999999 lies beyond any table (D.DAT)"},
+      {{"prewhiten", "D.DAT", "--observations", "-5"}, 2, "--observations: needs a whole number of at least 1, not '-5'"},
+      {{"batch", "D.DAT", "--observations", "-5"}, 2, "--observations needs a whole number of at least 1 or 'all', not '-5'"},
+      {{"batch", "D.DAT", "--jobs", huge}, 2, "--jobs: needs a whole number of at most 4096"},
+      {{"batch", "D.DAT", "--shard", "-1/3"}, 2, "--shard needs K/M"},
+      {{"batch", "D.DAT", "--shard", huge + "/3"}, 2, "--shard needs K/M"},
+      {{"prewhiten", "D.DAT", "--count", "0"}, 2, "--count: needs a whole number of at least 1, not '0'"},
+      {{"prewhiten", "D.DAT", "--fmax", "1e400"}, 2, "--fmax: needs a positive frequency, not '1e400'"},
+      {{"prewhiten", "D.DAT", "--fmax", "1e17"}, 2, "frequencies, more than 10000000; lower --fmax or --oversample"},
+      {{"prewhiten", "D.DAT", "--fmax", "1e300"}, 2, "the search would take more than 1.8e19 frequencies"},
+      {{"prewhiten", "D.DAT", "--oversample", "1e300"}, 2, "the search would take more than 1.8e19 frequencies"},
+      {{"amplitude", "D.DAT", "--fmax", "1e17"}, 2, "frequencies, more than 10000000; lower --fmax or --oversample"},
+      {{"amplitude", "D.DAT", "--oversample", "1e300"}, 2, "the search would take more than 1.8e19 frequencies"},
+  };
+  for (const Case& c : cases) {
+    const RunResult outcome = run(c.arguments);
+    EXPECT_TRUE(exitedWith(outcome, c.status)) << joined(c.arguments) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << joined(c.arguments) << "said: " << outcome.err;
+    EXPECT_EQ(outcome.out, "") << joined(c.arguments);
+  }
+}
+
+// A batch learns each series' span only when it reads it: the grid its
+// options give that span is refused in the series' row, never searched.
+TEST_F(DftkitOptionsTest, BatchRefusesAGridBeyondTheCapInTheRow) {
+  for (const char* asked : {"--fmax=1e17", "--fmax=1e300", "--oversample=1e300"}) {
+    const RunResult outcome = run({"batch", "D.DAT", asked});
+    EXPECT_TRUE(exitedWith(outcome, 1)) << asked << outcome.err;
+    EXPECT_NE(outcome.out.find("D.DAT,summary,60,"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(",failed,\"the search would take "), std::string::npos) << asked << outcome.out;
+    EXPECT_EQ(outcome.out.find("D.DAT,f1"), std::string::npos) << asked << outcome.out;
+  }
+}
+
+// Every form of an output that is an input, each refused with status 2
+// before anything is written, and the input left as it was. Before, the
+// standard-input forms and the --list and --id-column tables were replaced.
+TEST_F(DftkitOptionsTest, NoOutputOverAnInput) {
+  scratch_.writeFile("T.CSV", "id,time,value\n" + std::string("a,1,2\na,2,3\na,3,1\na,4,2\na,5,3\n"));
+  scratch_.writeFile("L.TXT", "D.DAT\n");
+  // Pictures take their format from their names: inputs so named.
+  scratch_.writeFile("S.PNG", "0.1 1\n0.2 2\n");
+  scratch_.writeFile("D.SVG", DATA);
+  struct Case {
+    const char* form;
+    std::vector<std::string> arguments;
+    bool standardInput;  ///< the output redirected to standard input
+    const char* message;
+  };
+  const Case cases[] = {
+      {"prewhiten --residuals", {"prewhiten", "D.DAT", "--residuals", "D.DAT"}, false,
+       "--residuals D.DAT would replace its own input D.DAT"},
+      {"prewhiten --model by another name", {"prewhiten", "D.DAT", "--model", "./D.DAT"}, false,
+       "--model ./D.DAT would replace its own input D.DAT"},
+      {"prewhiten -o", {"prewhiten", "D.SVG", "-o", "D.SVG"}, false, "-o D.SVG would replace its own input D.SVG"},
+      {"prewhiten --residuals over standard input", {"prewhiten", "-", "--residuals", "D.DAT"}, true,
+       "--residuals D.DAT would replace its own input, the file on standard input"},
+      {"prewhiten --model over standard input", {"prewhiten", "-", "--model", "D.DAT"}, true,
+       "--model D.DAT would replace its own input, the file on standard input"},
+      {"amplitude -o over standard input", {"amplitude", "-", "-o", "D.DAT"}, true,
+       "-o D.DAT would replace its own input, the file on standard input"},
+      {"amplitude -o", {"amplitude", "D.DAT", "-o", "D.DAT"}, false, "-o D.DAT would replace its own input D.DAT"},
+      {"phase -o over standard input", {"phase", "-", "--period", "4", "-o", "D.SVG"}, true,
+       "-o D.SVG would replace its own input, the file on standard input"},
+      {"spectrum -o", {"spectrum", "S.PNG", "-o", "./S.PNG"}, false, "-o ./S.PNG would replace its own input S.PNG"},
+      {"batch --out a series", {"batch", "D.DAT", "--out", "D.DAT"}, false,
+       "-o D.DAT would replace its own input D.DAT (a series)"},
+      {"batch --out standard input", {"batch", "-", "--out", "D.DAT"}, true,
+       "-o D.DAT would replace its own input, the file on standard input"},
+      {"batch --out the list", {"batch", "--list", "L.TXT", "--out", "L.TXT"}, false,
+       "-o L.TXT would replace its own input L.TXT (the --list file)"},
+      {"batch --out a listed series", {"batch", "--list", "L.TXT", "-o", "D.DAT"}, false,
+       "-o D.DAT would replace its own input D.DAT (a series)"},
+      {"batch --out the id table", {"batch", "T.CSV", "--id-column", "id", "--out", "T.CSV"}, false,
+       "-o T.CSV would replace its own input T.CSV (the --id-column table)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    const RunResult outcome =
+        c.standardInput ? run(c.arguments, e2e::Stdin::fromFile(c.arguments.back())) : run(c.arguments);
+    EXPECT_TRUE(exitedWith(outcome, 2)) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << "said: " << outcome.err;
+    EXPECT_EQ(scratch_.readFile("D.DAT"), DATA);
+  }
+  EXPECT_EQ(scratch_.readFile("L.TXT"), "D.DAT\n");
+  EXPECT_EQ(scratch_.readFile("T.CSV").substr(0, 14), "id,time,value\n");
+  EXPECT_EQ(scratch_.readFile("S.PNG"), "0.1 1\n0.2 2\n");
+  EXPECT_EQ(scratch_.readFile("D.SVG"), DATA);
+}
+
+// A different file read from standard input leaves every output free.
+TEST_F(DftkitOptionsTest, StandardInputFromAnotherFileIsNoInputOfTheOutput) {
+  scratch_.writeFile("E.DAT", DATA);
+  const RunResult outcome = run({"amplitude", "-", "-o", "A.TXT"}, e2e::Stdin::fromFile("E.DAT"));
+  EXPECT_TRUE(exitedWith(outcome, 0)) << outcome.err;
+  EXPECT_TRUE(scratch_.exists("A.TXT"));
+}
+
+TEST_F(DftkitOptionsTest, PrewhitenPictureByDashOAndByItsFirstName) {
+  for (const char* option : {"-o", "--output", "--plot"}) {
+    const RunResult outcome = run({"prewhiten", "D.DAT", "--count", "1", option, "P.SVG"});
+    EXPECT_TRUE(exitedWith(outcome, 0)) << option << outcome.err;
+    EXPECT_EQ(scratch_.readFile("P.SVG").rfind("<?xml", 0), 0u) << option;
+  }
+}
+
+// The table's format: --format, or the name's extension in any case; never
+// one for the other. Before, s.json held JSON Lines and S.JSONL held CSV.
+TEST_F(DftkitOptionsTest, BatchFormatFromTheOptionOrTheExtension) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* table;
+    const char* begins;  ///< the table's first bytes
+  };
+  const Case cases[] = {
+      {{"--out", "s.json"}, "s.json", "[\n{\"id\": \"D.DAT\""},
+      {{"--out", "S.JSON"}, "S.JSON", "[\n{\"id\": \"D.DAT\""},
+      {{"--out", "S.JSONL"}, "S.JSONL", "{\"id\": \"D.DAT\""},
+      {{"-o", "s.ndjson"}, "s.ndjson", "{\"id\": \"D.DAT\""},
+      {{"--output", "T.CSV"}, "T.CSV", "id,row,n,"},
+      {{"-o", "t.txt", "--format", "json"}, "t.txt", "[\n{\"id\": \"D.DAT\""},
+      {{"-o", "u.txt"}, "u.txt", "id,row,n,"},
+      {{"-o", "v.json", "--format", "json"}, "v.json", "[\n{\"id\": \"D.DAT\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"batch", "D.DAT", "E.DAT", "--count", "2"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    scratch_.writeFile("E.DAT", DATA);
+    const RunResult outcome = run(arguments);
+    ASSERT_TRUE(exitedWith(outcome, 0)) << joined(arguments) << outcome.err;
+    const std::string table = scratch_.readFile(c.table);
+    EXPECT_EQ(table.rfind(c.begins, 0), 0u) << joined(arguments) << table.substr(0, 80);
+  }
+  // The document is one JSON value a JSON reader takes whole: 2 series of
+  // two terms and a summary each.
+  const RunResult read = e2e::runPiped(e2e::Command{
+      "python3", {"-c", "import json; print(len(json.load(open('s.json'))))"}, scratch_.path(), {"LC_ALL=C"}});
+  ASSERT_TRUE(exitedWith(read, 0)) << read.err;
+  EXPECT_EQ(read.out, "6\n");
+
+  struct Refusal {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {{"--out", "s.json", "--format", "jsonl"}, "--format jsonl but the name s.json stands for another format"},
+      {{"--out", "S.CSV", "--format", "json"}, "--format json but the name S.CSV stands for another format"},
+      {{"--format", "xml"}, "--format: needs csv, jsonl or json, not 'xml'"},
+      {{"--out", "r.json", "--resume"}, "--resume cannot continue one JSON document"},
+  };
+  for (const Refusal& r : refusals) {
+    std::vector<std::string> arguments = {"batch", "D.DAT"};
+    arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+    const RunResult outcome = run(arguments);
+    EXPECT_TRUE(exitedWith(outcome, 2)) << joined(arguments) << outcome.err;
+    EXPECT_NE(outcome.err.find(r.message), std::string::npos) << joined(arguments) << outcome.err;
+  }
+}
+
+// A list's relative paths are taken from its own directory, whatever the
+// working directory; before, from the working directory, so that a run
+// from elsewhere (cron) failed every row.
+TEST_F(DftkitOptionsTest, ListPathsFromTheListsDirectory) {
+  std::filesystem::create_directory(scratch_.pathOf("night"));
+  scratch_.writeFile("night/D.DAT", DATA);
+  scratch_.writeFile("night/L.TXT", "# tonight\nD.DAT\nNONE.DAT\n" + scratch_.pathOf("D.DAT") + "\n");
+  const RunResult outcome = run({"batch", "--list", "night/L.TXT", "--count", "1"});
+  EXPECT_TRUE(exitedWith(outcome, 1)) << outcome.err;
+  EXPECT_NE(outcome.out.find("\nD.DAT,summary,60,"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("\nNONE.DAT,summary,,,failed,cannot open night/NONE.DAT"), std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("\n" + scratch_.pathOf("D.DAT") + ",summary,60,"), std::string::npos) << outcome.out;
+}
+
+TEST_F(DftkitOptionsTest, EverySubcommandIsNamedInTheUsageError) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"nosuch"}, std::vector<std::string>{}}) {
+    const RunResult outcome = run(arguments);
+    EXPECT_TRUE(exitedWith(outcome, 2)) << outcome.err;
+    EXPECT_NE(outcome.err.find("spectrum, phase, peaks, prewhiten, amplitude, sweep or batch\n"), std::string::npos)
+        << outcome.err;
+  }
+}
+
+// The completion offers the subcommands, a subcommand's options as its help
+// names them, and the batch's formats; `complete -p` shows it bound.
+TEST_F(DftkitOptionsTest, BashCompletionOffersSubcommandsAndOptions) {
+  struct Case {
+    const char* words;  ///< COMP_WORDS after the program
+    const char* offered;
+  };
+  const Case cases[] = {
+      {"''", "spectrum phase peaks prewhiten amplitude sweep batch --help --version"},
+      {"pre", "prewhiten"},
+      {"prewhiten --fm", "--fmax --fmin"},
+      {"prewhiten --re", "--residuals --resolution"},
+      {"batch --fo", "--format"},
+      {"batch --format j", "json jsonl"},
+      {"prewhiten --format c", "csv"},
+      {"amplitude --acc", "--accuracy"},
+  };
+  for (const Case& c : cases) {
+    const std::string script = std::string("source '") + DFTKIT_COMPLETION + "'; complete -p dftkit; COMP_WORDS=('" +
+                               DFTKIT_PROGRAM + "' " + c.words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " +
+                               "_dftkit; " +
+                               "printf '%s\\n' \"${COMPREPLY[@]}\" | sort | paste -sd ' '";
+    const RunResult outcome = e2e::runPiped(e2e::Command{"bash", {"-c", script}, scratch_.path(), {"LC_ALL=C"}});
+    ASSERT_TRUE(exitedWith(outcome, 0)) << c.words << outcome.err;
+    std::string offered = c.offered;
+    // sort's order, to compare as a set.
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start <= offered.size();) {
+      const std::size_t end = std::min(offered.find(' ', start), offered.size());
+      words.push_back(offered.substr(start, end - start));
+      start = end + 1;
+    }
+    std::sort(words.begin(), words.end());
+    std::string sorted;
+    for (const std::string& word : words) sorted += (sorted.empty() ? "" : " ") + word;
+    EXPECT_EQ(outcome.out, "complete -o filenames -F _dftkit dftkit\n" + sorted + "\n") << c.words;
+  }
+}
+
+}  // namespace
