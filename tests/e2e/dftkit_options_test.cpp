@@ -123,6 +123,10 @@ TEST_F(DftkitOptionsTest, NoOutputOverAnInput) {
       {"phase -o over standard input", {"phase", "-", "--period", "4", "-o", "D.SVG"}, true,
        "-o D.SVG would replace its own input, the file on standard input"},
       {"spectrum -o", {"spectrum", "S.PNG", "-o", "./S.PNG"}, false, "-o ./S.PNG would replace its own input S.PNG"},
+      {"sweep -o", {"sweep", "D.DAT", "--observations", "60", "--frequencies", "50", "-o", "D.DAT"}, false,
+       "-o D.DAT would replace its own input D.DAT"},
+      {"sweep --phase", {"sweep", "D.DAT", "--observations", "60", "--frequencies", "50", "-o", "S", "--phase", "./D.DAT"},
+       false, "--phase ./D.DAT would replace its own input D.DAT"},
       {"batch --out a series", {"batch", "D.DAT", "--out", "D.DAT"}, false,
        "-o D.DAT would replace its own input D.DAT (a series)"},
       {"batch --out standard input", {"batch", "-", "--out", "D.DAT"}, true,
@@ -230,6 +234,48 @@ TEST_F(DftkitOptionsTest, ListPathsFromTheListsDirectory) {
   EXPECT_NE(outcome.out.find("\nNONE.DAT,summary,,,failed,cannot open night/NONE.DAT"), std::string::npos)
       << outcome.out;
   EXPECT_NE(outcome.out.find("\n" + scratch_.pathOf("D.DAT") + ",summary,60,"), std::string::npos) << outcome.out;
+}
+
+// One name for each column wherever it appears: prewhiten's CSV header and
+// JSON terms hold only names batch's table gives the same columns. Before,
+// the label was "name" in one and "row" in the other, and the zero point's
+// error "sigma_zero_point" in one and "zero_point_error" in the other.
+TEST_F(DftkitOptionsTest, OneSetOfColumnNames) {
+  const RunResult csv = run({"prewhiten", "D.DAT", "--count", "1", "--format", "csv"});
+  const RunResult json = run({"prewhiten", "D.DAT", "--count", "1", "--format", "json"});
+  const RunResult batch = run({"batch", "D.DAT", "--count", "1"});
+  ASSERT_TRUE(exitedWith(csv, 0)) << csv.err;
+  ASSERT_TRUE(exitedWith(json, 0)) << json.err;
+  ASSERT_TRUE(exitedWith(batch, 0)) << batch.err;
+  const auto names = [](const std::string& line) {
+    std::vector<std::string> fields;
+    for (std::size_t start = 0; start <= line.size();) {
+      const std::size_t end = std::min(line.find(',', start), line.size());
+      fields.push_back(line.substr(start, end - start));
+      start = end + 1;
+    }
+    return fields;
+  };
+  const std::vector<std::string> batchNames = names(batch.out.substr(0, batch.out.find('\n')));
+  const auto inBatch = [&](const std::string& name) {
+    return std::find(batchNames.begin(), batchNames.end(), name) != batchNames.end();
+  };
+  for (const std::string& name : names(csv.out.substr(0, csv.out.find('\n')))) {
+    EXPECT_TRUE(inBatch(name)) << "prewhiten's CSV column " << name << " is not batch's";
+  }
+  EXPECT_EQ(csv.out.rfind("row,", 0), 0u) << csv.out;
+  // The keys of the first term of the JSON document.
+  const std::size_t terms = json.out.find("\"terms\": [");
+  ASSERT_NE(terms, std::string::npos) << json.out;
+  const std::string term = json.out.substr(terms, json.out.find('}', terms) - terms);
+  std::size_t keys = 0;
+  for (std::size_t at = term.find("\n      \""); at != std::string::npos; at = term.find("\n      \"", at + 1)) {
+    const std::size_t start = at + 8;
+    const std::string key = term.substr(start, term.find('"', start) - start);
+    EXPECT_TRUE(inBatch(key)) << "prewhiten's JSON key " << key << " is not batch's";
+    ++keys;
+  }
+  EXPECT_GT(keys, 20u) << term;
 }
 
 TEST_F(DftkitOptionsTest, EverySubcommandIsNamedInTheUsageError) {

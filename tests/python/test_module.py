@@ -22,9 +22,9 @@ def test_prewhiten_equals_the_command_lines_json_to_its_printed_digits(tmp_path,
     result = dftperiod.prewhiten(t + 2459000.0, y, dy, **keywords)
     assert len(printed["terms"]) == len(result.table["row"]) == 2
     for k, term in enumerate(printed["terms"]):
-        assert term["name"] == result.table["row"][k] and term["mark"] == result.table["mark"][k]
+        assert term["row"] == result.table["row"][k] and term["mark"] == result.table["mark"][k]
         for name, value in term.items():
-            if name not in ("name", "mark"):
+            if name not in ("row", "mark"):
                 # A value that is none (a Monte-Carlo error without mc) is null in JSON, NaN here.
                 expected = "nan" if value is None else repr(value)
                 assert repr(float(result.table[name][k])) == expected, (name, k)

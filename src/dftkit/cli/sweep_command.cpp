@@ -14,6 +14,7 @@
 #include "analysis/analysis_cycle.h"
 #include "dftkit/cli/command_line.h"
 #include "analysis/phase_folding.h"
+#include "dftkit/io/file_identity.h"
 #include "dftkit/io/program_name.h"
 #include "recordio/device_names.h"
 #include "recordio/field_formatter.h"
@@ -86,6 +87,12 @@ SweepOptions parseSweep(std::span<const std::string_view> arguments) {
   checkUnitName(options.data, "the data file");
   checkUnitName(options.spectrum, "the spectrum file");
   if (options.phase) checkUnitName(*options.phase, "the phase file");
+  // The dialogue's units take "-" as a file of that name, not standard input.
+  const NamedFile inputs[] = {{"", options.data == "-" ? "./-" : options.data}};
+  const NamedFile outputs[] = {{"-o", options.spectrum}, {"--phase", options.phase.value_or("")}};
+  if (const std::optional<std::string> refusal = outputOverInput(inputs, outputs)) {
+    throw SweepUsageError{*refusal + "; name another file"};
+  }
   return options;
 }
 

@@ -157,9 +157,9 @@ std::string alignedTable(const PrewhitenRun& run) {
 std::string csvTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
   std::ostringstream table;
-  table << "name";
+  table << "row";
   for (const TermColumn& column : COLUMNS) table << ',' << column.title;
-  table << ",mark,epoch,zero_point,sigma_zero_point\n";
+  table << ",mark,epoch,zero_point,zero_point_error\n";
   // The model's constants on every line, so that any one line with the
   // others rebuilds it: zero point + sum A sin(2 pi (f (t - epoch) + phase)).
   const std::string constants = ',' + shortestText(phaseEpoch(run.series, result)) + ',' +
