@@ -1,7 +1,6 @@
 #include "dftkit/cli/command_line.h"
 
 namespace dft::kit {
-
 namespace {
 
 // The overview of every subcommand, for a plain "dftkit --help".
@@ -24,6 +23,8 @@ std::string overallUsage() {
          "\n"
          "OUT ends in .svg, .png or .pdf; without -o the picture is FILE's name with .png.\n"
          "FILE - reads standard input (a picture of it needs -o).\n"
+         "-o FILE is each subcommand's main output; no output may be one of its inputs\n"
+         "(standard input included): such a command line is refused with status 2.\n"
          "'dftkit SUBCOMMAND --help' tells more; 'dftkit --version' prints the version.\n";
 }
 
