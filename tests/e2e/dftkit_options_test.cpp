@@ -221,6 +221,55 @@ TEST_F(DftkitOptionsTest, BatchFormatFromTheOptionOrTheExtension) {
   }
 }
 
+// amplitude's table in each format, by --format or by -o's extension.
+// Before, -o A.CSV and -o A.JSON wrote the text table under those names.
+TEST_F(DftkitOptionsTest, AmplitudeFormatFromTheOptionOrTheExtension) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* table;  ///< empty: standard output
+    const char* begins;
+  };
+  const Case cases[] = {
+      {{"--format", "csv"}, "", "frequency,amplitude\n0,"},
+      {{"--format", "csv", "--window"}, "", "frequency,amplitude,window\n0,"},
+      {{"--format", "json"}, "", "{\"input\":\"D.DAT\",\"observations\":60,"},
+      {{"--format", "text"}, "", "# D.DAT: 60 observations"},
+      {{}, "", "# D.DAT: 60 observations"},
+      {{"-o", "A.CSV"}, "A.CSV", "frequency,amplitude\n0,"},
+      {{"-o", "a.json"}, "a.json", "{\"input\":\"D.DAT\""},
+      {{"-o", "a.txt"}, "a.txt", "# D.DAT: 60 observations"},
+      {{"-o", "b.txt", "--format", "csv"}, "b.txt", "frequency,amplitude\n0,"},
+      {{"-o", "c.csv", "--format", "csv"}, "c.csv", "frequency,amplitude\n0,"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"amplitude", "D.DAT"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult outcome = run(arguments);
+    ASSERT_TRUE(exitedWith(outcome, 0)) << joined(arguments) << outcome.err;
+    const std::string table = *c.table ? scratch_.readFile(c.table) : outcome.out;
+    EXPECT_EQ(table.rfind(c.begins, 0), 0u) << joined(arguments) << table.substr(0, 80);
+  }
+  // The CSV and the text table hold the same numbers.
+  const RunResult csv = run({"amplitude", "D.DAT", "--format", "csv"});
+  const RunResult text = run({"amplitude", "D.DAT"});
+  std::size_t lines = 0;
+  for (char c : csv.out) lines += c == '\n';
+  std::size_t rows = 0;
+  for (std::size_t at = 0; (at = text.out.find('\n', at)) != std::string::npos; ++at) {
+    rows += at + 1 < text.out.size() && text.out[at + 1] != '#';
+  }
+  EXPECT_EQ(lines, rows + 1);  // the header line
+
+  for (const auto& [first, second] : {std::pair{"a.csv", "json"}, std::pair{"A.JSON", "text"}}) {
+    const RunResult refused = run({"amplitude", "D.DAT", "-o", first, "--format", second});
+    EXPECT_TRUE(exitedWith(refused, 2)) << first << refused.err;
+    EXPECT_NE(refused.err.find(std::string("--format and the name ") + first + " stand for different formats"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(scratch_.exists(first));
+  }
+}
+
 // A list's relative paths are taken from its own directory, whatever the
 // working directory; before, from the working directory, so that a run
 // from elsewhere (cron) failed every row.

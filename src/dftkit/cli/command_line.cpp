@@ -75,14 +75,20 @@ void addPhaseOptions(CLI::App& command, Options& options) {
   command.add_flag("--magnitudes", options.magnitudes);
 }
 
-void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
-  addPrewhitenRequestOptions(command, options.request);
-  CLI::Option* format = command.add_option("--format", options.table)
+// --format text|csv|json into `format`, "table" the older name of text.
+template <typename Target>
+void addTableFormatOption(CLI::App& command, Target& format) {
+  CLI::Option* option = command.add_option("--format", format)
       ->transform(CLI::CheckedTransformer(std::map<std::string, TableFormat>{{"text", TableFormat::Text},
                                                                              {"table", TableFormat::Text},
                                                                              {"csv", TableFormat::Csv},
                                                                              {"json", TableFormat::Json}}));
-  takeOnlyNames(*format, {"text", "table", "csv", "json"}, {"text", "csv", "json"});
+  takeOnlyNames(*option, {"text", "table", "csv", "json"}, {"text", "csv", "json"});
+}
+
+void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
+  addPrewhitenRequestOptions(command, options.request);
+  addTableFormatOption(command, options.table);
   command.add_option("--residuals", options.residuals);
   command.add_option("--model", options.model);
   // The picture is prewhiten's own output, as -o is every subcommand's; --plot
@@ -107,6 +113,7 @@ void addAmplitudeOptions(CLI::App& command, Options& options) {
           },
           ""));
   command.add_option("-o,--output", options.output);
+  addTableFormatOption(command, asked.format);
 }
 
 // A column by its number from 1 or by its name, as given.
@@ -127,9 +134,35 @@ ImageFormat pictureFormat(const std::string& path, Subcommand subcommand) {
   return *format;
 }
 
+// The table format a name's extension stands for, in any case: .csv and
+// .json; none for another name (.txt, .dat, none), which any format may take.
+std::optional<TableFormat> tableFormatFromPath(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "csv") return TableFormat::Csv;
+  if (extension == "json") return TableFormat::Json;
+  return std::nullopt;
+}
+
+// The format asked for, or the one the table's name stands for; a name that
+// stands for another than the one asked for is refused, not obeyed.
+TableFormat settledTableFormat(const AmplitudeOptions& asked, const std::string& output) {
+  const std::optional<TableFormat> named = output.empty() ? std::nullopt : tableFormatFromPath(output);
+  if (!asked.format) return named.value_or(TableFormat::Text);
+  if (named && *named != *asked.format) {
+    throw UsageError("--format and the name " + output + " stand for different formats; name the file to match, "
+                     "or leave --format out",
+                     Subcommand::Amplitude);
+  }
+  return *asked.format;
+}
+
 // The pictures' names and formats, once everything is read.
 void settleOutput(Options& options) {
   const Subcommand subcommand = *options.subcommand;
+  if (subcommand == Subcommand::Amplitude) options.amplitude.table = settledTableFormat(options.amplitude, options.output);
   if (subcommand == Subcommand::Prewhiten && !options.prewhiten.plot.empty()) {
     options.prewhiten.plotFormat = pictureFormat(options.prewhiten.plot, subcommand);
   }

@@ -50,6 +50,8 @@ struct AmplitudeOptions {
   double oversample = 10;
   bool window = false;      ///< the spectral window beside the amplitude
   double accuracy = 1e-10;  ///< the non-uniform FFT's error over the largest amplitude
+  std::optional<TableFormat> format;  ///< as asked by --format; none: -o's extension decides
+  TableFormat table = TableFormat::Text;  ///< the table's format, once the command line is read
 };
 
 /// Everything one run needs.

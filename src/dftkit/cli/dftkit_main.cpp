@@ -191,8 +191,11 @@ void runAmplitude(const Options& options) {
   science::AmplitudeSpectra spectra(series.times, series.weights(), grid, settings);
   const std::vector<double> amplitudes = spectra.amplitudes(series.values);
   const std::vector<double> window = asked.window ? spectra.window() : std::vector<double>{};
-  const std::string table = amplitudeTable(input.report.name, series, grid, amplitudes, window,
-                                           SpectrumMethod{spectra.nonUniform(), asked.accuracy});
+  const SpectrumMethod method{spectra.nonUniform(), asked.accuracy};
+  const std::string table =
+      asked.table == TableFormat::Csv    ? amplitudeCsv(grid, amplitudes, window)
+      : asked.table == TableFormat::Json ? amplitudeJson(input.report.name, series, grid, amplitudes, window, method)
+                                         : amplitudeTable(input.report.name, series, grid, amplitudes, window, method);
   if (options.output.empty()) {
     writeTable(table);
   } else {

@@ -78,7 +78,7 @@ std::string peaksUsage() {
 // amplitude: the spectrum of a data file as a table.
 std::string amplitudeUsage() {
   return "Usage: dftkit amplitude DATA [--fmin F] [--fmax F] [--oversample R] [--window]\n"
-         "                        [--accuracy E] [-o FILE] [READING OPTIONS]\n"
+         "                        [--accuracy E] [-o FILE] [--format F] [READING OPTIONS]\n"
          "Writes the amplitude spectrum of a data file as a table of frequency (c/d) and\n"
          "amplitude, A(f) = 2 |sum w (x - m) exp(-2 pi i f t)| / sum w with m the weighted\n"
          "mean, and with --window the spectral window |sum w exp(-2 pi i f t)| / sum w,\n"
@@ -92,6 +92,8 @@ std::string amplitudeUsage() {
          "  --accuracy E       the non-uniform FFT's error over the largest amplitude\n"
          "                     (default 1e-10; 1e-13 to below 1); small work is summed directly\n"
          "  -o, --output FILE  write the table to FILE, whole (default: standard output)\n"
+         "  --format F         text (default), csv or json (one document, every value exact);\n"
+         "                     without it, FILE's extension .csv or .json (in any case) names it\n"
          "  -h, --help         this text\n"
          "\n"
          "DATA and the reading options (--observations, --time, --value, --error,\n"
