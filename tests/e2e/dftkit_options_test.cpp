@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -268,6 +269,52 @@ TEST_F(DftkitOptionsTest, AmplitudeFormatFromTheOptionOrTheExtension) {
         << refused.err;
     EXPECT_FALSE(scratch_.exists(first));
   }
+}
+
+// peaks' table in each format holds the same peaks; before, peaks had no
+// --format at all.
+TEST_F(DftkitOptionsTest, PeaksInEveryFormat) {
+  const std::string spectrum = std::string(DFT_FIXTURES) + "/estel/ESPECTRE.DAT";
+  const RunResult text = run({"peaks", spectrum, "--top", "4"});
+  const RunResult csv = run({"peaks", spectrum, "--top", "4", "--format", "csv"});
+  ASSERT_TRUE(exitedWith(text, 0)) << text.err;
+  ASSERT_TRUE(exitedWith(csv, 0)) << csv.err;
+  std::istringstream textLines(text.out), csvLines(csv.out);
+  std::string textLine, csvLine;
+  std::getline(textLines, textLine);
+  std::getline(textLines, textLine);
+  std::getline(csvLines, csvLine);
+  EXPECT_EQ(csvLine, "rank,frequency,period,power,window,best_period,period_error,alias_of,window_frequency");
+  int rows = 0;
+  while (std::getline(textLines, textLine) && std::getline(csvLines, csvLine)) {
+    std::istringstream fields(textLine);
+    int rank = 0;
+    double frequency = 0, period = 0, power = 0;
+    fields >> rank >> frequency >> period >> power;
+    double csvFrequency = 0, csvPeriod = 0, csvPower = 0;
+    int csvRank = 0;
+    ASSERT_EQ(std::sscanf(csvLine.c_str(), "%d,%lf,%lf,%lf", &csvRank, &csvFrequency, &csvPeriod, &csvPower), 4)
+        << csvLine;
+    EXPECT_EQ(csvRank, rank);
+    EXPECT_NEAR(csvFrequency, frequency, 1e-6 * frequency) << csvLine;
+    EXPECT_NEAR(csvPeriod, period, 1e-6 * period) << csvLine;
+    EXPECT_NEAR(csvPower, power, 1e-6 * power) << csvLine;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 4);
+  // The JSON document holds the CSV's values, read by a JSON reader.
+  const std::string script =
+      "import csv, json, subprocess, sys\n"
+      "run = lambda f: subprocess.run(sys.argv[1:] + ['--format', f], capture_output=True, text=True, check=True).stdout\n"
+      "peaks = json.loads(run('json'))['peaks']\n"
+      "rows = list(csv.DictReader(run('csv').splitlines()))\n"
+      "same = all(str(p[k]) == r[k] or (p[k] is None and r[k] == '') or float(p[k]) == float(r[k])\n"
+      "           for p, r in zip(peaks, rows) for k in r)\n"
+      "print(len(peaks), same)\n";
+  const RunResult compared = e2e::runPiped(e2e::Command{
+      "python3", {"-c", script, DFTKIT_PROGRAM, "peaks", spectrum, "--top", "4"}, scratch_.path(), {"LC_ALL=C"}});
+  ASSERT_TRUE(exitedWith(compared, 0)) << compared.err;
+  EXPECT_EQ(compared.out, "4 True\n");
 }
 
 // A list's relative paths are taken from its own directory, whatever the

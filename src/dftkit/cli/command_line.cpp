@@ -315,6 +315,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   CLI::App* command = addSubcommand(app, subcommand, options);
   if (takesPicture(subcommand)) addPictureOptions(*command, options);
   if (subcommand != Subcommand::Prewhiten && subcommand != Subcommand::Amplitude) addTopOption(*command, options);
+  if (subcommand == Subcommand::Peaks) addTableFormatOption(*command, options.peakFormat);
   if (subcommand == Subcommand::Phase) {
     addPhaseOptions(*command, options);
     addFoldedSeriesOptions(*command, options.series);

@@ -66,6 +66,7 @@ struct Options {
   bool invertY = false;
   bool magnitudes = false;  ///< values are magnitudes: amplitudes in mmag, brighter upwards
   std::size_t top = DEFAULT_TOP;  ///< peaks listed or marked
+  TableFormat peakFormat = TableFormat::Text;  ///< the peaks' table
   SeriesRequest series;           ///< how a data file is read (prewhiten)
   PrewhitenOptions prewhiten;
   AmplitudeOptions amplitude;

@@ -108,7 +108,12 @@ void runPeaks(const Options& options) {
   scanSpectrumFile(options.input, std::cerr, [&](const SpectrumLine& line) { scan.add(line); });
   science::PeakSummary spectrum = scan.finish();
   const PeakReport report = reportPeaks(spectrum);
-  writeTable(peakTable(inputName(options.input), spectrum, report.errors));
+  const std::string name = inputName(options.input);
+  switch (options.peakFormat) {
+    case TableFormat::Text: writeTable(peakTable(name, spectrum, report.errors)); break;
+    case TableFormat::Csv: writeTable(peakCsv(spectrum, report.errors)); break;
+    case TableFormat::Json: writeTable(peakJson(name, spectrum, report.errors)); break;
+  }
 }
 
 // No two files prewhiten writes may be the same file.

@@ -64,7 +64,7 @@ std::string phaseUsage() {
 
 // peaks: the table of the strongest peaks.
 std::string peaksUsage() {
-  return "Usage: dftkit peaks FILE [--top K]\n"
+  return "Usage: dftkit peaks FILE [--top K] [--format F]\n"
          "Lists the K strongest local maxima of the power of a spectrum file (default 5):\n"
          "frequency, period, power, window, and the period and its error rounded as the\n"
          "dialogue reports them. A peak whose distance in frequency to a stronger one lies\n"
@@ -72,6 +72,8 @@ std::string peaksUsage() {
          "possible alias of it.\n"
          "\n"
          "  --top K            how many peaks to list\n"
+         "  --format F         text (default), csv or json: the file's values unrounded, and\n"
+         "                     the best period and its error as the dialogue rounds them\n"
          "  -h, --help         this text\n";
 }
 
