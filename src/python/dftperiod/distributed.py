@@ -103,13 +103,15 @@ def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observ
 
 
 def read_table(path, mode="prewhiten"):
-    """A table ``dftkit batch`` wrote (CSV, or JSON lines for .jsonl/.ndjson/.json) as prewhiten_many's DataFrame."""
+    """A table ``dftkit batch`` wrote as prewhiten_many's DataFrame: by its extension, in any case, JSON Lines
+    for .jsonl and .ndjson, one JSON document for .json, else CSV."""
     columns = _dftperiod.batch_columns(mode)
     rows = []
-    if str(path).endswith((".jsonl", ".ndjson", ".json")):
+    extension = os.path.splitext(str(path))[1].lower()
+    if extension in (".jsonl", ".ndjson", ".json"):
         with open(path) as table:
-            for line in table:
-                cells = json.loads(line)
+            objects = json.load(table) if extension == ".json" else (json.loads(line) for line in table)
+            for cells in objects:
                 rows.append(tuple(cells.get(name) for name in columns))
         return _frame(columns, rows)
     with open(path, newline="") as table:
