@@ -327,7 +327,9 @@ TEST_F(DftkitOptionsTest, ListPathsFromTheListsDirectory) {
   const RunResult outcome = run({"batch", "--list", "night/L.TXT", "--count", "1"});
   EXPECT_TRUE(exitedWith(outcome, 1)) << outcome.err;
   EXPECT_NE(outcome.out.find("\nD.DAT,summary,60,"), std::string::npos) << outcome.out;
-  EXPECT_NE(outcome.out.find("\nNONE.DAT,summary,,,failed,cannot open night/NONE.DAT"), std::string::npos)
+  EXPECT_NE(outcome.out.find("\nNONE.DAT,summary,,,failed,\"cannot open night/NONE.DAT: No such file or directory "
+                            "(looked for in " + scratch_.pathOf("night") + ", the list's directory)\""),
+            std::string::npos)
       << outcome.out;
   EXPECT_NE(outcome.out.find("\n" + scratch_.pathOf("D.DAT") + ",summary,60,"), std::string::npos) << outcome.out;
 }

@@ -79,6 +79,7 @@ struct BatchItem {
   std::string id;
   std::string path;                 ///< empty for a group of a table
   std::optional<std::string> rows;  ///< the group's rows as a table of its own
+  std::string listDirectory;        ///< where a list's relative path was looked for; empty: named, or absolute
 };
 
 struct Shard {
@@ -178,18 +179,25 @@ BatchOptions parseBatch(std::span<const std::string_view> arguments) {
 struct ListedPath {
   std::string id;
   std::string path;
+  std::string listDirectory;  ///< the directory `path` was taken from; empty: as given
 };
 
 std::vector<ListedPath> listedPaths(const std::string& list) {
   const std::filesystem::path directory =
       list == STANDARD_INPUT ? std::filesystem::path() : std::filesystem::path(list).parent_path();
+  // The directory as a user would look for it: absolute, without "." steps.
+  std::error_code unknown;
+  std::filesystem::path looked =
+      std::filesystem::absolute(directory.empty() ? std::filesystem::path(".") : directory, unknown).lexically_normal();
+  if (!looked.has_filename()) looked = looked.parent_path();
   std::vector<ListedPath> paths;
   std::istringstream lines(inputBytes(list));
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line.front() == '#') continue;
-    const bool fromList = !directory.empty() && std::filesystem::path(line).is_relative();
-    paths.push_back({line, fromList ? (directory / line).string() : line});
+    const bool relative = list != STANDARD_INPUT && std::filesystem::path(line).is_relative();
+    paths.push_back({line, directory.empty() ? line : (directory / line).string(),
+                     relative ? looked.string() : std::string()});
   }
   return paths;
 }
@@ -197,7 +205,7 @@ std::vector<ListedPath> listedPaths(const std::string& list) {
 // Every series' path: those named, then those of the list.
 std::vector<ListedPath> seriesPaths(const BatchOptions& options) {
   std::vector<ListedPath> paths;
-  for (const std::string& path : options.paths) paths.push_back({path, path});
+  for (const std::string& path : options.paths) paths.push_back({path, path, ""});
   if (!options.list.empty()) {
     const std::vector<ListedPath> listed = listedPaths(options.list);
     paths.insert(paths.end(), listed.begin(), listed.end());
@@ -221,7 +229,7 @@ void refuseTableOverInput(const BatchOptions& options, const std::vector<ListedP
 std::vector<BatchItem> batchItems(BatchOptions& options, const std::vector<ListedPath>& paths) {
   std::vector<BatchItem> items;
   if (options.idColumn.empty()) {
-    for (const ListedPath& path : paths) items.push_back({path.id, path.path, std::nullopt});
+    for (const ListedPath& path : paths) items.push_back({path.id, path.path, std::nullopt, path.listDirectory});
     return items;
   }
   // One table: each id's rows become a table of their own, without the id
@@ -231,7 +239,7 @@ std::vector<BatchItem> batchItems(BatchOptions& options, const std::vector<Liste
   ColumnChoice& columns = options.settings.request.columns;
   columns = choiceWithoutColumn(columns, idColumnNumber(table, name, options.idColumn));
   for (TableGroup& group : groupTableRows(table, name, options.idColumn)) {
-    items.push_back({group.id, "", std::move(group.text)});
+    items.push_back({group.id, "", std::move(group.text), ""});
   }
   return items;
 }
@@ -344,6 +352,14 @@ class TableOutput {
   off_t size_ = 0;
 };
 
+// A listed file that is not there is told with the directory it was looked
+// for in, since a relative path of a list is not taken from where the run is.
+std::string readFailure(const BatchItem& item, const std::string& message) {
+  std::error_code unknown;
+  if (item.listDirectory.empty() || std::filesystem::exists(item.path, unknown)) return message;
+  return message + " (looked for in " + item.listDirectory + ", the list's directory)";
+}
+
 // 4. The work: workers take the series in order, one each at a time; the
 // main thread writes each series' rows as soon as those before it are written.
 
@@ -441,7 +457,7 @@ class BatchRun {
                              : readBatchSeries(item.path, settings_);
           read = true;
         } catch (const std::exception& error) {
-          rows = {unreadRow(settings_, item.id, error.what())};
+          rows = {unreadRow(settings_, item.id, readFailure(item, error.what()))};
         }
         discardedWarnings_.str("");
       }
