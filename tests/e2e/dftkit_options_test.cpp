@@ -101,6 +101,7 @@ TEST_F(DftkitOptionsTest, NoOutputOverAnInput) {
   scratch_.writeFile("L.TXT", "D.DAT\n");
   // Pictures take their format from their names: inputs so named.
   scratch_.writeFile("S.PNG", "0.1 1\n0.2 2\n");
+  scratch_.writeFile("W.png", "0.1 1\n0.2 2\n");
   scratch_.writeFile("D.SVG", DATA);
   struct Case {
     const char* form;
@@ -122,8 +123,10 @@ TEST_F(DftkitOptionsTest, NoOutputOverAnInput) {
        "-o D.DAT would replace its own input, the file on standard input"},
       {"amplitude -o", {"amplitude", "D.DAT", "-o", "D.DAT"}, false, "-o D.DAT would replace its own input D.DAT"},
       {"phase -o over standard input", {"phase", "-", "--period", "4", "-o", "D.SVG"}, true,
-       "-o D.SVG would replace its own input, the file on standard input"},
-      {"spectrum -o", {"spectrum", "S.PNG", "-o", "./S.PNG"}, false, "-o ./S.PNG would replace its own input S.PNG"},
+       "the picture D.SVG would replace its own input, the file on standard input"},
+      {"spectrum -o", {"spectrum", "S.PNG", "-o", "./S.PNG"}, false,
+       "the picture ./S.PNG would replace its own input S.PNG"},
+      {"spectrum's default name", {"spectrum", "W.png"}, false, "the picture W.png would replace its own input W.png"},
       {"sweep -o", {"sweep", "D.DAT", "--observations", "60", "--frequencies", "50", "-o", "D.DAT"}, false,
        "-o D.DAT would replace its own input D.DAT"},
       {"sweep --phase", {"sweep", "D.DAT", "--observations", "60", "--frequencies", "50", "-o", "S", "--phase", "./D.DAT"},
@@ -150,6 +153,7 @@ TEST_F(DftkitOptionsTest, NoOutputOverAnInput) {
   EXPECT_EQ(scratch_.readFile("L.TXT"), "D.DAT\n");
   EXPECT_EQ(scratch_.readFile("T.CSV").substr(0, 14), "id,time,value\n");
   EXPECT_EQ(scratch_.readFile("S.PNG"), "0.1 1\n0.2 2\n");
+  EXPECT_EQ(scratch_.readFile("W.png"), "0.1 1\n0.2 2\n");
   EXPECT_EQ(scratch_.readFile("D.SVG"), DATA);
 }
 

@@ -222,7 +222,9 @@ void refuseUnwritableOutputs(const Options& options) {
 // lose the data before or while it is read.
 void refuseOutputsOverInput(const Options& options) {
   const NamedFile inputs[] = {{"", options.input}};
-  const NamedFile outputs[] = {{"-o", options.output},
+  // A picture may be named by default, from its input's name, not by -o.
+  const bool picture = options.subcommand == Subcommand::Spectrum || options.subcommand == Subcommand::Phase;
+  const NamedFile outputs[] = {{picture ? "the picture" : "-o", options.output},
                                {"--residuals", options.prewhiten.residuals},
                                {"--model", options.prewhiten.model},
                                {"-o", options.prewhiten.plot}};
