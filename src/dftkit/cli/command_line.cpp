@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "dftkit/io/checked_number.h"
+#include "dftkit/io/file_extension.h"
 #include "dftkit/io/input_bytes.h"
 
 #include <algorithm>
@@ -137,10 +138,7 @@ ImageFormat pictureFormat(const std::string& path, Subcommand subcommand) {
 // The table format a name's extension stands for, in any case: .csv and
 // .json; none for another name (.txt, .dat, none), which any format may take.
 std::optional<TableFormat> tableFormatFromPath(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = lowerExtension(path);
   if (extension == "csv") return TableFormat::Csv;
   if (extension == "json") return TableFormat::Json;
   return std::nullopt;

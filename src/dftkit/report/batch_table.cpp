@@ -1,12 +1,12 @@
 #include "dftkit/report/batch_table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "analysis/fault_policy.h"
+#include "dftkit/io/file_extension.h"
 #include "dftkit/report/prewhiten_report.h"
 
 namespace dft::kit {
@@ -182,10 +182,7 @@ BatchRow failedRow(BatchMode mode, std::string_view id, std::string_view message
 }
 
 std::optional<TableEncoding> encodingFor(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return std::nullopt;
-  std::string extension(path.substr(dot + 1));
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = lowerExtension(path);
   if (extension == "ndjson") return TableEncoding::JsonLines;
   return encodingNamed(extension);
 }
