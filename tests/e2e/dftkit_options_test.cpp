@@ -65,6 +65,10 @@ TEST_F(DftkitOptionsTest, NumbersAndGridsRefusedBeforeAnyWork) {
       {{"batch", "D.DAT", "--jobs", huge}, 2, "--jobs: needs a whole number of at most 4096"},
       {{"batch", "D.DAT", "--shard", "-1/3"}, 2, "--shard needs K/M"},
       {{"batch", "D.DAT", "--shard", huge + "/3"}, 2, "--shard needs K/M"},
+      {{"sweep", "D.DAT", "--observations", "99999999999", "--frequencies", "10", "-o", "S.DAT"}, 2,
+       "--observations: needs a whole number from -2147483648 to 2147483647, not '99999999999'"},
+      {{"sweep", "D.DAT", "--observations", "60", "--frequencies", "3x", "-o", "S.DAT"}, 2,
+       "--frequencies: needs a whole number from -2147483648 to 2147483647, not '3x'"},
       {{"prewhiten", "D.DAT", "--count", "0"}, 2, "--count: needs a whole number of at least 1, not '0'"},
       {{"prewhiten", "D.DAT", "--fmax", "1e400"}, 2, "--fmax: needs a positive frequency, not '1e400'"},
       {{"prewhiten", "D.DAT", "--fmax", "1e17"}, 2, "frequencies, more than 10000000; lower --fmax or --oversample"},
@@ -99,6 +103,7 @@ TEST_F(DftkitOptionsTest, BatchRefusesAGridBeyondTheCapInTheRow) {
 TEST_F(DftkitOptionsTest, NoOutputOverAnInput) {
   scratch_.writeFile("T.CSV", "id,time,value\n" + std::string("a,1,2\na,2,3\na,3,1\na,4,2\na,5,3\n"));
   scratch_.writeFile("L.TXT", "D.DAT\n");
+  scratch_.makeSymlink("D.DAT", "LINK.DAT");
   // Pictures take their format from their names: inputs so named.
   scratch_.writeFile("S.PNG", "0.1 1\n0.2 2\n");
   scratch_.writeFile("W.png", "0.1 1\n0.2 2\n");
@@ -114,6 +119,10 @@ TEST_F(DftkitOptionsTest, NoOutputOverAnInput) {
        "--residuals D.DAT would replace its own input D.DAT"},
       {"prewhiten --model by another name", {"prewhiten", "D.DAT", "--model", "./D.DAT"}, false,
        "--model ./D.DAT would replace its own input D.DAT"},
+      {"prewhiten --residuals by a link", {"prewhiten", "D.DAT", "--residuals", "LINK.DAT"}, false,
+       "--residuals LINK.DAT would replace its own input D.DAT"},
+      {"amplitude -o over the input by a link", {"amplitude", "LINK.DAT", "-o", "D.DAT"}, false,
+       "-o D.DAT would replace its own input LINK.DAT"},
       {"prewhiten -o", {"prewhiten", "D.SVG", "-o", "D.SVG"}, false, "-o D.SVG would replace its own input D.SVG"},
       {"prewhiten --residuals over standard input", {"prewhiten", "-", "--residuals", "D.DAT"}, true,
        "--residuals D.DAT would replace its own input, the file on standard input"},

@@ -80,6 +80,32 @@ TEST(CheckedNumberTest, FiniteNumbers) {
   for (const Case& c : cases) EXPECT_EQ(finiteNumber(c.text), c.value) << "'" << c.text << "'";
 }
 
+TEST(CheckedNumberTest, The32BitCountsOfTheDialogue) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::int32_t> value;  ///< none: refused
+  };
+  const Case cases[] = {
+      {"500", 500},          {"0", 0},
+      {"-3", -3},            {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
+      {"99999999999", std::nullopt}, {"3x", std::nullopt},
+      {"+1", std::nullopt},  {"-", std::nullopt},
+      {"", std::nullopt},    {"1e3", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    try {
+      EXPECT_EQ(int32Number(c.text), c.value);
+    } catch (const NumberTextError& error) {
+      EXPECT_FALSE(c.value);
+      EXPECT_EQ(std::string(error.what()),
+                "needs a whole number from -2147483648 to 2147483647, not '" + std::string(c.text) + "'");
+    }
+  }
+}
+
 TEST(CheckedNumberTest, ColumnNumbers) {
   struct Case {
     std::string_view asked;

@@ -14,6 +14,7 @@
 #include "analysis/analysis_cycle.h"
 #include "dftkit/cli/command_line.h"
 #include "analysis/phase_folding.h"
+#include "dftkit/io/checked_number.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/program_name.h"
 #include "recordio/device_names.h"
@@ -64,14 +65,29 @@ void checkUnitName(const std::string& name, const char* what) {
   }
 }
 
+// The dialogue's counts as it reads them, 0 and negative ones too (its own
+// answer to them stands), but nothing it could not hold.
+CLI::Validator int32Check() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        try {
+          int32Number(text);
+        } catch (const NumberTextError& error) {
+          return error.what();
+        }
+        return "";
+      },
+      "");
+}
+
 SweepOptions parseSweep(std::span<const std::string_view> arguments) {
   SweepOptions options;
   CLI::App app{"", std::string(PROGRAM_NAME) + " sweep"};
   app.set_help_flag();
   app.add_flag("-h,--help", options.help);
   app.add_option("DATA", options.data);
-  app.add_option("--observations", options.observations);
-  app.add_option("--frequencies", options.frequencies);
+  app.add_option("--observations", options.observations)->check(int32Check());
+  app.add_option("--frequencies", options.frequencies)->check(int32Check());
   app.add_option("-o,--output", options.spectrum);
   app.add_option("--phase", options.phase);
   CLI::Option* format = app.add_option("--format", options.format)

@@ -42,6 +42,17 @@ std::uint64_t wholeNumber(std::string_view text, std::uint64_t least, std::uint6
   throw NumberTextError("needs a whole number of at least " + std::to_string(least) + ", not " + quoted);
 }
 
+std::int32_t int32Number(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  const std::optional<std::uint64_t> magnitude = decimalValue(negative ? text.substr(1) : text);
+  constexpr std::uint64_t MOST = std::numeric_limits<std::int32_t>::max();
+  if (magnitude && *magnitude <= MOST + (negative ? 1 : 0)) {
+    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(*magnitude) : static_cast<std::int64_t>(*magnitude));
+  }
+  throw NumberTextError("needs a whole number from " + std::to_string(std::numeric_limits<std::int32_t>::min()) +
+                        " to " + std::to_string(MOST) + ", not '" + std::string(text) + "'");
+}
+
 std::optional<double> finiteNumber(std::string_view text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

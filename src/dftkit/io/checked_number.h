@@ -28,6 +28,13 @@ bool isDecimalDigits(std::string_view text);
 std::uint64_t wholeNumber(std::string_view text, std::uint64_t least,
                           std::uint64_t most = std::numeric_limits<std::uint64_t>::max());
 
+/// All of `text` as a whole number of 32 bits, a '-' allowed before its
+/// digits: the counts the dialogue itself takes, whose own answer to 0 or a
+/// negative count stands. Throws NumberTextError: "3x", "", "+1" and
+/// "99999999999" give "needs a whole number from -2147483648 to 2147483647,
+/// not '3x'".
+std::int32_t int32Number(std::string_view text);
+
 /// The value of a text of decimal digits, or none: "007" -> 7; "",
 /// "-5", "3x" and "99999999999999999999999" (beyond 64 bits) -> none.
 std::optional<std::uint64_t> decimalValue(std::string_view text);
