@@ -21,6 +21,7 @@
 #include "dftkit/draw/prewhiten_picture.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
+#include "dftkit/io/joined_series.h"
 #include "dftkit/io/library_abort_handler.h"
 #include "dftkit/io/memory_shortage.h"
 #include "dftkit/io/number_text.h"
@@ -143,7 +144,7 @@ science::PrewhitenSettings settingsFor(const PrewhitenOptions& asked, const scie
 void runPrewhiten(const Options& options) {
   const PrewhitenOptions& asked = options.prewhiten;
   refuseOverwrites(options);
-  const SeriesInput input = readSeries(options.input, options.series, std::cerr);
+  const SeriesInput input = readJoinedSeries(inputFiles(options), options.series, std::cerr);
   const science::DataSeries& series = input.series;
   science::PrewhitenSettings settings = settingsFor(asked, series);
   science::Prewhitening result;
@@ -164,7 +165,8 @@ void runPrewhiten(const Options& options) {
   if (!asked.model.empty()) writeWholeFile(asked.model, modelText(series, result));
   if (!asked.plot.empty()) {
     const CachesReleasedAtEnd caches;
-    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings, amplitudeUnit(asked.magnitudes),
+    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings,
+                     amplitudeUnit(series, asked.magnitudes),
                      asked.plot, asked.plotFormat);
   }
   writeTable(table);
@@ -221,7 +223,8 @@ void refuseUnwritableOutputs(const Options& options) {
 // No output may be the input, whatever names either has: a write would
 // lose the data before or while it is read.
 void refuseOutputsOverInput(const Options& options) {
-  const NamedFile inputs[] = {{"", options.input}};
+  std::vector<NamedFile> inputs;
+  for (const std::string& input : inputFiles(options)) inputs.push_back({"", input});
   // A picture may be named by default, from its input's name, not by -o.
   const bool picture = options.subcommand == Subcommand::Spectrum || options.subcommand == Subcommand::Phase;
   const NamedFile outputs[] = {{picture ? "the picture" : "-o", options.output},

@@ -104,7 +104,7 @@ std::string amplitudeUsage() {
 
 // prewhiten: what it does and its options.
 std::string prewhitenUsage() {
-  return "Usage: dftkit prewhiten DATA [OPTIONS]\n"
+  return "Usage: dftkit prewhiten DATA [DATA...] [OPTIONS]\n"
          "Finds the frequencies of a data file (time in days, value) one after another:\n"
          "the highest peak of the amplitude spectrum of what is left, then a least-squares\n"
          "fit of every frequency found so far together (Levenberg-Marquardt), its\n"
@@ -114,7 +114,8 @@ std::string prewhitenUsage() {
          "DATA: the dialogue's data file, a text table (blanks, TABs or commas between\n"
          "fields, '#' comments, a header line of names) or a FITS binary table (default\n"
          "columns TIME and the first of PDCSAP_FLUX, SAP_FLUX, FLUX with its _ERR; rows\n"
-         "with a NaN or a nonzero QUALITY dropped); '-' reads standard input.\n"
+         "with a NaN or a nonzero QUALITY dropped); '-' reads standard input. Several\n"
+         "DATA files make one series, each file a set with its own zero point.\n"
          "\n"
          "  --observations N   read only the first N observations (default: all)\n"
          "  --time C           the column of times, by number from 1 or by name (default 1)\n"
@@ -124,6 +125,11 @@ std::string prewhitenUsage() {
          "  --no-weights       no errors, every observation weighs the same\n"
          "  --epoch T          count times and phases from T, days, on the file's own\n"
          "                     scale (default: the middle of the span)\n"
+         "  --set C            the column whose values tell sets apart (sites, nights,\n"
+         "                     sectors): each set's zero point is fitted with the terms\n"
+         "  --set-gap DAYS     a new set after every gap longer than DAYS\n"
+         "  --normalize U      ppt, ppm or mmag: each set's values (fluxes) relative to\n"
+         "                     its own weighted mean\n"
          "  --fmin F           lowest frequency searched, c/d (default 0)\n"
          "  --fmax F           highest frequency searched, c/d (default N / (2 T), the\n"
          "                     dialogue's highest)\n"

@@ -86,7 +86,7 @@ ColumnChoice choiceWithoutColumn(const ColumnChoice& choice, std::size_t idNumbe
     if (!number || *number <= idNumber) return column;
     return std::to_string(*number - 1);
   };
-  return {shifted(choice.time), shifted(choice.value), shifted(choice.error), choice.noWeights};
+  return {shifted(choice.time), shifted(choice.value), shifted(choice.error), choice.noWeights, shifted(choice.set)};
 }
 
 }  // namespace dft::kit
