@@ -414,6 +414,13 @@ TEST_F(DftkitOptionsTest, BashCompletionOffersSubcommandsAndOptions) {
       {"batch --format j", "json jsonl"},
       {"prewhiten --format c", "csv"},
       {"amplitude --acc", "--accuracy"},
+      {"batch --ou", "--out --output"},
+      // Every option of the help and no word of its prose ("exp(-W", "(-z)").
+      {"spectrum -", "--help --output --top -h -o"},
+      {"prewhiten -", "--box --count --epoch --error --fmax --fmin --format --help --magnitudes --mc --model "
+                      "--no-weights --normalize --observations --output --oversample --plot --residuals "
+                      "--resolution --seed --set --set-gap --snr --time --value -h -o"},
+      {"prewhiten --p", "--plot"},
   };
   for (const Case& c : cases) {
     const std::string script = std::string("source '") + DFTKIT_COMPLETION + "'; complete -p dftkit; COMP_WORDS=('" +

@@ -1,6 +1,6 @@
 # bash completion for dftkit: the subcommands, then each subcommand's options
-# as its own --help names them, so that the two never disagree; file names
-# everywhere else.
+# as its own --help names them (long ones anywhere, short ones where a line
+# begins with one), so that the two never disagree; file names everywhere else.
 _dftkit() {
   local current=${COMP_WORDS[COMP_CWORD]}
   if ((COMP_CWORD == 1)); then
@@ -10,8 +10,8 @@ _dftkit() {
   local subcommand=${COMP_WORDS[1]}
   if [[ $current == -* ]]; then
     local options
-    options=$("${COMP_WORDS[0]}" "$subcommand" --help 2>/dev/null | grep -oE -- '(^|[ ,\[])--?[a-zA-Z][a-zA-Z-]*' |
-      sed -E 's/^[ ,\[]//' | sort -u)
+    options=$("${COMP_WORDS[0]}" "$subcommand" --help 2>/dev/null | grep -oE -- '(^|[ ,([])--[a-zA-Z][a-zA-Z-]*|^ +-[a-zA-Z]' |
+      sed -E 's/^[ ,([]+//' | sort -u)
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$current")
     return
   fi
