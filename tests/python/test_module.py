@@ -22,9 +22,9 @@ def test_prewhiten_equals_the_command_lines_json_to_its_printed_digits(tmp_path,
     result = dftperiod.prewhiten(t + 2459000.0, y, dy, **keywords)
     assert len(printed["terms"]) == len(result.table["row"]) == 2
     for k, term in enumerate(printed["terms"]):
-        assert term["name"] == result.table["row"][k] and term["mark"] == result.table["mark"][k]
+        assert term["row"] == result.table["row"][k] and term["mark"] == result.table["mark"][k]
         for name, value in term.items():
-            if name not in ("name", "mark"):
+            if name not in ("row", "mark"):
                 # A value that is none (a Monte-Carlo error without mc) is null in JSON, NaN here.
                 expected = "nan" if value is None else repr(value)
                 assert repr(float(result.table[name][k])) == expected, (name, k)
@@ -179,6 +179,11 @@ _NAN_AT_5 = np.where(np.arange(60) == 5, np.nan, 1.0)
     (lambda: dftperiod.prewhiten(_T, _Y, np.full(60, np.inf)), "observation 1 has an error of inf"),
     (lambda: dftperiod.prewhiten(_T, _Y, -np.ones(60)), "observation 1 has an error of -1; errors must be positive"),
     (lambda: dftperiod.prewhiten(_T, _Y, np.zeros(60)), "observation 1 has an error of 0; errors must be positive"),
+    # Grids beyond the cap, whose count wrapped to one step before.
+    (lambda: dftperiod.prewhiten(_T, _Y, fmax=1e17), "frequencies, more than 10000000"),
+    (lambda: dftperiod.prewhiten(_T, _Y, fmax=1e300), "the search would take more than 1.8e19 frequencies"),
+    (lambda: dftperiod.prewhiten(_T, _Y, oversample=1e300), "the search would take more than 1.8e19 frequencies"),
+    (lambda: dftperiod.amplitude_spectrum(_T, _Y, fmax=1e300), "the search would take more than 1.8e19 frequencies"),
 ])
 def test_an_option_or_value_the_command_line_would_refuse_raises_value_error(call, message):
     with pytest.raises(ValueError) as raised:
@@ -229,3 +234,12 @@ def test_sweep_takes_its_threads_as_the_dialogue_does(environment, affinity):
     shown = subprocess.run([sys.executable, "-c", _THREADS_DURING_A_SWEEP], env={**env, **environment},
                            preexec_fn=bind, capture_output=True, text=True, check=True)
     assert int(shown.stdout) <= 1, shown.stdout
+
+
+def test_a_column_number_beyond_any_table_is_refused_in_words(tmp_path):
+    # The 23 digits raised "IndexError: stoul" before.
+    t, y = synthetic_series(9, count=50)
+    write_series(tmp_path / "c.dat", t, y)
+    with pytest.raises(ValueError) as raised:
+        dftperiod.read(tmp_path / "c.dat", time="99999999999999999999999")
+    assert "column 99999999999999999999999 lies beyond any table" in str(raised.value)

@@ -91,7 +91,7 @@ TEST(PrewhitenOutputTest, CsvRebuildsTheModel) {
     terms.push_back({column(fields, "frequency"), column(fields, "amplitude"), column(fields, "phase")});
     epoch = column(fields, "epoch");
     zeroPoint = column(fields, "zero_point");
-    EXPECT_EQ(column(fields, "sigma_zero_point"), run.result.zeroPointError);
+    EXPECT_EQ(column(fields, "zero_point_error"), run.result.zeroPointError);
   }
   EXPECT_NEAR(epoch, 2459015.5, 0.5);
   for (std::size_t j = 0; j < run.input.series.times.size(); j += 37) {
@@ -116,7 +116,7 @@ TEST(PrewhitenOutputTest, JsonHoldsTheInputTheConstantsAndEveryColumn) {
   ASSERT_EQ(document["terms"].size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const nlohmann::json& term = document["terms"][i];
-    EXPECT_EQ(term["name"], "f" + std::to_string(i + 1));
+    EXPECT_EQ(term["row"], "f" + std::to_string(i + 1));
     for (const TermColumn& column : termColumns()) {
       const double value = column.value(run.result.found[i]);
       // A value that is none (a Monte-Carlo error without --mc) is null.

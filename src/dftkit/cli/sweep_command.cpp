@@ -16,6 +16,8 @@
 #include "analysis/analysis_cycle.h"
 #include "dftkit/cli/command_line.h"
 #include "analysis/phase_folding.h"
+#include "dftkit/io/checked_number.h"
+#include "dftkit/io/file_identity.h"
 #include "dftkit/io/program_name.h"
 #include "dftkit/report/csv_text.h"
 #include "dftkit/report/json_text.h"
@@ -67,14 +69,29 @@ void checkUnitName(const std::string& name, const char* what) {
   }
 }
 
+// The dialogue's counts as it reads them, 0 and negative ones too (its own
+// answer to them stands), but nothing it could not hold.
+CLI::Validator int32Check() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        try {
+          int32Number(text);
+        } catch (const NumberTextError& error) {
+          return error.what();
+        }
+        return "";
+      },
+      "");
+}
+
 SweepOptions parseSweep(std::span<const std::string_view> arguments) {
   SweepOptions options;
   CLI::App app{"", std::string(PROGRAM_NAME) + " sweep"};
   app.set_help_flag();
   app.add_flag("-h,--help", options.help);
   app.add_option("DATA", options.data);
-  app.add_option("--observations", options.observations);
-  app.add_option("--frequencies", options.frequencies);
+  app.add_option("--observations", options.observations)->check(int32Check());
+  app.add_option("--frequencies", options.frequencies)->check(int32Check());
   app.add_option("-o,--output", options.spectrum);
   app.add_option("--phase", options.phase);
   CLI::Option* format = app.add_option("--format", options.format)
@@ -90,6 +107,12 @@ SweepOptions parseSweep(std::span<const std::string_view> arguments) {
   checkUnitName(options.data, "the data file");
   checkUnitName(options.spectrum, "the spectrum file");
   if (options.phase) checkUnitName(*options.phase, "the phase file");
+  // The dialogue's units take "-" as a file of that name, not standard input.
+  const NamedFile inputs[] = {{"", options.data == "-" ? "./-" : options.data}};
+  const NamedFile outputs[] = {{"-o", options.spectrum}, {"--phase", options.phase.value_or("")}};
+  if (const std::optional<std::string> refusal = outputOverInput(inputs, outputs)) {
+    throw SweepUsageError{*refusal + "; name another file"};
+  }
   return options;
 }
 

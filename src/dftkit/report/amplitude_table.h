@@ -26,4 +26,16 @@ struct SpectrumMethod {
 std::string amplitudeTable(std::string_view name, const science::DataSeries& series, const science::FrequencyGrid& grid,
                            std::span<const double> amplitudes, std::span<const double> window, SpectrumMethod method);
 
+/// The same spectrum as CSV: a header "frequency,amplitude[,window]", then
+/// one line per frequency, every value in the shortest text that reads back
+/// to the same double: "0.0892,0.46236,0.0030227760000000001\n".
+std::string amplitudeCsv(const science::FrequencyGrid& grid, std::span<const double> amplitudes,
+                         std::span<const double> window);
+
+/// The same spectrum as one JSON document: {"input": name, "observations",
+/// "span", "epoch", "weighted", "method": {"non_uniform", "accuracy"},
+/// "frequency": [...], "amplitude": [...], "window": [...] when asked}.
+std::string amplitudeJson(std::string_view name, const science::DataSeries& series, const science::FrequencyGrid& grid,
+                          std::span<const double> amplitudes, std::span<const double> window, SpectrumMethod method);
+
 }  // namespace dft::kit

@@ -1,10 +1,12 @@
 #include "dftkit/report/batch_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "analysis/fault_policy.h"
+#include "dftkit/io/file_extension.h"
 #include "dftkit/report/csv_text.h"
 #include "dftkit/report/json_text.h"
 #include "dftkit/report/prewhiten_report.h"
@@ -190,17 +192,33 @@ BatchRow failedRow(BatchMode mode, std::string_view id, std::string_view message
   return row;
 }
 
-TableEncoding encodingFor(std::string_view path) {
-  for (std::string_view extension : {".jsonl", ".ndjson", ".json"}) {
-    if (path.size() >= extension.size() && path.substr(path.size() - extension.size()) == extension) {
-      return TableEncoding::JsonLines;
-    }
+std::optional<TableEncoding> encodingFor(std::string_view path) {
+  const std::string extension = lowerExtension(path);
+  if (extension == "ndjson") return TableEncoding::JsonLines;
+  return encodingNamed(extension);
+}
+
+std::optional<TableEncoding> encodingNamed(std::string_view name) {
+  if (name == "csv") return TableEncoding::Csv;
+  if (name == "jsonl") return TableEncoding::JsonLines;
+  if (name == "json") return TableEncoding::JsonDocument;
+  return std::nullopt;
+}
+
+std::string documentRows(std::string_view lines, bool first) {
+  std::string joined;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    joined += first ? "\n" : ",\n";
+    joined += lines.substr(start, end - start);
+    first = false;
+    start = end + 1;
   }
-  return TableEncoding::Csv;
+  return joined;
 }
 
 std::string headerText(BatchMode mode, TableEncoding encoding) {
-  if (encoding == TableEncoding::JsonLines) return "";
+  if (encoding != TableEncoding::Csv) return "";
   std::string header;
   for (const std::string& column : batchColumns(mode)) header += (header.empty() ? "" : ",") + column;
   return header + "\n";
@@ -221,7 +239,7 @@ std::string rowText(BatchMode mode, TableEncoding encoding, const BatchRow& row)
 }
 
 std::optional<RowKey> rowKeyOf(BatchMode mode, TableEncoding encoding, std::string_view line) {
-  if (encoding == TableEncoding::JsonLines) {
+  if (encoding != TableEncoding::Csv) {
     const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
     if (!object.is_object() || !object.contains("id") || !object.contains("row")) return std::nullopt;
     if (!object["id"].is_string() || !object["row"].is_string()) return std::nullopt;

@@ -39,7 +39,7 @@ json searchObject(const science::PrewhitenSettings& settings) {
 json termsArray(const science::Prewhitening& result) {
   json terms = json::array();
   for (std::size_t i = 0; i < result.found.size(); ++i) {
-    json term{{"name", "f" + std::to_string(i + 1)}};
+    json term{{"row", "f" + std::to_string(i + 1)}};
     for (const TermColumn& column : termColumns()) term[column.title] = number(column.value(result.found[i]));
     term["mark"] = result.found[i].mark;
     terms.push_back(std::move(term));

@@ -165,9 +165,9 @@ std::string alignedTable(const PrewhitenRun& run) {
 std::string csvTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
   std::ostringstream table;
-  table << "name";
+  table << "row";
   for (const TermColumn& column : COLUMNS) table << ',' << column.title;
-  table << ",mark,epoch,zero_point,sigma_zero_point" << setsCsvHeader(run.series, result) << "\n";
+  table << ",mark,epoch,zero_point,zero_point_error" << setsCsvHeader(run.series, result) << "\n";
   // The model's constants on every line, so that any one line with the
   // others rebuilds it: zero point + sum A sin(2 pi (f (t - epoch) + phase)).
   // With sets each set's zero point is a row of its own after the terms.

@@ -47,8 +47,8 @@ std::span<const TermColumn> termColumns();
 /// line per term with an alias; then why the loop stopped.
 /// Csv: a header line and one line per frequency, every value in the
 /// shortest text of its double, ending with the epoch, the zero point and its
-/// error so that the model can be rebuilt: "name,frequency,...,mark,epoch,
-/// zero_point,sigma_zero_point".
+/// error so that the model can be rebuilt: "row,frequency,...,mark,epoch,
+/// zero_point,zero_point_error", the names batch gives the same columns.
 std::string prewhitenTable(const PrewhitenRun& run, TableFormat format);
 
 /// The same for the dialogue's records read whole from `name`.

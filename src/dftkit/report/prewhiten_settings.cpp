@@ -1,6 +1,7 @@
 #include "dftkit/report/prewhiten_settings.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "dftkit/io/number_text.h"
@@ -44,8 +45,9 @@ science::FrequencyGrid checkedSearchGrid(const PrewhitenRequest& request, const 
                         shortNumber(static_cast<double>(series.times.size()) / (2 * series.span()), 6) +
                         " c/d; give a higher --fmax");
   }
-  if (grid->count > MAX_FREQUENCIES) {
-    throw SettingsError("the search would take " + std::to_string(grid->count) + " frequencies, more than " +
+  if (grid->count > MAX_FREQUENCIES || !(grid->step > 0) || !std::isfinite(grid->step)) {
+    const std::string count = grid->count == SIZE_MAX ? "more than 1.8e19" : std::to_string(grid->count);
+    throw SettingsError("the search would take " + count + " frequencies, more than " +
                         std::to_string(MAX_FREQUENCIES) + "; lower --fmax or --oversample");
   }
   return *grid;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <span>
 
 #include "dftkit/science/bootstrap_errors.h"
@@ -124,7 +125,12 @@ std::optional<FrequencyGrid> searchGrid(const DataSeries& series, double fmin, s
   if (!(highest > fmin)) return std::nullopt;
   FrequencyGrid grid{fmin, 1 / (oversample * span), 0};
   // A last frequency within a millionth of a step of fmax is still taken.
-  grid.count = static_cast<std::size_t>(std::floor((highest - fmin) / grid.step + 1e-6)) + 1;
+  const double steps = std::floor((highest - fmin) / grid.step + 1e-6);
+  // A count beyond what size_t holds (an fmax of 1e300, a step that
+  // underflowed to 0) is not converted, which would wrap: it becomes the
+  // largest count, for the caller's cap to refuse.
+  constexpr double BEYOND_COUNT = 0x1p64;
+  grid.count = steps < BEYOND_COUNT - 2048 ? static_cast<std::size_t>(steps) + 1 : SIZE_MAX;
   return grid;
 }
 

@@ -22,6 +22,8 @@ namespace dft::science {
 /// observations over T days and R = `oversample`; without fmax, up to half the
 /// mean sampling rate N / (2 T). None when fmax is not above fmin. 200
 /// observations over 100 days, fmin 0, R = 10: 0 to 1 c/d by 0.001, 1001 frequencies.
+/// A grid of more frequencies than size_t holds, or of a step that is 0, has
+/// count SIZE_MAX, never a wrapped one.
 std::optional<FrequencyGrid> searchGrid(const DataSeries& series, double fmin, std::optional<double> fmax,
                                         double oversample);
 
