@@ -6,6 +6,7 @@
 
 #include "analysis/fault_policy.h"
 #include "dftkit/report/prewhiten_report.h"
+#include "dftkit/report/term_warnings.h"
 
 namespace dft::kit {
 namespace {
@@ -133,6 +134,7 @@ std::vector<std::string> batchColumns(BatchMode mode) {
   columns.insert(columns.end(), prewhitenSummaryColumns().begin(), prewhitenSummaryColumns().end());
   for (const TermColumn& column : termColumns()) columns.emplace_back(column.title);
   columns.emplace_back("mark");
+  columns.emplace_back("warnings");
   return columns;
 }
 
@@ -140,11 +142,13 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
                                     const science::Prewhitening& result, const science::PrewhitenSettings& settings) {
   const std::size_t firstFrequencyCell = SERIES_CELLS + prewhitenSummaryColumns().size();
   std::vector<BatchRow> rows;
+  const std::vector<TermWarning> warnings = termWarnings(result, settings);
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     BatchRow row = emptyRow(BatchMode::Prewhiten, id, "f" + std::to_string(i + 1));
     const std::span<const TermColumn> columns = termColumns();
     for (std::size_t k = 0; k < columns.size(); ++k) row.cells[firstFrequencyCell + k] = columns[k].value(result.found[i]);
-    row.cells.back() = result.found[i].mark;
+    row.cells[row.cells.size() - 2] = result.found[i].mark;
+    row.cells.back() = warningKinds(warnings, i);
     rows.push_back(std::move(row));
   }
   BatchRow summary = emptyRow(BatchMode::Prewhiten, id, SUMMARY_ROW);

@@ -39,7 +39,8 @@ bool seriesSucceeded(const std::vector<BatchRow>& rows);
 
 /// The columns: id, row, n, span, status, message, then for prewhiten epoch,
 /// zero_point, zero_point_error, residual_rms, found, the frequency columns
-/// of the prewhitening table and mark; for sweep frequencies, step, period, error.
+/// of the prewhitening table, mark and warnings (their kinds, ';'-joined); for
+/// sweep frequencies, step, period, error.
 std::vector<std::string> batchColumns(BatchMode mode);
 
 /// The rows of one prewhitened series: f1, f2, ... then the summary, whose

@@ -34,16 +34,48 @@ Sinusoid termInResiduals(const DataSeries& series, std::span<const double> weigh
   return Sinusoid{frequency, 2 * std::abs(sum) / total, (std::arg(sum) + M_PI / 2) / (2 * M_PI)};
 }
 
+// The term `frequency` lies within `reach` of, the nearest; none when it is clear of them all.
+std::optional<std::size_t> termWithin(const std::vector<FoundFrequency>& found, const SinusoidModel& model,
+                                      double frequency, double reach) {
+  std::optional<std::size_t> nearest;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const double distance = std::abs(model.terms[i].frequency - frequency);
+    if (distance < reach && (!nearest || distance < std::abs(model.terms[*nearest].frequency - frequency))) nearest = i;
+  }
+  return nearest;
+}
+
+// The highest grid point of the spectrum, none within `reach` of a term taken
+// when `clear` (the whole grid else); the grid's size when every point is near one.
+std::size_t highestIndex(const std::vector<double>& spectrum, const FrequencyGrid& grid,
+                         const std::vector<FoundFrequency>& found, const SinusoidModel& model, double reach,
+                         bool clear) {
+  std::size_t best = spectrum.size();
+  for (std::size_t k = 0; k < spectrum.size(); ++k) {
+    if (best < spectrum.size() && !(spectrum[k] > spectrum[best])) continue;
+    if (clear && termWithin(found, model, grid.at(k), reach)) continue;
+    best = k;
+  }
+  return best;
+}
+
 // 2. The highest peak of the spectrum, with its FAP.
-Candidate highestPeak(const std::vector<double>& spectrum, const std::vector<double>& residuals,
-                      std::span<const double> weights, const FrequencyGrid& grid, double width) {
-  const std::size_t at =
-      static_cast<std::size_t>(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+Candidate peakAt(std::size_t at, const std::vector<double>& spectrum, const std::vector<double>& residuals,
+                 std::span<const double> weights, const FrequencyGrid& grid, double width) {
   Candidate peak;
   peak.frequency = grid.at(at);
   peak.amplitude = spectrum[at];
   peak.fap = falseAlarmProbability(peak.amplitude, residuals.size(), weightedVariance(residuals, weights), width);
   return peak;
+}
+
+// A candidate passed over is told once: again on a later pass only when it
+// has moved by more than `reach`.
+void notePassedOver(std::vector<Candidate>& passedOver, const Candidate& peak, double reach) {
+  for (const Candidate& told : passedOver) {
+    if (told.closeTo == peak.closeTo && std::abs(told.frequency - peak.frequency) < reach) return;
+  }
+  passedOver.push_back(peak);
 }
 
 bool finite(const SinusoidModel& model) {
@@ -157,7 +189,22 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
       result.stop = StopReason::NoRoom;
       break;
     }
-    Candidate peak = highestPeak(result.residualSpectrum, result.residuals, weights, grid, width);
+    // 2. The highest peak; one unresolved from a term taken is noted and
+    // passed over for the highest clear of them, unless it is asked for.
+    const double reach = UNRESOLVED_WIDTHS / result.span;
+    std::size_t at = highestIndex(result.residualSpectrum, grid, result.found, result.model, reach, false);
+    Candidate peak = peakAt(at, result.residualSpectrum, result.residuals, weights, grid, width);
+    peak.closeTo = termWithin(result.found, result.model, peak.frequency, reach);
+    if (peak.closeTo && !settings.allowUnresolved) {
+      notePassedOver(result.passedOver, peak, reach);
+      at = highestIndex(result.residualSpectrum, grid, result.found, result.model, reach, true);
+      if (at == grid.count) {
+        result.stop = StopReason::SignalToNoise;
+        result.next = peak;
+        break;
+      }
+      peak = peakAt(at, result.residualSpectrum, result.residuals, weights, grid, width);
+    }
     // 3. The previous solution and the new peak, fitted together.
     SinusoidModel start = result.model;
     start.terms.push_back(termInResiduals(series, weights, result.residuals, peak.frequency, result.epoch));
@@ -173,8 +220,8 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
     std::vector<double> spectrum = spectra.amplitudes(residuals);
     const Sinusoid& term = fit.model.terms.back();
     peak.snr = signalToNoise(term.amplitude, boxNoise(spectrum, grid, term.frequency, settings.box));
-    if (peak.snr < settings.snr) {
-      result.stop = StopReason::SignalToNoise;
+    if (peak.snr < settings.snr || peak.fap > settings.fap) {
+      result.stop = peak.snr < settings.snr ? StopReason::SignalToNoise : StopReason::FalseAlarm;
       result.next = peak;
       break;
     }
@@ -182,6 +229,9 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
     FoundFrequency found;
     found.fap = peak.fap;
     found.peakAmplitude = peak.amplitude;
+    found.takenAt = peak.frequency;
+    found.unresolvedFrom = peak.closeTo;
+    found.nearRangeEdge = grid.at(grid.count - 1) - peak.frequency < RANGE_EDGE_WIDTHS / result.span;
     found.alias = strongestAlias(result.residualSpectrum, grid, peak.frequency, peak.amplitude, result.windowMaxima,
                                  ALIAS_REACH / result.span);
     result.found.push_back(found);

@@ -30,6 +30,23 @@ std::vector<double> strongWindowMaxima(std::span<const double> window, double st
   return frequencies;
 }
 
+std::optional<WindowMaximum> strongWindowMaximumNear(std::span<const double> window, double step, double frequency,
+                                                     double reach) {
+  if (window.size() < 3 || !(step > 0)) return std::nullopt;
+  const double last = static_cast<double>(window.size() - 2);
+  const double low = std::max(1.0, std::ceil((frequency - reach) / step));
+  const double high = std::min(last, std::floor((frequency + reach) / step));
+  std::optional<WindowMaximum> best;
+  for (double index = low; index <= high; ++index) {
+    const std::size_t k = static_cast<std::size_t>(index);
+    const bool maximum = window[k] > window[k - 1] && window[k] >= window[k + 1];
+    if (maximum && window[k] >= STRONG_WINDOW_MAXIMUM && (!best || window[k] > best->height)) {
+      best = WindowMaximum{step * index, window[k]};
+    }
+  }
+  return best;
+}
+
 std::optional<Alias> strongestAlias(std::span<const double> spectrum, const FrequencyGrid& grid, double frequency,
                                     double peakAmplitude, std::span<const double> windowMaxima, double reach) {
   std::optional<Alias> best;

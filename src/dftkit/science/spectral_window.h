@@ -33,6 +33,19 @@ std::vector<double> spectralWindow(std::span<const double> times, std::span<cons
 /// 0, step, ..., the highest first, at most ALIAS_WINDOW_MAXIMA of them.
 std::vector<double> strongWindowMaxima(std::span<const double> window, double step);
 
+/// A maximum of the window: where, and how high.
+struct WindowMaximum {
+  double frequency = 0;
+  double height = 0;
+};
+
+/// The strong maximum (at least STRONG_WINDOW_MAXIMUM, beyond the central
+/// peak) of a window sampled at 0, step, ... that lies within `reach` of
+/// `frequency`, the highest; none when there is none. For nightly times, the
+/// maximum near 1.0027 c/d answers a frequency of 1.0001.
+std::optional<WindowMaximum> strongWindowMaximumNear(std::span<const double> window, double step, double frequency,
+                                                     double reach);
+
 /// The strongest alternative to a chosen peak.
 struct Alias {
   double frequency = 0;        ///< the alternative peak's frequency, c/d

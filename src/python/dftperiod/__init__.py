@@ -74,10 +74,11 @@ class Prewhitening:
 
     table: a dict of numpy arrays, one entry per frequency found, with the
     batch table's columns (row "f1", "f2", ..., frequency, period, amplitude,
-    phase, their errors, snr, fap, mark). epoch (phases count from it, on the
+    phase, their errors, snr, fap, mark, warnings). epoch (phases count from it, on the
     scale of t), zero_point, zero_point_error, residual_rms, stop (why the
-    loop stopped), residuals (data less model, one per observation),
-    model(t) (the fitted curve at any times), to_pandas().
+    loop stopped), range (how the searched range was chosen), warnings (a
+    list of dicts: kind, term, message), residuals (data less model, one per
+    observation), model(t) (the fitted curve at any times), to_pandas().
     """
 
     def __init__(self, native):
@@ -87,7 +88,7 @@ class Prewhitening:
         self.table = {}
         for k in wanted:
             cells = [row[k] for row in rows]
-            if columns[k] in ("row", "mark"):
+            if columns[k] in ("row", "mark", "warnings"):
                 self.table[columns[k]] = np.array(cells, dtype=object)
             else:
                 self.table[columns[k]] = np.array(cells, dtype=np.float64)
@@ -97,6 +98,8 @@ class Prewhitening:
         self.residual_rms = native["residual_rms"]
         self.residuals = native["residuals"]
         self.stop = native["stop"]
+        self.range = native["range"]
+        self.warnings = native["warnings"]
         self._model = (native["series_epoch"], native["model_epoch"], native["model_zero_point"], native["terms"])
 
     def model(self, t):
@@ -115,19 +118,23 @@ class Prewhitening:
 
 
 def prewhiten(t, y, dy=None, *, count=None, snr=4, box=2, fmin=0, fmax=None, oversample=10, mc=0, seed=None,
-              resolution=1):
+              resolution=1, fap=0.01, allow_unresolved=False):
     """Finds the frequencies of a series one after another, as ``dftkit prewhiten``.
 
     Each round takes the highest peak of the residuals' amplitude spectrum,
     fits every frequency so far together (least squares) and subtracts the
     fit, until ``count`` frequencies are found or the next peak's S/N (over the
     mean amplitude of the residuals in a box of ``box`` c/d) falls below
-    ``snr``. With dy, weights 1/dy**2. ``mc=N`` adds Monte-Carlo errors from N
+    ``snr`` or its false-alarm probability rises above ``fap``; a peak within
+    1.5/T of a term is passed over unless ``allow_unresolved``. Without fmax,
+    up to the highest frequency the sampling carries (``range`` says which).
+    With dy, weights 1/dy**2. ``mc=N`` adds Monte-Carlo errors from N
     refits (``seed`` for another resampling). Returns a Prewhitening. Raises
     TypeError/ValueError for bad arrays or a series the companion refuses.
     """
     return Prewhitening(_dftperiod.prewhiten(t, y, dy, count=count, snr=snr, box=box, fmin=fmin, fmax=fmax,
-                                             oversample=oversample, resolution=resolution, mc=mc, seed=seed))
+                                             oversample=oversample, resolution=resolution, mc=mc, seed=seed, fap=fap,
+                                             allow_unresolved=allow_unresolved))
 
 
 class SweepFailure(ArithmeticError):
