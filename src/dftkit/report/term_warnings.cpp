@@ -31,13 +31,14 @@ std::string termAt(std::size_t term, const science::FoundFrequency& found) {
 
 void addWindowTerm(std::vector<TermWarning>& warnings, const science::Prewhitening& result, std::size_t i) {
   const science::FoundFrequency& found = result.found[i];
-  const std::optional<science::WindowMaximum> maximum = science::strongWindowMaximumNear(
-      result.window, result.grid.step, found.fit.frequency, WINDOW_REACH / result.span);
-  if (!maximum) return;
+  const std::optional<science::WindowMultiple> multiple = science::windowMultipleNear(
+      result.window, result.grid.step, result.windowMaxima, found.fit.frequency, WINDOW_REACH / result.span);
+  if (!multiple) return;
   warnings.push_back({WarningKind::WindowTerm, i,
-                      termAt(i, found) + " lies at a maximum of the spectral window (W = " +
-                          formatted("%.2f", maximum->height) + " at " + formatted("%.5f", maximum->frequency) +
-                          " c/d): an offset between nights, sites or sectors gives such a term; give each its own "
+                      termAt(i, found) + " lies at a maximum of the spectral window (" +
+                          std::to_string(multiple->order) + " x " + formatted("%.5f", multiple->window) +
+                          " c/d, W = " + formatted("%.2f", multiple->height) +
+                          "): an offset between nights, sites or sectors gives such a term; give each its own "
                           "zero point (--set) and see whether it stays"});
 }
 

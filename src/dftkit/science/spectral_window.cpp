@@ -30,21 +30,16 @@ std::vector<double> strongWindowMaxima(std::span<const double> window, double st
   return frequencies;
 }
 
-std::optional<WindowMaximum> strongWindowMaximumNear(std::span<const double> window, double step, double frequency,
-                                                     double reach) {
-  if (window.size() < 3 || !(step > 0)) return std::nullopt;
-  const double last = static_cast<double>(window.size() - 2);
-  const double low = std::max(1.0, std::ceil((frequency - reach) / step));
-  const double high = std::min(last, std::floor((frequency + reach) / step));
-  std::optional<WindowMaximum> best;
-  for (double index = low; index <= high; ++index) {
-    const std::size_t k = static_cast<std::size_t>(index);
-    const bool maximum = window[k] > window[k - 1] && window[k] >= window[k + 1];
-    if (maximum && window[k] >= STRONG_WINDOW_MAXIMUM && (!best || window[k] > best->height)) {
-      best = WindowMaximum{step * index, window[k]};
-    }
+std::optional<WindowMultiple> windowMultipleNear(std::span<const double> window, double step,
+                                                 std::span<const double> windowMaxima, double frequency, double reach) {
+  for (double w : windowMaxima) {
+    const double order = std::round(frequency / w);
+    if (order < 1 || std::abs(frequency - order * w) > reach + order * step / 2) continue;
+    const double index = std::round(frequency / step);
+    const double height = index < static_cast<double>(window.size()) ? window[static_cast<std::size_t>(index)] : 0;
+    return WindowMultiple{w, static_cast<int>(order), height};
   }
-  return best;
+  return std::nullopt;
 }
 
 std::optional<Alias> strongestAlias(std::span<const double> spectrum, const FrequencyGrid& grid, double frequency,

@@ -33,18 +33,20 @@ std::vector<double> spectralWindow(std::span<const double> times, std::span<cons
 /// 0, step, ..., the highest first, at most ALIAS_WINDOW_MAXIMA of them.
 std::vector<double> strongWindowMaxima(std::span<const double> window, double step);
 
-/// A maximum of the window: where, and how high.
-struct WindowMaximum {
-  double frequency = 0;
-  double height = 0;
+/// A multiple k w of a strong window maximum w, where the sampling's pattern
+/// repeats, and the window's height there.
+struct WindowMultiple {
+  double window = 0;  ///< w, c/d
+  int order = 0;      ///< k, at least 1
+  double height = 0;  ///< W at the grid point nearest k w
 };
 
-/// The strong maximum (at least STRONG_WINDOW_MAXIMUM, beyond the central
-/// peak) of a window sampled at 0, step, ... that lies within `reach` of
-/// `frequency`, the highest; none when there is none. For nightly times, the
-/// maximum near 1.0027 c/d answers a frequency of 1.0001.
-std::optional<WindowMaximum> strongWindowMaximumNear(std::span<const double> window, double step, double frequency,
-                                                     double reach);
+/// The multiple k w (k >= 1) of one of `windowMaxima` that `frequency` lies
+/// within `reach` of, allowing the error of w (half a grid step) k times;
+/// the first maximum that has one, none when none does. With w = 1.0005
+/// (nightly times), 3.0001 c/d lies at 3 w.
+std::optional<WindowMultiple> windowMultipleNear(std::span<const double> window, double step,
+                                                 std::span<const double> windowMaxima, double frequency, double reach);
 
 /// The strongest alternative to a chosen peak.
 struct Alias {
