@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -15,6 +17,7 @@
 #include "dftkit/cli/command_line.h"
 #include "analysis/phase_folding.h"
 #include "dftkit/io/program_name.h"
+#include "dftkit/report/term_warnings.h"
 #include "recordio/device_names.h"
 #include "recordio/field_formatter.h"
 #include "recordio/process_start.h"
@@ -132,6 +135,18 @@ std::string resultText(const SweepOptions& options, const PeriodEstimate& estima
   return "";
 }
 
+// The dialogue holds its times as 32-bit floats: on standard error alone
+// (its files stay the dialogue's to the byte), whether they can resolve the
+// highest frequency it searched, N / (2 T).
+void warnOfFloatTimes(const RunMemory& memory, std::int32_t observations) {
+  const double span = static_cast<double>(memory.lastTime) - memory.firstTime;
+  if (!(span > 0)) return;
+  const double largest = std::max(std::abs(static_cast<double>(memory.firstTime)), std::abs(static_cast<double>(memory.lastTime)));
+  if (const std::optional<TermWarning> warning = floatTimesWarning(largest, observations / (2 * span))) {
+    std::cerr << PROGRAM_NAME << ": warning (" << warningName(warning->kind) << "): " << warning->message << "\n";
+  }
+}
+
 }  // namespace
 
 std::string_view sweepUsage() {
@@ -176,6 +191,7 @@ int runSweepCommand(std::span<const std::string_view> arguments) {
                                                 options.frequencies, SWEEP_PROGRESS_PLACE);
   // The period is shown before the folding, as the dialogue shows it.
   std::cout << resultText(options, estimate) << std::flush;
+  warnOfFloatTimes(memory, options.observations);
   if (options.phase) foldByPeriod(memory, options.data, options.observations, estimate.bestPeriod, *options.phase);
   return std::cout ? EXIT_DONE : EXIT_FILE_FAILURE;
 }

@@ -161,12 +161,12 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
 }
 
 BatchRow sweepRow(std::string_view id, const science::DataSeries& series, std::int32_t frequencies,
-                  const SampleSweep& sweep) {
+                  const SampleSweep& sweep, std::string_view note) {
   BatchRow row = emptyRow(BatchMode::Sweep, id, SUMMARY_ROW);
   if (sweep.fault) {
     fillSeries(row, &series, STATUS_FAILED, oneLine(heldFaultReport(*sweep.fault)));
   } else {
-    fillSeries(row, &series, STATUS_OK, "");
+    fillSeries(row, &series, STATUS_OK, note);
   }
   row.cells[SERIES_CELLS] = static_cast<std::int64_t>(frequencies);
   if (!sweep.lines.empty() || sweep.estimate) row.cells[SERIES_CELLS + 1] = floatDecimal(sweep.frequencyStep);

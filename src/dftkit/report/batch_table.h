@@ -52,7 +52,7 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
 /// error, or, when the dialogue's run would end in a fault, status failed and
 /// the report on one line: "run-time error M6103: MATH - floating-point error: divide by 0".
 BatchRow sweepRow(std::string_view id, const science::DataSeries& series, std::int32_t frequencies,
-                  const SampleSweep& sweep);
+                  const SampleSweep& sweep, std::string_view note = "");
 
 /// The summary row of a series that could not be analysed, with what is
 /// known of it (`series` may be null: nothing was read).
