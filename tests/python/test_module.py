@@ -23,8 +23,12 @@ def test_prewhiten_equals_the_command_lines_json_to_its_printed_digits(tmp_path,
     assert len(printed["terms"]) == len(result.table["row"]) == 2
     for k, term in enumerate(printed["terms"]):
         assert term["name"] == result.table["row"][k] and term["mark"] == result.table["mark"][k]
+        assert term["warnings"] == result.table["warnings"][k]
         for name, value in term.items():
-            if name not in ("name", "mark"):
+            if isinstance(value, (bool, int)):
+                # A flag or a count: a boolean or an integer in JSON, the same number here.
+                assert float(result.table[name][k]) == value, (name, k)
+            elif name not in ("name", "mark", "warnings"):
                 # A value that is none (a Monte-Carlo error without mc) is null in JSON, NaN here.
                 expected = "nan" if value is None else repr(value)
                 assert repr(float(result.table[name][k])) == expected, (name, k)
