@@ -233,3 +233,18 @@ def test_sweep_takes_its_threads_as_the_dialogue_does(environment, affinity):
     shown = subprocess.run([sys.executable, "-c", _THREADS_DURING_A_SWEEP], env={**env, **environment},
                            preexec_fn=bind, capture_output=True, text=True, check=True)
     assert int(shown.stdout) <= 1, shown.stdout
+
+
+def test_prewhiten_says_its_range_and_warnings_as_the_command_line(tmp_path, dftkit):
+    # A term just above a low fmax leaks in at the range's top; the stopping rule's FAP is asked for.
+    t, y = synthetic_series(5, terms=((2.007, 1.0, 0.1),))
+    write_series(tmp_path / "s.dat", t, y)
+    printed = json.loads(run([dftkit, "prewhiten", "s.dat", "--format", "json", "--fmax", "2", "--fap", "0.001"],
+                             tmp_path, check=True).stdout)
+    result = dftperiod.prewhiten(t, y, fmax=2, fap=0.001)
+    assert result.range == printed["search"]["range"]["text"]
+    assert printed["search"]["fap"] == 0.001
+    assert result.warnings == printed["warnings"]
+    assert any(w["kind"] == "range-edge" and w["term"] == "f1" for w in result.warnings)
+    assert "range-edge" in result.table["warnings"][0]
+    assert dftperiod.prewhiten(t, y).range.startswith("0 to ")
