@@ -168,7 +168,10 @@ std::string_view sweepUsage() {
          "A failure ends the run with the dialogue's report on standard error and its\n"
          "exit status (1 for a file, value or math-function error; 129, 131, 132 for an\n"
          "invalid operation, a division by zero, an overflow); 2 for a command line\n"
-         "dftkit cannot run. DFTPERIOD_THREADS sets the sweep's threads, as for dftperiod.\n";
+         "dftkit cannot run. DFTPERIOD_THREADS sets the sweep's threads, as for dftperiod.\n"
+         "The dialogue holds times as 32-bit floats: when they are too large to resolve\n"
+         "the frequencies it searches (BJD times, say), a float-times warning on standard\n"
+         "error says so; write the times from an epoch.\n";
 }
 
 int runSweepCommand(std::span<const std::string_view> arguments) {
