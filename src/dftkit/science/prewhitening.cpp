@@ -78,6 +78,33 @@ void notePassedOver(std::vector<Candidate>& passedOver, const Candidate& peak, d
   passedOver.push_back(peak);
 }
 
+// The peak a pass fits, and whether any was clear of the terms taken.
+struct CandidateChoice {
+  Candidate peak;
+  bool clear = true;  ///< false: every grid frequency lies near a term; `peak` is the highest, unresolved
+};
+
+// 2. The highest peak of what is left; one unresolved from a term taken is
+// noted in result.passedOver and passed over for the highest clear of them,
+// unless such a candidate is asked for.
+CandidateChoice nextCandidate(Prewhitening& result, std::span<const double> weights, const PrewhitenSettings& settings,
+                              double width) {
+  const FrequencyGrid& grid = settings.grid;
+  const double reach = UNRESOLVED_WIDTHS / result.span;
+  const std::size_t at = highestIndex(result.residualSpectrum, grid, result.found, result.model, reach, false);
+  CandidateChoice choice{peakAt(at, result.residualSpectrum, result.residuals, weights, grid, width)};
+  choice.peak.closeTo = termWithin(result.found, result.model, choice.peak.frequency, reach);
+  if (!choice.peak.closeTo || settings.allowUnresolved) return choice;
+  notePassedOver(result.passedOver, choice.peak, reach);
+  const std::size_t clear = highestIndex(result.residualSpectrum, grid, result.found, result.model, reach, true);
+  if (clear == grid.count) {
+    choice.clear = false;
+    return choice;
+  }
+  choice.peak = peakAt(clear, result.residualSpectrum, result.residuals, weights, grid, width);
+  return choice;
+}
+
 bool finite(const SinusoidModel& model) {
   return std::isfinite(model.zeroPoint) && std::all_of(model.terms.begin(), model.terms.end(), [](const Sinusoid& t) {
            return std::isfinite(t.frequency) && std::isfinite(t.amplitude) && std::isfinite(t.phase);
@@ -189,22 +216,13 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
       result.stop = StopReason::NoRoom;
       break;
     }
-    // 2. The highest peak; one unresolved from a term taken is noted and
-    // passed over for the highest clear of them, unless it is asked for.
-    const double reach = UNRESOLVED_WIDTHS / result.span;
-    std::size_t at = highestIndex(result.residualSpectrum, grid, result.found, result.model, reach, false);
-    Candidate peak = peakAt(at, result.residualSpectrum, result.residuals, weights, grid, width);
-    peak.closeTo = termWithin(result.found, result.model, peak.frequency, reach);
-    if (peak.closeTo && !settings.allowUnresolved) {
-      notePassedOver(result.passedOver, peak, reach);
-      at = highestIndex(result.residualSpectrum, grid, result.found, result.model, reach, true);
-      if (at == grid.count) {
-        result.stop = StopReason::SignalToNoise;
-        result.next = peak;
-        break;
-      }
-      peak = peakAt(at, result.residualSpectrum, result.residuals, weights, grid, width);
+    const CandidateChoice choice = nextCandidate(result, weights, settings, width);
+    if (!choice.clear) {
+      result.stop = StopReason::SignalToNoise;
+      result.next = choice.peak;
+      break;
     }
+    Candidate peak = choice.peak;
     // 3. The previous solution and the new peak, fitted together.
     SinusoidModel start = result.model;
     start.terms.push_back(termInResiduals(series, weights, result.residuals, peak.frequency, result.epoch));
