@@ -117,6 +117,15 @@ double floatDecimal(float value) {
   return decimal;
 }
 
+// A term's value as a cell: a count or a flag (the alias's order, whether it
+// is close) as an integer, so that JSON lines hold it as one.
+BatchCell termCell(const TermColumn& column, const science::FoundFrequency& found) {
+  const double value = column.value(found);
+  const std::string_view title = column.title;
+  if (std::isfinite(value) && (title == "alias_order" || title == "alias_close")) return static_cast<std::int64_t>(value);
+  return value;
+}
+
 }  // namespace
 
 bool seriesSucceeded(const std::vector<BatchRow>& rows) {
@@ -146,7 +155,7 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     BatchRow row = emptyRow(BatchMode::Prewhiten, id, "f" + std::to_string(i + 1));
     const std::span<const TermColumn> columns = termColumns();
-    for (std::size_t k = 0; k < columns.size(); ++k) row.cells[firstFrequencyCell + k] = columns[k].value(result.found[i]);
+    for (std::size_t k = 0; k < columns.size(); ++k) row.cells[firstFrequencyCell + k] = termCell(columns[k], result.found[i]);
     row.cells[row.cells.size() - 2] = result.found[i].mark;
     row.cells.back() = warningKinds(warnings, i);
     rows.push_back(std::move(row));
