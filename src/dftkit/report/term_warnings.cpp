@@ -64,7 +64,7 @@ void addTermWarnings(std::vector<TermWarning>& warnings, const science::Prewhite
     warnings.push_back({WarningKind::Moved, i,
                         termAt(i, found) + " moved " + formatted("%.2f", moved) + "/T from " +
                             formatted("%.5f", found.takenAt) + " c/d, where it was taken: the fit traded it against "
-                            "other terms; check it with --count or a narrower range"});
+                            "later terms; compare with a run stopped before them (a lower --count)"});
   }
   if (found.nearRangeEdge) {
     warnings.push_back({WarningKind::RangeEdge, i,
