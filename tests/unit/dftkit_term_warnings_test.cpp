@@ -91,6 +91,39 @@ TEST(TermWarningsTest, ATermAtTheWindowsMaximum) {
   EXPECT_NE(warning->message.find("--set"), std::string::npos) << warning->message;
 }
 
+// Three sites around the globe, each a third of the day, with offsets of
+// +0.12 and -0.07: the window at 1 c/d is low, yet the offsets' terms at the
+// day's multiples are warned of, and the star's is not.
+TEST(TermWarningsTest, ThreeSitesAroundTheGlobe) {
+  std::mt19937_64 random(14);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double offsets[] = {0, 0.12, -0.07};
+  std::vector<double> times, shifts;
+  for (int night = 0; night < 40; ++night) {
+    for (int site = 0; site < 3; ++site) {
+      if (unit(random) > 0.7) continue;
+      for (int k = 0; k < 12; ++k) {
+        times.push_back(night + site / 3.0 + 0.25 * unit(random));
+        shifts.push_back(offsets[site]);
+      }
+    }
+  }
+  DataSeries series = synthetic(times, {{3.4567, 0.025, 0.7}}, 0.004, random);
+  for (std::size_t j = 0; j < times.size(); ++j) series.values[j] += shifts[j];
+  PrewhitenRequest request;
+  request.fmax = 20;
+  request.count = 3;
+  const WarnedRun run(series, request);
+  const std::string table = prewhitenTable("G.DAT", run.series, run.result, run.settings, TableFormat::Text);
+  ASSERT_EQ(run.result.found.size(), 3u) << table;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double frequency = run.result.found[i].fit.frequency;
+    const bool atADay = std::abs(frequency - std::round(frequency)) < 0.01;
+    EXPECT_EQ(has(kindsOf(run.warnings, i), WarningKind::WindowTerm), atADay) << table;
+  }
+  EXPECT_NEAR(run.result.found[0].fit.frequency, 1, 0.01) << table;
+}
+
 // A second term 0.8 / T from the first: passed over and said so by default,
 // the loop going on; taken and marked with --allow-unresolved.
 TEST(TermWarningsTest, ACandidateUnresolvedFromATerm) {
@@ -198,7 +231,7 @@ TEST(TermWarningsTest, EveryFormatCarriesTheTermsWarnings) {
   EXPECT_NE(text.find("[window-term"), std::string::npos) << text;
   EXPECT_NE(text.find("\nwarning (window-term): " + name + " at "), std::string::npos) << text;
   const std::string csv = prewhitenTable("N.DAT", run.series, run.result, run.settings, TableFormat::Csv);
-  EXPECT_NE(csv.find(",sigma_zero_point,warnings\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",mark,warnings,epoch,"), std::string::npos) << csv;
   EXPECT_NE(csv.find("window-term"), std::string::npos) << csv;
   SeriesReport input;
   input.name = "N.DAT";

@@ -175,7 +175,7 @@ std::string csvTable(const PrewhitenRun& run) {
   std::ostringstream table;
   table << "name";
   for (const TermColumn& column : COLUMNS) table << ',' << column.title;
-  table << ",mark,epoch,zero_point,sigma_zero_point" << setsCsvHeader(run.series, result) << ",warnings\n";
+  table << ",mark,warnings,epoch,zero_point,sigma_zero_point" << setsCsvHeader(run.series, result) << "\n";
   const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
   // The model's constants on every line, so that any one line with the
   // others rebuilds it: zero point + sum A sin(2 pi (f (t - epoch) + phase)).
@@ -188,14 +188,10 @@ std::string csvTable(const PrewhitenRun& run) {
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table << 'f' << (i + 1);
     for (const TermColumn& column : COLUMNS) table << ',' << csvValue(column, result.found[i]);
-    table << ',' << result.found[i].mark << constants << ',' << warningKinds(warnings, i) << "\n";
+    table << ',' << result.found[i].mark << ',' << warningKinds(warnings, i) << constants << "\n";
   }
-  // A set's row has no warnings: the last field left empty.
-  std::string setRows = setsCsvRows(run.series, result, std::size(COLUMNS) + 1, epochText, shortestText);
-  for (std::size_t end = setRows.find('\n'); end != std::string::npos; end = setRows.find('\n', end + 2)) {
-    setRows.insert(end, ",");
-  }
-  table << setRows;
+  // A set's row leaves every term's field empty, the mark and warnings too.
+  table << setsCsvRows(run.series, result, std::size(COLUMNS) + 2, epochText, shortestText);
   return table.str();
 }
 
