@@ -426,7 +426,7 @@ TEST_F(DftkitOptionsTest, BashCompletionOffersSubcommandsAndOptions) {
       {"batch --ou", "--out --output"},
       // Every option of the help and no word of its prose ("exp(-W", "(-z)").
       {"spectrum -", "--help --output --top -h -o"},
-      {"prewhiten -", "--box --count --epoch --error --fmax --fmin --format --help --magnitudes --mc --model "
+      {"prewhiten -", "--allow-unresolved --box --count --epoch --error --fap --fmax --fmin --format --help --magnitudes --mc --model "
                       "--no-weights --normalize --observations --output --oversample --plot --residuals "
                       "--resolution --seed --set --set-gap --snr --time --value -h -o"},
       {"prewhiten --p", "--plot"},

@@ -122,11 +122,19 @@ TEST(PrewhitenOutputTest, JsonHoldsTheInputTheConstantsAndEveryColumn) {
       // A value that is none (a Monte-Carlo error without --mc) is null.
       if (std::isnan(value)) {
         EXPECT_TRUE(term[column.title].is_null()) << column.title;
+      } else if (std::string_view(column.title) == "alias_close") {
+        // A flag is a boolean and a count an integer, as a reader's types expect.
+        ASSERT_TRUE(term[column.title].is_boolean()) << column.title;
+        EXPECT_EQ(term[column.title].get<bool>(), value != 0) << column.title;
+      } else if (std::string_view(column.title) == "alias_order") {
+        ASSERT_TRUE(term[column.title].is_number_integer()) << column.title;
+        EXPECT_EQ(term[column.title].get<int>(), value) << column.title;
       } else {
         EXPECT_EQ(term[column.title].get<double>(), value) << column.title;
       }
     }
     EXPECT_TRUE(term.contains("mark"));
+    EXPECT_TRUE(term["warnings"].is_string());
   }
   EXPECT_NEAR(document["terms"][0]["frequency"].get<double>(), 7.1, 1e-3);
 }

@@ -60,6 +60,8 @@ OptionsRecord batchOptionsRecord(const BatchSettings& settings, const std::strin
   record["--oversample"] = shortestText(prewhiten.oversample);
   record["--count"] = optionalText(prewhiten.count);
   record["--snr"] = shortestText(prewhiten.snr);
+  record["--fap"] = shortestText(prewhiten.fap);
+  record["--allow-unresolved"] = prewhiten.allowUnresolved ? "yes" : "no";
   record["--box"] = shortestText(prewhiten.box);
   record["--resolution"] = shortestText(prewhiten.resolution);
   record["--mc"] = std::to_string(prewhiten.monteCarloRuns);

@@ -235,6 +235,14 @@ void addPrewhitenRequestOptions(CLI::App& command, PrewhitenRequest& request) {
   command.add_option("--resolution", request.resolution)->check(numberAbove(0, false, "a positive number"));
   command.add_option("--mc", request.monteCarloRuns)->check(wholeAtLeast(MIN_MONTE_CARLO_RUNS));
   command.add_option("--seed", request.seed)->check(wholeAtLeast(0));
+  command.add_option("--fap", request.fap)->check(CLI::Validator(
+      [](std::string& text) -> std::string {
+        const std::optional<double> value = finiteNumber(text);
+        if (value && *value > 0 && *value <= 1) return "";
+        return "needs a probability above 0 and at most 1, not '" + text + "'";
+      },
+      ""));
+  command.add_flag("--allow-unresolved", request.allowUnresolved);
 }
 
 std::optional<std::string> parseRefusal(CLI::App& command, std::span<const std::string_view> arguments) {

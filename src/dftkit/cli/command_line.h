@@ -105,7 +105,7 @@ void addFoldedSeriesOptions(CLI::App& command, SeriesRequest& request);
 std::optional<std::string> parseRefusal(CLI::App& command, std::span<const std::string_view> arguments);
 
 /// Adds the prewhitening's own options (--fmin, --fmax, --oversample, --count,
-/// --snr, --box, --resolution, --mc, --seed) to `command`, each checked as
+/// --snr, --box, --resolution, --mc, --seed, --fap, --allow-unresolved) to `command`, each checked as
 /// it is read: prewhiten and batch take them alike.
 void addPrewhitenRequestOptions(CLI::App& command, PrewhitenRequest& request);
 

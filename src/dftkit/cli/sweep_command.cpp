@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -21,6 +23,7 @@
 #include "dftkit/io/program_name.h"
 #include "dftkit/report/csv_text.h"
 #include "dftkit/report/json_text.h"
+#include "dftkit/report/term_warnings.h"
 #include "recordio/device_names.h"
 #include "recordio/field_formatter.h"
 #include "recordio/process_start.h"
@@ -152,6 +155,18 @@ std::string resultText(const SweepOptions& options, const PeriodEstimate& estima
   return "";
 }
 
+// The dialogue holds its times as 32-bit floats: on standard error alone
+// (its files stay the dialogue's to the byte), whether they can resolve the
+// highest frequency it searched, N / (2 T).
+void warnOfFloatTimes(const RunMemory& memory, std::int32_t observations) {
+  const double span = static_cast<double>(memory.lastTime) - memory.firstTime;
+  if (!(span > 0)) return;
+  const double largest = std::max(std::abs(static_cast<double>(memory.firstTime)), std::abs(static_cast<double>(memory.lastTime)));
+  if (const std::optional<TermWarning> warning = floatTimesWarning(largest, observations / (2 * span))) {
+    std::cerr << PROGRAM_NAME << ": warning (" << warningName(warning->kind) << "): " << warning->message << "\n";
+  }
+}
+
 }  // namespace
 
 std::string_view sweepUsage() {
@@ -173,7 +188,10 @@ std::string_view sweepUsage() {
          "A failure ends the run with the dialogue's report on standard error and its\n"
          "exit status (1 for a file, value or math-function error; 129, 131, 132 for an\n"
          "invalid operation, a division by zero, an overflow); 2 for a command line\n"
-         "dftkit cannot run. DFTPERIOD_THREADS sets the sweep's threads, as for dftperiod.\n";
+         "dftkit cannot run. DFTPERIOD_THREADS sets the sweep's threads, as for dftperiod.\n"
+         "The dialogue holds times as 32-bit floats: when they are too large to resolve\n"
+         "the frequencies it searches (BJD times, say), a float-times warning on standard\n"
+         "error says so; write the times from an epoch.\n";
 }
 
 int runSweepCommand(std::span<const std::string_view> arguments, bool outputClosed) {
@@ -200,6 +218,7 @@ int runSweepCommand(std::span<const std::string_view> arguments, bool outputClos
                                                 options.frequencies, SWEEP_PROGRESS_PLACE);
   // The period is shown before the folding, as the dialogue shows it.
   std::cout << resultText(options, estimate) << std::flush;
+  warnOfFloatTimes(memory, options.observations);
   const int writeError = errno;
   if (options.phase) foldByPeriod(memory, options.data, options.observations, estimate.bestPeriod, *options.phase);
   if (std::cout) return EXIT_DONE;

@@ -46,8 +46,9 @@ std::string phaseUsage() {
          "                   [--value C] [--epoch T]\n"
          "Draws the values of a phase file against phase over two cycles, phase 0 to 2,\n"
          "each observation twice. With --period, FILE may also be a data file (the\n"
-         "dialogue's, a text table or FITS): its times are folded by P from the first.\n"
-         "A file whose first column lies within [-1, 1] is taken as a phase file.\n"
+         "dialogue's, a text table or FITS): its times are folded by P from prewhiten's\n"
+         "phase 0. A table or FITS file is always folded with --period; the dialogue's\n"
+         "records whose first column lies within [-1, 1] are taken as a phase file.\n"
          "\n"
          "  -o, --output OUT   the picture: .svg, .png or .pdf (default: FILE's name with .png)\n"
          "  --period P         the folding period in days: folds a data file, named in the title\n"
@@ -58,7 +59,7 @@ std::string phaseUsage() {
          "                     SAP_FLUX, FLUX)\n"
          "  --observations N   the first N observations only\n"
          "  --epoch T          the time of phase 0, on the file's own scale (default: the\n"
-         "                     first observation)\n"
+         "                     middle of the span, as prewhiten's phases)\n"
          "  -h, --help         this text\n";
 }
 
@@ -131,11 +132,17 @@ std::string prewhitenUsage() {
          "  --normalize U      ppt, ppm or mmag: each set's values (fluxes) relative to\n"
          "                     its own weighted mean\n"
          "  --fmin F           lowest frequency searched, c/d (default 0)\n"
-         "  --fmax F           highest frequency searched, c/d (default N / (2 T), the\n"
-         "                     dialogue's highest)\n"
+         "  --fmax F           highest frequency searched, c/d (default: the highest the\n"
+         "                     sampling carries, the Nyquist frequency of a regular cadence\n"
+         "                     or 1 / (2 s), s the 10% quantile of the spacings, at least\n"
+         "                     N / (2 T), at most 2000000 frequencies; the report says which)\n"
          "  --oversample R     grid step 1 / (R T) (default 10; at least 1)\n"
          "  --count K          stop after K frequencies (default: at most 100)\n"
          "  --snr S            stop below this signal-to-noise ratio (default 4)\n"
+         "  --fap P            stop when the next peak's false-alarm probability over the\n"
+         "                     range is above P (default 0.01)\n"
+         "  --allow-unresolved take a peak within 1.5 / T of a term found (default: pass\n"
+         "                     over it for the next clear one), marked unresolved\n"
          "  --box W            width of the noise box around each frequency, c/d (default 2;\n"
          "                     at least two grid steps)\n"
          "  --resolution M     harmonics and combinations within M / T (default 1)\n"
@@ -171,6 +178,9 @@ std::string prewhitenStatisticsText() {
          "strong maxima w (|k| <= 2), marked when within 10% of the chosen peak.\n"
          "Phases are those of A sin(2 pi (f (t - t0) + phase)), t0 the middle of the\n"
          "time span or --epoch.\n"
+         "Warnings (text, the CSV's warnings column, JSON's \"warnings\"): window-term,\n"
+         "unresolved, faded, moved, range-edge, nyquist-mirror, correlated; each says\n"
+         "what to do.\n"
          "Exit status: 0 done, 1 a file that will not do, 2 a command line that will not.\n";
 }
 

@@ -39,7 +39,8 @@ bool seriesSucceeded(const std::vector<BatchRow>& rows);
 
 /// The columns: id, row, n, span, status, message, then for prewhiten epoch,
 /// zero_point, zero_point_error, residual_rms, found, the frequency columns
-/// of the prewhitening table and mark; for sweep frequencies, step, period, error.
+/// of the prewhitening table, mark and warnings (their kinds, ';'-joined); for
+/// sweep frequencies, step, period, error.
 std::vector<std::string> batchColumns(BatchMode mode);
 
 /// The rows of one prewhitened series: f1, f2, ... then the summary, whose
@@ -54,7 +55,7 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
 /// error, or, when the dialogue's run would end in a fault, status failed and
 /// the report on one line: "run-time error M6103: MATH - floating-point error: divide by 0".
 BatchRow sweepRow(std::string_view id, const science::DataSeries& series, std::int32_t frequencies,
-                  const SampleSweep& sweep);
+                  const SampleSweep& sweep, std::string_view note = "");
 
 /// The summary row of a series that could not be analysed, with what is
 /// known of it (`series` may be null: nothing was read).
