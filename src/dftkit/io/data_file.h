@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,6 +21,16 @@ namespace dft::kit {
 /// warns of an unended last record.
 ObservationColumns dialogueColumns(std::string text, std::string_view name, std::optional<std::size_t> observations,
                                    std::ostream& warnings);
+
+class InputFile;
+
+/// The same from the regular file `file`, its text from byte `start` on
+/// (after a byte order mark), read a block at a time as it is parsed and no
+/// further than the last record asked for: a file of any length takes the
+/// memory of the columns. `recordEnd` gets recordEndOf the bytes read.
+ObservationColumns dialogueColumns(const InputFile& file, std::uint64_t start, std::string_view name,
+                                   std::optional<std::size_t> observations, std::ostream& warnings,
+                                   std::string& recordEnd);
 
 /// The dialogue's records made a series (seriesFromColumns: its checks, the
 /// times counted from the middle of their span), `name` naming it in

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -61,6 +62,10 @@ InputFile::InputFile(const std::string& path) {
     }
     regular_ = S_ISREG(status.st_mode);
     size_ = regular_ ? static_cast<std::uint64_t>(status.st_size) : 0;
+    if (regular_) {
+      const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
+      start_ = at > 0 ? std::min(static_cast<std::uint64_t>(at), size_) : 0;
+    }
     if (size_ > MAX_INPUT_BYTES) refuseTooLong(path, MAX_INPUT_BYTES);
   } catch (...) {
     if (descriptor_ > 2) ::close(descriptor_);
@@ -74,7 +79,25 @@ InputFile::~InputFile() {
 
 std::string inputBytes(const std::string& path, std::uint64_t limit) {
   const InputFile file(path);
+  return inputBytes(file, path, limit);
+}
+
+std::string inputBytes(const InputFile& file, const std::string& path, std::uint64_t limit) {
   return allBytes(file.descriptor(), path, limit);
+}
+
+std::string bytesAt(const InputFile& file, const std::string& path, std::uint64_t at, std::size_t count) {
+  std::string bytes(count, '\0');
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(file.descriptor(), bytes.data() + done, count - done, static_cast<off_t>(at + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) refuse(path, std::strerror(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
 }
 
 }  // namespace dft::kit

@@ -32,11 +32,15 @@ class InputFile {
   /// Whether it is a regular file, whose size is known before it is read.
   bool regular() const { return regular_; }
   std::uint64_t size() const { return size_; }
+  /// Where its text begins: 0 for a path; standard input's offset when it was
+  /// opened (a shell may hand on a file partly read).
+  std::uint64_t start() const { return start_; }
 
  private:
   int descriptor_ = -1;
   bool regular_ = false;
   std::uint64_t size_ = 0;
+  std::uint64_t start_ = 0;
 };
 
 /// Every byte of `path` (a file, a pipe or a FIFO), or of standard input for
@@ -45,6 +49,13 @@ class InputFile {
 /// read /dev/zero: it is a device, not a file", "cannot read X: Input/output
 /// error", "cannot read standard input: it goes on past 4 GiB, the most dftkit reads".
 std::string inputBytes(const std::string& path, std::uint64_t limit = MAX_INPUT_BYTES);
+
+/// The same from an input already open, from where it stands.
+std::string inputBytes(const InputFile& file, const std::string& path, std::uint64_t limit = MAX_INPUT_BYTES);
+
+/// Up to `count` bytes of the regular file `file` from byte `at` on, fewer
+/// at its end. Throws InputError naming `path` when they cannot be read.
+std::string bytesAt(const InputFile& file, const std::string& path, std::uint64_t at, std::size_t count);
 
 /// The refusal of an input past `limit` bytes, for every reader of inputs.
 [[noreturn]] void refuseTooLong(const std::string& path, std::uint64_t limit);

@@ -47,22 +47,27 @@ class FileBlocks {
  public:
   static constexpr std::size_t BLOCK = 1 << 20;
 
-  FileBlocks(const InputFile& file, const std::string& name) : file_(file), name_(name) { findTextEnd(); }
+  FileBlocks(const InputFile& file, const std::string& name, std::uint64_t start = 0)
+      : file_(file), name_(name), start_(start), offset_(start) {
+    findTextEnd();
+  }
 
   bool unended() const { return unended_; }
+  bool sawCarriageReturn() const { return sawCarriageReturn_; }
 
   // Appends the next block to `text`; false when the text is all given.
   bool append(std::string& text) {
     if (offset_ == textLength_) {
       if (lineEndAdded_) return false;
       lineEndAdded_ = true;
-      if (textLength_ > 0 && !endsInLineEnd_) text += '\n';
+      if (textLength_ > start_ && !endsInLineEnd_) text += '\n';
       return true;
     }
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK, textLength_ - offset_));
     const std::size_t old = text.size();
     text.resize(old + size);
     readAt(text.data() + old, size, offset_);
+    sawCarriageReturn_ = sawCarriageReturn_ || std::memchr(text.data() + old, '\r', size) != nullptr;
     offset_ += size;
     return true;
   }
@@ -84,7 +89,7 @@ class FileBlocks {
     std::string block;
     std::uint64_t end = file_.size();
     const auto byteBefore = [&](std::uint64_t at) {
-      const std::uint64_t start = at >= BLOCK ? at - BLOCK : 0;
+      const std::uint64_t start = at >= start_ + BLOCK ? at - BLOCK : start_;
       if (block.empty() || at <= blockStart_ || at > blockStart_ + block.size()) {
         block.resize(static_cast<std::size_t>(at - start));
         readAt(block.data(), block.size(), start);
@@ -92,13 +97,13 @@ class FileBlocks {
       }
       return static_cast<unsigned char>(block[static_cast<std::size_t>(at - 1 - blockStart_)]);
     };
-    while (end > 0 && isEndPadding(byteBefore(end))) --end;
+    while (end > start_ && isEndPadding(byteBefore(end))) --end;
     textLength_ = end;
-    endsInLineEnd_ = end == 0 || byteBefore(end) == '\n';
+    endsInLineEnd_ = end == start_ || byteBefore(end) == '\n';
     // The last line's first byte that is no blank: none, or a comment's "#",
     // leaves no record unended.
     unsigned char first = ' ';
-    for (std::uint64_t at = end; !endsInLineEnd_ && at > 0 && byteBefore(at) != '\n'; --at) {
+    for (std::uint64_t at = end; !endsInLineEnd_ && at > start_ && byteBefore(at) != '\n'; --at) {
       const unsigned char byte = byteBefore(at);
       if (byte != ' ' && byte != '\t' && byte != '\r') first = byte;
     }
@@ -107,8 +112,9 @@ class FileBlocks {
 
   const InputFile& file_;
   std::string name_;
-  std::uint64_t textLength_ = 0, offset_ = 0, blockStart_ = 0;
-  bool endsInLineEnd_ = true, unended_ = false, lineEndAdded_ = false;
+  std::uint64_t start_ = 0;  // the text's first byte in the file
+  std::uint64_t textLength_ = 0, offset_ = 0, blockStart_ = 0;  // textLength_: where the text ends in the file
+  bool endsInLineEnd_ = true, unended_ = false, lineEndAdded_ = false, sawCarriageReturn_ = false;
 };
 
 // The text handed to the program's reader byte by byte: whole in memory, or
@@ -337,6 +343,19 @@ std::pair<std::size_t, bool> scanFloatRecords(const std::string& path, int value
 
 }  // namespace
 
+RecordScan scanDoubleRecords(const InputFile& file, std::uint64_t start, std::string_view name, int valuesPerRecord,
+                             std::optional<std::size_t> maxRecords,
+                             const std::function<void(const std::vector<double>&)>& take) {
+  FileBlocks blocks(file, std::string(name), start);
+  TextSource source(blocks, name);
+  RecordScan scan;
+  scan.records = readRecordsFrom<double>(source, name, valuesPerRecord, maxRecords, take);
+  // The unended record is the last one read only when the reading went to the end.
+  scan.lastRecordUnended = blocks.unended() && source.exhausted();
+  scan.sawCarriageReturn = blocks.sawCarriageReturn();
+  return scan;
+}
+
 RealRecords readRealRecords(std::string text, std::string_view name, int valuesPerRecord,
                             std::optional<std::size_t> maxRecords) {
   return readRecordsAs<float>(std::move(text), name, valuesPerRecord, maxRecords);
@@ -361,6 +380,10 @@ void warnIfUnended(const BasicRealRecords<Real>& records, std::string_view name,
   if (records.lastRecordUnended) warnUnended(name, records.values.size(), warnings);
 }
 template void warnIfUnended(const RealRecords&, std::string_view, std::ostream&);
+
+void warnIfUnended(const RecordScan& scan, std::string_view name, std::ostream& warnings) {
+  if (scan.lastRecordUnended) warnUnended(name, scan.records, warnings);
+}
 template void warnIfUnended(const DoubleRecords&, std::string_view, std::ostream&);
 
 std::string fileText(const std::string& path) { return inputBytes(path); }

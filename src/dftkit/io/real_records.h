@@ -15,6 +15,8 @@
 
 namespace dft::kit {
 
+class InputFile;
+
 /// One record of the phase file.
 struct PhaseLine {
   float phase = 0;
@@ -45,10 +47,27 @@ RealRecords readRealRecords(std::string text, std::string_view name, int valuesP
 DoubleRecords readDoubleRecords(std::string text, std::string_view name, int valuesPerRecord,
                                 std::optional<std::size_t> maxRecords = std::nullopt);
 
+/// What a scan of records gave.
+struct RecordScan {
+  std::size_t records = 0;
+  bool lastRecordUnended = false;  ///< the last record read was the file's, without its line end
+  bool sawCarriageReturn = false;  ///< a CR stood in the bytes read
+};
+
+/// The first `maxRecords` records (all when none) of the regular file `file`
+/// from byte `start` on, read as readDoubleRecords reads a text and handed to
+/// `take` one at a time, a block (1 MiB) of the file held at a time: a file of
+/// any length takes the memory of what `take` keeps, and the reading stops at
+/// the last record asked for. Throws as readDoubleRecords does.
+RecordScan scanDoubleRecords(const InputFile& file, std::uint64_t start, std::string_view name, int valuesPerRecord,
+                             std::optional<std::size_t> maxRecords,
+                             const std::function<void(const std::vector<double>&)>& take);
+
 /// The warning for a last record without line end, written to `warnings`:
 /// "dftkit: warning: E.DAT, record 3 has no line end; read as if it had one".
 template <typename Real>
 void warnIfUnended(const BasicRealRecords<Real>& records, std::string_view name, std::ostream& warnings);
+void warnIfUnended(const RecordScan& scan, std::string_view name, std::ostream& warnings);
 
 /// The whole file (standard input for "-"), by inputBytes; throws InputError
 /// when it cannot be read.

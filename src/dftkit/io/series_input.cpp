@@ -4,6 +4,7 @@
 #include "dftkit/io/fits_series.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/input_error.h"
+#include "dftkit/io/table_line_reader.h"
 #include "dftkit/science/series_sets.h"
 
 #include <stdexcept>
@@ -63,8 +64,8 @@ SeriesInput fromFitsTable(std::string bytes, std::string_view name, const Series
   return fromColumns(std::move(read.columns), std::move(report), "\n", request);
 }
 
-SeriesInput fromTextTable(const std::string& bytes, std::string_view name, const SeriesRequest& request) {
-  TableRead read = readTextTable(bytes, name, request.columns, request.observations);
+SeriesInput fromTableRead(TableRead read, std::string_view name, const std::string& recordEnd,
+                          const SeriesRequest& request) {
   SeriesReport report;
   report.name = name;
   report.layout = InputLayout::TextTable;
@@ -74,7 +75,46 @@ SeriesInput fromTextTable(const std::string& bytes, std::string_view name, const
   report.setColumn = read.setColumn;
   report.errorsUnasked = read.errorsUnasked;
   report.dropped = read.dropped;
-  return fromColumns(std::move(read.columns), std::move(report), recordEndOf(bytes), request);
+  return fromColumns(std::move(read.columns), std::move(report), recordEnd, request);
+}
+
+SeriesInput fromTextTable(const std::string& bytes, std::string_view name, const SeriesRequest& request) {
+  return fromTableRead(readTextTable(bytes, name, request.columns, request.observations), name, recordEndOf(bytes),
+                       request);
+}
+
+// A regular file read as it is parsed, from its first bytes on: its layout
+// told from its head and first lines, the table or the records then read a
+// block at a time. FITS, read through its library, takes the whole bytes.
+SeriesInput seriesFromFile(const InputFile& file, const std::string& path, const SeriesRequest& request,
+                           std::ostream& warnings) {
+  const std::string name = inputName(path);
+  std::uint64_t start = file.start();
+  std::string head = bytesAt(file, path, start, FITS_SIGNATURE.size());
+  if (head.starts_with(UTF8_BYTE_ORDER_MARK)) {
+    start += UTF8_BYTE_ORDER_MARK.size();
+    head = bytesAt(file, path, start, FITS_SIGNATURE.size());
+  }
+  if (head.starts_with(GZIP_SIGNATURE) || isFits(head)) {
+    return seriesFromBytes(inputBytes(file, path), name, request, warnings);
+  }
+  bool table = false;
+  {
+    TableLineReader firstLines(file, start, name);
+    table = isTextTable(firstLines, request.columns);
+  }
+  if (table) {
+    TableLineReader lines(file, start, name);
+    TableRead read = readTextTable(lines, name, request.columns, request.observations);
+    return fromTableRead(std::move(read), name, lines.sawCarriageReturn() ? "\r\n" : "\n", request);
+  }
+  SeriesReport report;
+  report.name = name;
+  report.timeColumn = "column 1";
+  report.valueColumn = "column 2";
+  std::string recordEnd;
+  ObservationColumns columns = dialogueColumns(file, start, name, request.observations, warnings, recordEnd);
+  return fromColumns(std::move(columns), std::move(report), recordEnd, request);
 }
 
 }  // namespace
@@ -110,7 +150,9 @@ SeriesInput seriesFromBytes(std::string bytes, std::string_view name, const Seri
 }
 
 SeriesInput readSeries(const std::string& path, const SeriesRequest& request, std::ostream& warnings) {
-  return seriesFromBytes(inputBytes(path), inputName(path), request, warnings);
+  const InputFile file(path);
+  if (file.regular()) return seriesFromFile(file, path, request, warnings);
+  return seriesFromBytes(inputBytes(file, path), inputName(path), request, warnings);
 }
 
 }  // namespace dft::kit

@@ -6,20 +6,16 @@
 #include <limits>
 
 #include "dftkit/io/checked_number.h"
+#include "dftkit/io/double_text.h"
 #include "dftkit/io/input_error.h"
 #include "dftkit/io/quoted_text.h"
+#include "dftkit/io/table_line_reader.h"
 #include "recordio/free_form_reader.h"
 
 namespace dft::kit {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (isBlank(text.front()) || text.front() == '\r')) text.remove_prefix(1);
-  while (!text.empty() && (isBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
 
 std::string lowered(std::string_view text) {
   std::string lower(text);
@@ -28,7 +24,10 @@ std::string lowered(std::string_view text) {
 }
 
 // The ways tables write a missing value.
-bool isMissing(std::string_view field) { return field.empty() || lowered(field) == "nan"; }
+bool isMissing(std::string_view field) {
+  const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  return field.empty() || (field.size() == 3 && lower(field[0]) == 'n' && lower(field[1]) == 'a' && lower(field[2]) == 'n');
+}
 
 bool looksLikeName(std::string_view field) {
   return !field.empty() && std::isalpha(static_cast<unsigned char>(field.front())) && !isMissing(field);
@@ -36,80 +35,12 @@ bool looksLikeName(std::string_view field) {
 
 using Line = TableLine;
 
-// The lines and, when the text ends inside quotes, the line whose quote was never closed.
-struct SplitText {
-  std::vector<Line> lines;
-  std::optional<std::size_t> unclosedQuoteLine;
-};
-
-// 1. A line ends at a LF outside double quotes; a comment line at its LF
-// whatever it holds. Every quote opens or closes ("" inside a field is a
-// close and an open), as tableFields reads them.
-SplitText splitLines(std::string_view text) {
-  SplitText split;
-  std::size_t start = 0, number = 1;
-  while (start < text.size()) {
-    const std::size_t first = text.find_first_not_of(" \t", start);
-    const bool comment = first != std::string_view::npos && text[first] == '#';
-    const std::size_t startNumber = number;
-    bool quoted = false;
-    std::size_t end = start;
-    for (; end < text.size(); ++end) {
-      if (text[end] == '"' && !comment) quoted = !quoted;
-      if (text[end] != '\n') continue;
-      ++number;
-      if (!quoted) break;
-    }
-    if (quoted) split.unclosedQuoteLine = startNumber;
-    split.lines.push_back(Line{startNumber, trimmed(text.substr(start, end - start))});
-    if (end == text.size()) break;
-    start = end + 1;
-  }
-  return split;
-}
-
-std::vector<Line> linesOf(std::string_view text) { return splitLines(text).lines; }
-
 bool isComment(const Line& line) { return !line.text.empty() && line.text.front() == '#'; }
 
-// The table's layout: its column names (empty when it has none), and where
-// its rows begin.
+// The table's layout: its column names, empty when it has none.
 struct Layout {
   std::vector<std::string> names;
-  std::size_t firstRow = 0;  ///< index into the lines
 };
-
-// A first line with a name in it is the header; so is the last comment line
-// before the first row when it names as many columns as the row has (what
-// numpy's savetxt and astropy's commented header write).
-Layout layoutOf(const std::vector<Line>& lines) {
-  Layout layout;
-  std::optional<std::size_t> lastComment;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].text.empty()) continue;
-    if (isComment(lines[i])) {
-      lastComment = i;
-      continue;
-    }
-    const std::vector<std::string> fields = tableFields(lines[i].text);
-    if (std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return looksLikeName(f); })) {
-      layout.names = fields;
-      layout.firstRow = i + 1;
-      return layout;
-    }
-    layout.firstRow = i;
-    if (lastComment) {
-      const std::vector<std::string> names = tableFields(lines[*lastComment].text.substr(1));
-      if (names.size() == fields.size() &&
-          std::all_of(names.begin(), names.end(), [](const std::string& n) { return looksLikeName(n); })) {
-        layout.names = names;
-      }
-    }
-    return layout;
-  }
-  layout.firstRow = lines.size();
-  return layout;
-}
 
 std::string columnList(const std::vector<std::string>& names) {
   std::string list;
@@ -172,9 +103,9 @@ std::string placeOf(std::string_view tableName, const Line& line) {
 }
 
 // A field as a number by the same rules as every other reading; NaN when missing.
-double fieldValue(const std::string& field, std::size_t index, std::string_view tableName, const Line& line) {
+double fieldValue(std::string_view field, std::size_t index, std::string_view tableName, const Line& line) {
   if (isMissing(field)) return std::numeric_limits<double>::quiet_NaN();
-  const Converted<double> converted = convertDouble(field);
+  const Converted<double> converted = doubleFromText(field);
   if (converted.failure) {
     throw InputError(placeOf(tableName, line) + ": " + (*converted.failure == FailureNumber::RealOutOfRange
                                                             ? "a real out of range"
@@ -184,7 +115,104 @@ double fieldValue(const std::string& field, std::size_t index, std::string_view 
   return converted.value;
 }
 
+// Whether a table's first line that is neither blank nor a comment makes it
+// a table: three fields or more, or a name among them.
+bool firstLineTellsTable(std::string_view line) {
+  const std::vector<std::string> fields = tableFields(line);
+  return fields.size() >= 3 ||
+         std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return looksLikeName(f); });
+}
+
+// The header and the first row, found from the first lines.
+struct Start {
+  Layout layout;
+  std::optional<Line> firstRow;  ///< none: the table has no rows; valid until the next line is taken
+};
+
+// A first line with a name in it is the header; so is the last comment line
+// before the first row when it names as many columns as the row has (what
+// numpy's savetxt and astropy's commented header write). The first row is
+// the line after the header, whatever it holds.
+Start startOf(TableLineReader& lines) {
+  Start start;
+  std::optional<std::string> lastComment;
+  std::optional<Line> line = lines.next();
+  for (; line && (line->text.empty() || isComment(*line)); line = lines.next()) {
+    if (isComment(*line)) lastComment = std::string(line->text);
+  }
+  if (!line) return start;
+  const std::vector<std::string> fields = tableFields(line->text);
+  if (std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return looksLikeName(f); })) {
+    start.layout.names = fields;
+    start.firstRow = lines.next();
+    return start;
+  }
+  start.firstRow = line;
+  if (lastComment) {
+    const std::vector<std::string> names = tableFields(std::string_view(*lastComment).substr(1));
+    if (names.size() == fields.size() &&
+        std::all_of(names.begin(), names.end(), [](const std::string& n) { return looksLikeName(n); })) {
+      start.layout.names = names;
+    }
+  }
+  return start;
+}
+
+// Room for the rows a file will give, judged from the bytes the rows so far
+// took, so that the columns grow once instead of doubling (which would hold
+// the old and the new copy at once).
+constexpr std::size_t ROWS_BEFORE_ESTIMATE = 4096;
+
+void reserveRows(ObservationColumns& columns, const TableLineReader& lines, std::uint64_t rowsStart,
+                 std::optional<std::size_t> observations, bool errors, bool sets) {
+  const std::size_t rows = columns.times.size();
+  const double bytesPerRow = static_cast<double>(lines.consumed() - rowsStart) / static_cast<double>(rows);
+  const double left = static_cast<double>(lines.size() - lines.consumed()) / bytesPerRow;
+  std::size_t room = rows + static_cast<std::size_t>(left * 1.02) + 64;
+  if (observations) room = std::min(room, *observations);
+  columns.times.reserve(room);
+  columns.values.reserve(room);
+  if (errors) columns.errors.reserve(room);
+  if (sets) columns.setLabels.reserve(room);
+}
+
+// The fields of one row: views into the line, or into `owned` when the line
+// holds quotes.
+void rowFields(std::string_view line, std::vector<std::string_view>& fields, std::vector<std::string>& owned) {
+  if (plainTableFields(line, fields)) return;
+  owned = tableFields(line);
+  fields.assign(owned.begin(), owned.end());
+}
+
 }  // namespace
+
+bool plainTableFields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
+  if (line.find('"') != std::string_view::npos) return false;
+  const auto trimBlanks = [](std::string_view field) {
+    while (!field.empty() && isBlank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && isBlank(field.back())) field.remove_suffix(1);
+    return field;
+  };
+  if (line.find(',') != std::string_view::npos) {
+    // "1, 2,,x" -> "1", "2", "", "x": every comma ends a field.
+    for (std::size_t start = 0;;) {
+      const std::size_t comma = line.find(',', start);
+      fields.push_back(trimBlanks(line.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+      if (comma == std::string_view::npos) return true;
+      start = comma + 1;
+    }
+  }
+  // "1  2\t3" -> "1", "2", "3": runs of blanks and TABs part them.
+  for (std::size_t i = 0; i < line.size();) {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    if (i == line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && !isBlank(line[i])) ++i;
+    fields.push_back(line.substr(start, i - start));
+  }
+  return true;
+}
 
 std::vector<std::string> tableFields(std::string_view line) {
   // 1. The separator: a comma anywhere outside quotes makes this a line of
@@ -236,35 +264,35 @@ std::vector<std::string> tableFields(std::string_view line) {
   return fields;
 }
 
-bool isTextTable(std::string_view text, const ColumnChoice& choice) {
+
+bool isTextTable(TableLineReader& lines, const ColumnChoice& choice) {
   if (choice.chosen()) return true;
-  for (const Line& line : linesOf(text)) {
-    if (line.text.empty()) continue;
-    if (isComment(line)) return true;
-    const std::vector<std::string> fields = tableFields(line.text);
-    return fields.size() >= 3 ||
-           std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return looksLikeName(f); });
+  for (std::optional<Line> line = lines.nextEvenUnclosed(); line; line = lines.nextEvenUnclosed()) {
+    if (line->text.empty()) continue;
+    return isComment(*line) || firstLineTellsTable(line->text);
   }
   return false;
 }
 
-std::vector<TableLine> tableLines(std::string_view text, std::string_view name) {
-  SplitText split = splitLines(text);
-  if (split.unclosedQuoteLine) {
-    throw InputError(std::string(name) + ", line " + std::to_string(*split.unclosedQuoteLine) +
-                     ": a double quote that is never closed");
-  }
-  return std::move(split.lines);
+bool isTextTable(std::string_view text, const ColumnChoice& choice) {
+  TableLineReader lines(text, "");
+  return isTextTable(lines, choice);
 }
 
-TableRead readTextTable(std::string_view text, std::string_view name, const ColumnChoice& choice,
+std::vector<TableLine> tableLines(std::string_view text, std::string_view name) {
+  TableLineReader reader(text, name);
+  std::vector<TableLine> lines;
+  while (std::optional<TableLine> line = reader.next()) lines.push_back(*line);
+  return lines;
+}
+
+TableRead readTextTable(TableLineReader& lines, std::string_view name, const ColumnChoice& choice,
                         std::optional<std::size_t> observations) {
-  const std::vector<Line> lines = tableLines(text, name);
-  const Layout layout = layoutOf(lines);
   TableRead read;
-  if (layout.firstRow == lines.size()) return read;  // no rows: the count check says so
-  const Chosen chosen =
-      chosenColumns(choice, layout, tableFields(lines[layout.firstRow].text).size(), name);
+  const Start start = startOf(lines);
+  if (!start.firstRow) return read;  // no rows: the count check says so
+  const Layout& layout = start.layout;
+  const Chosen chosen = chosenColumns(choice, layout, tableFields(start.firstRow->text).size(), name);
   read.timeColumn = columnLabel(chosen.time, layout);
   read.valueColumn = columnLabel(chosen.value, layout);
   if (chosen.error) read.errorColumn = columnLabel(*chosen.error, layout);
@@ -272,34 +300,49 @@ TableRead readTextTable(std::string_view text, std::string_view name, const Colu
   read.errorsUnasked = chosen.errorsUnasked;
   const std::size_t needed =
       std::max({chosen.time, chosen.value, chosen.error.value_or(0), chosen.set.value_or(0)}) + 1;
-  for (std::size_t i = layout.firstRow; i < lines.size(); ++i) {
+  const std::uint64_t rowsStart = lines.consumed();
+  std::vector<std::string_view> fields;
+  std::vector<std::string> owned;
+  bool reserved = false;
+  for (std::optional<Line> line = start.firstRow; line;) {
     if (observations && read.columns.times.size() == *observations) break;
-    const Line& line = lines[i];
-    if (line.text.empty() || isComment(line)) continue;
-    const std::vector<std::string> fields = tableFields(line.text);
-    if (fields.size() < needed) {
-      throw InputError(placeOf(name, line) + ": " + std::to_string(fields.size()) +
-                       (fields.size() == 1 ? " field" : " fields") + ", but column " + std::to_string(needed) +
-                       " is asked for");
+    if (!reserved && read.columns.times.size() == ROWS_BEFORE_ESTIMATE) {
+      reserved = true;
+      reserveRows(read.columns, lines, rowsStart, observations, chosen.error.has_value(), chosen.set.has_value());
     }
-    const double time = fieldValue(fields[chosen.time], chosen.time, name, line);
-    const double value = fieldValue(fields[chosen.value], chosen.value, name, line);
-    const double error = chosen.error ? fieldValue(fields[*chosen.error], *chosen.error, name, line) : 1.0;
-    const bool noSet = chosen.set && fields[*chosen.set].empty();
-    if (std::isnan(time) || std::isnan(value) || std::isnan(error) || noSet) {
-      ++read.dropped;
-      continue;
+    if (!line->text.empty() && !isComment(*line)) {
+      rowFields(line->text, fields, owned);
+      if (fields.size() < needed) {
+        throw InputError(placeOf(name, *line) + ": " + std::to_string(fields.size()) +
+                         (fields.size() == 1 ? " field" : " fields") + ", but column " + std::to_string(needed) +
+                         " is asked for");
+      }
+      const double time = fieldValue(fields[chosen.time], chosen.time, name, *line);
+      const double value = fieldValue(fields[chosen.value], chosen.value, name, *line);
+      const double error = chosen.error ? fieldValue(fields[*chosen.error], *chosen.error, name, *line) : 1.0;
+      const bool noSet = chosen.set && fields[*chosen.set].empty();
+      if (std::isnan(time) || std::isnan(value) || std::isnan(error) || noSet) {
+        ++read.dropped;
+      } else {
+        if (!(error > 0)) {
+          throw InputError(placeOf(name, *line) + ": an error of " + std::string(fields[*chosen.error]) +
+                           " in column " + std::to_string(*chosen.error + 1) + "; errors must be positive");
+        }
+        read.columns.times.push_back(time);
+        read.columns.values.push_back(value);
+        if (chosen.error) read.columns.errors.push_back(error);
+        if (chosen.set) read.columns.setLabels.emplace_back(fields[*chosen.set]);
+      }
     }
-    if (!(error > 0)) {
-      throw InputError(placeOf(name, line) + ": an error of " + fields[*chosen.error] + " in column " +
-                       std::to_string(*chosen.error + 1) + "; errors must be positive");
-    }
-    read.columns.times.push_back(time);
-    read.columns.values.push_back(value);
-    if (chosen.error) read.columns.errors.push_back(error);
-    if (chosen.set) read.columns.setLabels.push_back(fields[*chosen.set]);
+    line = lines.next();
   }
   return read;
+}
+
+TableRead readTextTable(std::string_view text, std::string_view name, const ColumnChoice& choice,
+                        std::optional<std::size_t> observations) {
+  TableLineReader lines(text, name);
+  return readTextTable(lines, name, choice, observations);
 }
 
 }  // namespace dft::kit

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dftkit/io/observation_columns.h"
+#include "dftkit/io/table_line_reader.h"
 
 namespace dft::kit {
 
@@ -36,13 +37,6 @@ struct TableRead {
   std::size_t dropped = 0;     ///< rows with an empty or NaN field among those used
 };
 
-/// One line of a table: its number in the text (from 1) and what it holds,
-/// trimmed of blanks and its CR; a field in double quotes may span lines.
-struct TableLine {
-  std::size_t number = 0;
-  std::string_view text;
-};
-
 /// The lines of `text`: a LF ends one unless it stands inside double quotes;
 /// a comment line ("#" first) ends at its LF whatever it holds. Throws
 /// InputError when the text ends inside quotes, naming the line where they
@@ -56,6 +50,10 @@ std::vector<TableLine> tableLines(std::string_view text, std::string_view name);
 /// "1 2\n" is no table; "1 2 0.1\n", "# t v\n1 2\n" and "time,mag\n1,2\n" are.
 bool isTextTable(std::string_view text, const ColumnChoice& choice);
 
+/// The same from the lines still to come, of which it takes those up to the
+/// first that is not blank (a file's few first lines, whatever its length).
+bool isTextTable(TableLineReader& lines, const ColumnChoice& choice);
+
 /// Reads the first `observations` usable rows (all when none). A row with an
 /// empty or NaN field among those chosen is dropped and counted. Throws
 /// InputError naming `name` and the line (tableLines; a field quoted by
@@ -68,11 +66,22 @@ bool isTextTable(std::string_view text, const ColumnChoice& choice);
 TableRead readTextTable(std::string_view text, std::string_view name, const ColumnChoice& choice,
                         std::optional<std::size_t> observations);
 
+/// The same from the lines still to come, taking no line past the last row
+/// kept: "--observations 10" reads the first ten rows' lines of a file of any
+/// length. A quote never closed is told when its line is reached.
+TableRead readTextTable(TableLineReader& lines, std::string_view name, const ColumnChoice& choice,
+                        std::optional<std::size_t> observations);
+
 /// The fields of one line: a line with a comma (outside quotes) is split at
 /// its commas alone, the blanks around each field trimmed, and two commas
 /// make an empty field; any other line is split at blanks and TABs. A field
 /// in double quotes holds what stands between them, "" for a quote:
 /// "1, 2,,\"x\"" -> {"1", "2", "", "x"}; "HD 12345, 2.5" -> {"HD 12345", "2.5"}.
 std::vector<std::string> tableFields(std::string_view line);
+
+/// The fields of a line without double quotes, as tableFields gives them but
+/// as views into `line`, into `fields`; false, `fields` empty, when the line
+/// holds a quote: "1, 2,,x" -> {"1", "2", "", "x"}; "1 \t2" -> {"1", "2"}.
+bool plainTableFields(std::string_view line, std::vector<std::string_view>& fields);
 
 }  // namespace dft::kit
