@@ -334,7 +334,8 @@ TableRead readTextTable(TableLineReader& lines, std::string_view name, const Col
         if (chosen.set) read.columns.setLabels.emplace_back(fields[*chosen.set]);
       }
     }
-    line = lines.next();
+    // The line after the last row kept is never taken: it may be anything.
+    line = observations && read.columns.times.size() == *observations ? std::nullopt : lines.next();
   }
   return read;
 }
