@@ -67,6 +67,10 @@ test: deps
 # PREVIOUS_RELEASE, built from git into $(BUILD)/previous-release, is timed
 # beside this build on the same data sets, one core and all cores.
 PREVIOUS_RELEASE ?= ac43854
+# dftkit amplitude on data files of 10^6 and 10^7 lines (bench/amplitude_bench),
+# time and peak memory per observation, beside the companion of
+# AMPLITUDE_BASELINE, the commit before its input was read as it is parsed.
+AMPLITUDE_BASELINE ?= 034294c
 bench: build
 	JOBS=$(JOBS) tools/build-release $(PREVIOUS_RELEASE) $(BUILD)/previous-release
 	$(BUILD)/bench/dftbench $(BUILD)/dftperiod 3 $(BUILD)/previous-release/dftperiod $(PREVIOUS_RELEASE)
@@ -74,6 +78,9 @@ bench: build
 	@if [ -x $(BUILD)/bench/prewhiten_bench ]; then $(BUILD)/bench/prewhiten_bench; \
 	else echo "make bench: skipped: $$(sed -n 's/^prewhiten_bench: //p' $(BUILD)/left-out.txt)"; fi
 	@if [ -x $(BUILD)/bench/dftkit_bench ]; then $(BUILD)/bench/dftkit_bench $(BUILD)/dftkit; fi
+	@if [ -x $(BUILD)/bench/amplitude_bench ]; then \
+	  TARGET=dftkit JOBS=$(JOBS) tools/build-release $(AMPLITUDE_BASELINE) $(BUILD)/amplitude-baseline && \
+	  $(BUILD)/bench/amplitude_bench $(BUILD)/dftkit $(BUILD)/amplitude-baseline/dftkit $(AMPLITUDE_BASELINE); fi
 	@if [ -x $(BUILD)/bench/detection_rates ]; then $(BUILD)/bench/detection_rates; fi
 	@if [ -d $(BUILD)/python/dftperiod ]; then /usr/bin/python3 bench/survey_bench.py $(BUILD); \
 	else echo "make bench: survey benchmark skipped: the Python module is not built"; fi

@@ -190,7 +190,10 @@ science::FrequencyGrid amplitudeGrid(const AmplitudeOptions& asked, const scienc
 // written whole or to standard output.
 void runAmplitude(const Options& options) {
   const AmplitudeOptions& asked = options.amplitude;
-  const SeriesInput input = readSeries(options.input, options.series, std::cerr);
+  SeriesInput input = readSeries(options.input, options.series, std::cerr);
+  // The spectrum and its table take the times from the epoch alone: the
+  // file's own are let go before the sums take their memory.
+  std::vector<double>().swap(input.series.storedTimes);
   const science::DataSeries& series = input.series;
   const science::FrequencyGrid grid = amplitudeGrid(asked, series);
   science::SpectrumSettings settings;
