@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "dftkit/cli/figure_options.h"
+#include "dftkit/draw/picture.h"
+#include "dftkit/draw/prewhiten_picture.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/science/relative_units.h"
 
@@ -145,6 +148,7 @@ void settleOutput(Options& options) {
   const Subcommand subcommand = *options.subcommand;
   if (subcommand == Subcommand::Prewhiten && !options.prewhiten.plot.empty()) {
     options.prewhiten.plotFormat = pictureFormat(options.prewhiten.plot, subcommand);
+    checkFigurePage(options.figure, PREWHITEN_PAGE, options.prewhiten.plotFormat, subcommand);
   }
   if (!takesPicture(subcommand)) return;
   if (options.output.empty() && options.input == STANDARD_INPUT) {
@@ -152,6 +156,8 @@ void settleOutput(Options& options) {
   }
   if (options.output.empty()) options.output = defaultOutputPath(options.input);
   options.format = pictureFormat(options.output, subcommand);
+  checkFigurePage(options.figure, subcommand == Subcommand::Spectrum ? SPECTRUM_PAGE : PHASE_PAGE, options.format,
+                  subcommand);
 }
 
 void checkRanges(const Options& options) {
@@ -295,6 +301,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   app.set_help_flag();
   CLI::App* command = addSubcommand(app, subcommand, options);
   if (takesPicture(subcommand)) addPictureOptions(*command, options);
+  if (takesPicture(subcommand) || subcommand == Subcommand::Prewhiten) addFigureOptions(*command, options.figure);
   if (subcommand != Subcommand::Prewhiten && subcommand != Subcommand::Amplitude) addTopOption(*command, options);
   if (subcommand == Subcommand::Phase) {
     addPhaseOptions(*command, options);

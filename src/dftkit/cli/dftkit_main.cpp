@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dftkit/cli/command_line.h"
+#include "dftkit/cli/figure_options.h"
 #include "dftkit/cli/prewhiten_progress.h"
 #include "dftkit/cli/batch_command.h"
 #include "dftkit/cli/sweep_command.h"
@@ -25,6 +26,7 @@
 #include "dftkit/io/library_abort_handler.h"
 #include "dftkit/io/memory_shortage.h"
 #include "dftkit/io/number_text.h"
+#include "dftkit/io/output_error.h"
 #include "dftkit/io/phase_input.h"
 #include "dftkit/io/real_records.h"
 #include "dftkit/io/series_input.h"
@@ -92,12 +94,13 @@ void runSpectrum(const Options& options) {
   refuseOverwritingInput(options.input, options.output, Subcommand::Spectrum);
   const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
   const PeakReport report = reportPeaks(lines, options.top);
-  SpectrumPicture picture{inputName(options.input) + ": power spectrum and spectral window", lines, report.peaks, {}};
+  SpectrumPicture picture{figureTitle(options.figure, inputName(options.input) + ": power spectrum and spectral window"),
+                          lines, report.peaks, {}};
   for (std::size_t rank = 0; rank < report.peaks.size(); ++rank) {
     picture.labels.push_back(periodLabel(report.peaks[rank], report.errors.estimates[rank]));
   }
   const CachesReleasedAtEnd caches;
-  drawSpectrum(picture, options.output, options.format);
+  drawSpectrum(picture, options.output, options.format, options.figure);
 }
 
 void runPhase(const Options& options) {
@@ -109,8 +112,9 @@ void runPhase(const Options& options) {
             shortNumber(1 / *options.period, 6) + " c/d)";
   }
   const CachesReleasedAtEnd caches;
-  drawPhase(PhasePicture{title, input.lines, options.invertY || options.magnitudes, options.magnitudes}, options.output,
-            options.format);
+  drawPhase(PhasePicture{figureTitle(options.figure, title), input.lines, options.invertY || options.magnitudes,
+                         options.magnitudes},
+            options.output, options.format, options.figure);
 }
 
 void runPeaks(const Options& options) {
@@ -178,9 +182,8 @@ void runPrewhiten(const Options& options) {
   if (!asked.model.empty()) writeWholeFile(asked.model, modelText(series, result));
   if (!asked.plot.empty()) {
     const CachesReleasedAtEnd caches;
-    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings,
-                     amplitudeUnit(series, asked.magnitudes),
-                     asked.plot, asked.plotFormat);
+    drawPrewhitening(figureTitle(options.figure, input.report.name + ": prewhitening"), series, result, settings,
+                     amplitudeUnit(series, asked.magnitudes), asked.plot, asked.plotFormat, options.figure);
   }
   writeTable(table);
 }

@@ -120,10 +120,11 @@ void releaseDrawingCaches() {
   FcFini();
 }
 
-void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format) {
-  Canvas canvas(path, format);
+void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format,
+                  const FigureOptions& figure) {
+  Canvas canvas(path, format, pageGeometry(figure, SPECTRUM_PAGE, format));
   cairo_t* cr = canvas.context();
-  writeTitle(cr, picture.title);
+  writeTitle(cr, picture.title, canvas.width());
 
   // 1. One frequency axis for both panels; the power panel leaves room above
   //    the strongest peak for its label.
@@ -131,10 +132,15 @@ void drawSpectrum(const SpectrumPicture& picture, const std::string& path, Image
   const AxisTicks frequencyTicks = ticksWithin(lowFrequency, highFrequency, 10);
   const double maxPower = rangeOf(picture.lines, [](const SpectrumLine& l) { return l.power; }).second;
   const double maxWindow = rangeOf(picture.lines, [](const SpectrumLine& l) { return l.window; }).second;
-  const double plotWidth = PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT;
-  const Panel power{MARGIN_LEFT, 50, plotWidth, 330, frequencyTicks,
+  const double plotWidth = canvas.width() - MARGIN_LEFT - MARGIN_RIGHT;
+  // The panels share what the title, the gap and the frequency labels leave,
+  // 330 to 130 as on the picture's own page.
+  const double panelShare = (canvas.height() - 140) / 460;
+  const double powerHeight = 330 * panelShare;
+  const Panel power{MARGIN_LEFT, 50, plotWidth, powerHeight, frequencyTicks,
                     niceTicks(0, maxPower > 0 ? maxPower * 1.18 : 1, 5)};
-  const Panel window{MARGIN_LEFT, 400, plotWidth, 130, frequencyTicks, niceTicks(0, maxWindow > 0 ? maxWindow * 1.1 : 1, 3)};
+  const Panel window{MARGIN_LEFT,   50 + powerHeight + 20, plotWidth, 130 * panelShare,
+                     frequencyTicks, niceTicks(0, maxWindow > 0 ? maxWindow * 1.1 : 1, 3)};
 
   // 2. Axes, then the curves over them, then the peaks' marks.
   drawAxes(cr, power, "", "power (value's unit squared)", false);
@@ -146,17 +152,18 @@ void drawSpectrum(const SpectrumPicture& picture, const std::string& path, Image
   canvas.finish();
 }
 
-void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat format) {
-  Canvas canvas(path, format);
+void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat format,
+               const FigureOptions& figure) {
+  Canvas canvas(path, format, pageGeometry(figure, PHASE_PAGE, format));
   cairo_t* cr = canvas.context();
-  writeTitle(cr, picture.title);
+  writeTitle(cr, picture.title, canvas.width());
 
   // 1. Phase 0 to 2 in quarters; the values with a little room around them.
   AxisTicks phaseTicks{0, 2, 0.25, {}};
   for (int quarter = 0; quarter <= 8; ++quarter) phaseTicks.values.push_back(quarter * 0.25);
   auto [low, high] = rangeOf(picture.lines, [](const PhaseLine& l) { return l.value; });
   const double room = high > low ? (high - low) * 0.06 : 0;
-  Panel panel{MARGIN_LEFT, 50, PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT, 470, phaseTicks,
+  Panel panel{MARGIN_LEFT, 50, canvas.width() - MARGIN_LEFT - MARGIN_RIGHT, canvas.height() - 130, phaseTicks,
               niceTicks(low - room, high + room, 8), picture.invertY};
   const char* valueTitle = picture.magnitudes ? "magnitude (brighter upwards)"
                            : picture.invertY  ? "value (growing downwards)"

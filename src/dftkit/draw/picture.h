@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/series.h"
-#include "dftkit/draw/canvas.h"
+#include "dftkit/draw/figure_page.h"
 #include "dftkit/draw/image_format.h"
 #include "dftkit/io/real_records.h"
 #include "dftkit/science/spectrum_peaks.h"
@@ -34,9 +34,16 @@ struct PhasePicture {
   bool magnitudes = false;  ///< the values' axis says "magnitude"
 };
 
-/// Draws and writes the picture in `format`; throws OutputError.
-void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format);
-void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat format);
+/// The pictures' own pages, 900 x 600 pt, and the height their panels need.
+inline constexpr DefaultPage SPECTRUM_PAGE{900, 600, 240};
+inline constexpr DefaultPage PHASE_PAGE{900, 600, 230};
+
+/// Draws and writes the picture in `format` on the page `figure` asks for
+/// (pageGeometry); the title is the picture's, "" for none. Throws OutputError.
+void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format,
+                  const FigureOptions& figure = {});
+void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat format,
+               const FigureOptions& figure = {});
 
 /// Frees the caches Cairo and its font library keep for the process, once
 /// the last picture is written, so that a leak checker sees a clean end.

@@ -12,7 +12,6 @@
 namespace dft::kit {
 namespace {
 
-constexpr double HEIGHT = 1180;
 constexpr Colour LIMIT_LINE{0.80, 0.15, 0.10};
 constexpr Colour FIT_LINE{0.80, 0.15, 0.10};
 
@@ -86,8 +85,8 @@ void markFrequencies(cairo_t* cr, const Panel& panel, const science::Prewhitenin
   }
 }
 
-Panel spectrumPanel(const science::FrequencyGrid& grid, double top, double height, double highestValue) {
-  const double plotWidth = PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT;
+Panel spectrumPanel(const science::FrequencyGrid& grid, double top, double height, double highestValue,
+                    double plotWidth) {
   return Panel{MARGIN_LEFT, top, plotWidth, height,
                ticksWithin(grid.first, grid.at(grid.count - 1), 10),
                niceTicks(0, highestValue > 0 ? highestValue * 1.25 : 1, 4)};
@@ -96,10 +95,9 @@ Panel spectrumPanel(const science::FrequencyGrid& grid, double top, double heigh
 // The spectral window of the sampling, |sum w exp(-2 pi i f t)| / sum w, as
 // the loop computed it from 0 to the highest frequency searched, on its own
 // axis; each strong maximum w is marked, since a peak at f has copies at f +- w.
-void drawWindow(cairo_t* cr, const science::Prewhitening& result, double top, double height) {
+void drawWindow(cairo_t* cr, const science::Prewhitening& result, double top, double height, double plotWidth) {
   if (result.window.empty()) return;
   const science::FrequencyGrid grid{0, result.grid.step, result.window.size()};
-  const double plotWidth = PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT;
   const Panel panel{MARGIN_LEFT, top, plotWidth, height, ticksWithin(0, grid.at(grid.count - 1), 10),
                     AxisTicks{0, 1.08, 0.5, {0, 0.5, 1}}};
   drawAxes(cr, panel, "frequency offset (cycles per day)", "spectral window", true);
@@ -134,14 +132,14 @@ Fold foldOnStrongest(const science::DataSeries& series, const science::Prewhiten
 }
 
 void drawFold(cairo_t* cr, const science::DataSeries& series, const science::Prewhitening& result,
-              const AmplitudeUnit& unit, double top, double height) {
+              const AmplitudeUnit& unit, double top, double height, double plotWidth) {
   const Fold fold = foldOnStrongest(series, result);
   const science::Sinusoid& first = result.model.terms.front();
   const auto [low, high] = std::minmax_element(fold.values.begin(), fold.values.end());
   const double room = *high > *low ? (*high - *low) * 0.06 : 1;
   AxisTicks phaseTicks{0, 2, 0.25, {}};
   for (int quarter = 0; quarter <= 8; ++quarter) phaseTicks.values.push_back(quarter * 0.25);
-  const Panel panel{MARGIN_LEFT, top, PICTURE_WIDTH - MARGIN_LEFT - MARGIN_RIGHT, height, phaseTicks,
+  const Panel panel{MARGIN_LEFT, top, plotWidth, height, phaseTicks,
                     niceTicks(*low - room, *high + room, 6), unit.magnitudes};
   setColour(cr, INK);
   writeText(cr,
@@ -191,28 +189,36 @@ std::string frequencyLabel(std::size_t index, double frequency, const std::strin
 
 void drawPrewhitening(const std::string& title, const science::DataSeries& series, const science::Prewhitening& result,
                       const science::PrewhitenSettings& settings, const AmplitudeUnit& unit, const std::string& path,
-                      ImageFormat format) {
-  Canvas canvas(path, format, PICTURE_WIDTH, HEIGHT);
+                      ImageFormat format, const FigureOptions& figure) {
+  Canvas canvas(path, format, pageGeometry(figure, PREWHITEN_PAGE, format));
   cairo_t* cr = canvas.context();
-  writeTitle(cr, title);
+  writeTitle(cr, title, canvas.width());
   const std::string amplitudeTitle = "amplitude (" + unit.name + ")";
+  const double plotWidth = canvas.width() - MARGIN_LEFT - MARGIN_RIGHT;
+  // The four panels share what the titles and gaps leave, as 240, 110, 220
+  // and 290 do on the picture's own page.
+  const double share = (canvas.height() - 320) / 860;
+  const double windowTop = 50 + 240 * share + 55;
+  const double residualTop = windowTop + 110 * share + 55;
+  const double foldTop = residualTop + 220 * share + 85;
 
   // 1. The data's spectrum, each frequency found marked and named.
   const std::vector<double> data = scaled(result.dataSpectrum, unit.scale);
-  const Panel dataPanel = spectrumPanel(result.grid, 50, 240, highest(data));
+  const Panel dataPanel = spectrumPanel(result.grid, 50, 240 * share, highest(data), plotWidth);
   drawAxes(cr, dataPanel, "frequency (cycles per day)", amplitudeTitle, true);
   drawSpectrumCurve(cr, dataPanel, result.grid, data, POWER_LINE, 1.0);
   markFrequencies(cr, dataPanel, result, unit.scale);
   writeText(cr, "data", dataPanel.right() - 6, dataPanel.top + 16, TICK_SIZE, Anchor::Right, true);
 
   // 2. The window of the sampling: a peak at f shows copies at f +- each of its maxima.
-  drawWindow(cr, result, 345, 110);
+  drawWindow(cr, result, windowTop, 110 * share, plotWidth);
 
   // 3. The residuals' spectrum under the limit: S/N limit times the box noise.
   const std::vector<double> residuals = scaled(result.residualSpectrum, unit.scale);
   std::vector<double> limit = science::noiseCurve(result.residualSpectrum, result.grid, settings.box);
   for (double& value : limit) value *= settings.snr * unit.scale;
-  const Panel residualPanel = spectrumPanel(result.grid, 510, 220, std::max(highest(residuals), highest(limit)));
+  const Panel residualPanel = spectrumPanel(result.grid, residualTop, 220 * share,
+                                            std::max(highest(residuals), highest(limit)), plotWidth);
   drawAxes(cr, residualPanel, "frequency (cycles per day)", amplitudeTitle, true);
   drawSpectrumCurve(cr, residualPanel, result.grid, residuals, WINDOW_LINE, 1.0);
   drawSpectrumCurve(cr, residualPanel, result.grid, limit, LIMIT_LINE, 1.6);
@@ -221,9 +227,10 @@ void drawPrewhitening(const std::string& title, const science::DataSeries& serie
 
   // 4. The fold on the strongest frequency, when one was found.
   if (!result.model.terms.empty()) {
-    drawFold(cr, series, result, unit, 815, 290);
+    drawFold(cr, series, result, unit, foldTop, 290 * share, plotWidth);
   } else {
-    writeText(cr, "no frequency above the limit", PICTURE_WIDTH / 2, 950, LABEL_SIZE, Anchor::Centre);
+    writeText(cr, "no frequency above the limit", canvas.width() / 2, foldTop + 135 * share, LABEL_SIZE,
+              Anchor::Centre);
   }
   canvas.finish();
 }

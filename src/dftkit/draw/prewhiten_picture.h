@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dftkit/draw/figure_page.h"
 #include "dftkit/draw/image_format.h"
 #include "dftkit/science/data_series.h"
 #include "dftkit/science/prewhitening.h"
@@ -37,10 +38,14 @@ AmplitudeUnit amplitudeUnit(const science::DataSeries& series, bool magnitudes);
 std::string frequencyLabel(std::size_t index, double frequency, const std::string& mark,
                            std::optional<double> closeAlias = std::nullopt);
 
-/// Draws the four panels and writes the picture in `format`; throws
-/// OutputError. `settings` gives the S/N limit and the noise box.
+/// The picture's own page, 900 x 1180 pt, and the height its four panels need.
+inline constexpr DefaultPage PREWHITEN_PAGE{900, 1180, 560};
+
+/// Draws the four panels and writes the picture in `format` on the page
+/// `figure` asks for (pageGeometry); throws OutputError. `settings` gives the
+/// S/N limit and the noise box; a `title` of "" writes none.
 void drawPrewhitening(const std::string& title, const science::DataSeries& series, const science::Prewhitening& result,
                       const science::PrewhitenSettings& settings, const AmplitudeUnit& unit, const std::string& path,
-                      ImageFormat format);
+                      ImageFormat format, const FigureOptions& figure = {});
 
 }  // namespace dft::kit

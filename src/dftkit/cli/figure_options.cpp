@@ -1,0 +1,63 @@
+#include "dftkit/cli/figure_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace dft::kit {
+namespace {
+
+std::optional<double> positiveNumber(const std::string& text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || !(value > 0)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// CLI11 puts the option's name in front of the text.
+CLI::Validator positive(const std::string& what) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        return positiveNumber(text) ? "" : "needs " + what + ", not '" + text + "'";
+      },
+      "");
+}
+
+}  // namespace
+
+void addFigureOptions(CLI::App& command, FigureOptions& figure) {
+  command
+      .add_option_function<std::string>("--size",
+                                        [&figure](const std::string& text) {
+                                          const auto size = parseFigureSize(text);
+                                          figure.widthInches = size->first;
+                                          figure.heightInches = size->second;
+                                        })
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            if (parseFigureSize(text)) return "";
+            return "needs W,H: two positive numbers in inches, or each with in or cm (8.8cm,6cm), not '" + text + "'";
+          },
+          ""));
+  command.add_option("--dpi", figure.dpi)->check(positive("a positive number of pixels per inch"));
+  command.add_option("--font-size", figure.fontSize)->check(positive("a positive size in points"));
+  command.add_option("--title", figure.title);
+}
+
+void checkFigurePage(const FigureOptions& figure, const DefaultPage& page, ImageFormat format, Subcommand subcommand) {
+  try {
+    pageGeometry(figure, page, format);
+  } catch (const PageProblem& problem) {
+    throw UsageError(problem.text, subcommand);
+  }
+}
+
+std::string figureTitle(const FigureOptions& figure, const std::string& ownTitle) {
+  return figure.title.value_or(ownTitle);
+}
+
+}  // namespace dft::kit
