@@ -19,10 +19,11 @@ std::optional<double> positiveNumber(const std::string& text) {
 }
 
 // CLI11 puts the option's name in front of the text.
-CLI::Validator positive(const std::string& what) {
+CLI::Validator atLeast(double least, const std::string& what) {
   return CLI::Validator(
       [=](std::string& text) -> std::string {
-        return positiveNumber(text) ? "" : "needs " + what + ", not '" + text + "'";
+        const std::optional<double> value = positiveNumber(text);
+        return value && *value >= least ? "" : "needs " + what + ", not '" + text + "'";
       },
       "");
 }
@@ -43,8 +44,8 @@ void addFigureOptions(CLI::App& command, FigureOptions& figure) {
             return "needs W,H: two positive numbers in inches, or each with in or cm (8.8cm,6cm), not '" + text + "'";
           },
           ""));
-  command.add_option("--dpi", figure.dpi)->check(positive("a positive number of pixels per inch"));
-  command.add_option("--font-size", figure.fontSize)->check(positive("a positive size in points"));
+  command.add_option("--dpi", figure.dpi)->check(atLeast(0, "a positive number of pixels per inch"));
+  command.add_option("--font-size", figure.fontSize)->check(atLeast(MIN_FONT_POINTS, "a size of at least 4 points"));
   command.add_option("--title", figure.title);
 }
 
@@ -52,7 +53,7 @@ void checkFigurePage(const FigureOptions& figure, const DefaultPage& page, Image
   try {
     pageGeometry(figure, page, format);
   } catch (const PageProblem& problem) {
-    throw UsageError(problem.text, subcommand);
+    throw UsageError(problem.what(), subcommand);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "dftkit/draw/figure_page.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +34,12 @@ std::string number(double value) {
   return text;
 }
 
+std::string pixels(double count) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", count);
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::pair<double, double>> parseFigureSize(const std::string& text) {
@@ -49,7 +56,11 @@ PageGeometry pageGeometry(const FigureOptions& options, const DefaultPage& page,
   const double heightPoints = options.heightInches ? *options.heightInches * POINTS_PER_INCH : page.height;
   // The layout's texts are sized for LABEL_SIZE; a font size asked for scales
   // the drawing units, so every text and margin keeps its proportion to it.
-  const double scale = options.fontSize ? *options.fontSize / LABEL_SIZE : 1;
+  // Without one, the text keeps its size on any page it fits, and on a
+  // smaller one shrinks to the largest that leaves the panels their room.
+  const double scale = options.fontSize
+                           ? *options.fontSize / LABEL_SIZE
+                           : std::min({1.0, widthPoints / MIN_DRAWING_WIDTH, heightPoints / page.minHeight});
   PageGeometry geometry{widthPoints, heightPoints, scale, widthPoints / scale, heightPoints / scale};
   if (format == ImageFormat::Png) {
     const double pixelsPerPoint = options.dpi / POINTS_PER_INCH;
@@ -58,17 +69,24 @@ PageGeometry pageGeometry(const FigureOptions& options, const DefaultPage& page,
     geometry.scale = scale * pixelsPerPoint;
     if (geometry.surfaceWidth < 1 || geometry.surfaceHeight < 1 || geometry.surfaceWidth > MAX_PIXELS ||
         geometry.surfaceHeight > MAX_PIXELS) {
-      throw PageProblem{"the picture would be " + number(geometry.surfaceWidth) + " x " +
-                        number(geometry.surfaceHeight) + " pixels; each side needs 1 to " + number(MAX_PIXELS)};
+      throw PageProblem("the picture would be " + pixels(geometry.surfaceWidth) + " x " +
+                        pixels(geometry.surfaceHeight) + " pixels; each side needs 1 to " + pixels(MAX_PIXELS));
     }
   }
-  if (geometry.width < MIN_DRAWING_WIDTH || geometry.height < page.minHeight) {
-    const double fontSize = scale * LABEL_SIZE;
-    throw PageProblem{"a page of " + number(widthPoints / POINTS_PER_INCH) + " x " +
+  const double fontSize = scale * LABEL_SIZE;
+  if (fontSize < MIN_FONT_POINTS) {
+    throw PageProblem("a page of " + number(widthPoints / POINTS_PER_INCH) + " x " +
+                      number(heightPoints / POINTS_PER_INCH) + " in leaves room only for " + number(fontSize) +
+                      " pt text, too small to read; give a larger --size");
+  }
+  // The text shrunk to fit meets the least room to the rounding of its division.
+  const double slack = 1 - 1e-9;
+  if (geometry.width < MIN_DRAWING_WIDTH * slack || geometry.height < page.minHeight * slack) {
+    throw PageProblem("a page of " + number(widthPoints / POINTS_PER_INCH) + " x " +
                       number(heightPoints / POINTS_PER_INCH) + " in leaves no room for the panels beside " +
                       number(fontSize) + " pt text; it needs at least " +
                       number(MIN_DRAWING_WIDTH * scale / POINTS_PER_INCH) + " x " +
-                      number(page.minHeight * scale / POINTS_PER_INCH) + " in, or a smaller --font-size"};
+                      number(page.minHeight * scale / POINTS_PER_INCH) + " in, or a smaller --font-size");
   }
   return geometry;
 }

@@ -3,18 +3,22 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "dftkit/draw/image_format.h"
 
 namespace dft::kit {
 
+/// Axis titles smaller than this, in points, cannot be read on paper.
+inline constexpr double MIN_FONT_POINTS = 4;
+
 /// What a user asks of a picture's page; each left out keeps the picture's own.
 struct FigureOptions {
-  std::optional<double> widthInches, heightInches;  ///< both or neither
+  std::optional<double> widthInches{}, heightInches{};  ///< both or neither
   double dpi = 72;                     ///< PNG pixels per inch
-  std::optional<double> fontSize;      ///< the axis titles' size in points
-  std::optional<std::string> title;    ///< "" for none
+  std::optional<double> fontSize{};    ///< the axis titles' size in points; none: 13 where it fits
+  std::optional<std::string> title{};  ///< "" for none
 };
 
 /// The picture's own page in points (1/72 inch), drawn with 13 pt axis titles.
@@ -33,8 +37,9 @@ struct PageGeometry {
 };
 
 /// A page smaller than its text needs, or values no page can have; the text says which.
-struct PageProblem {
-  std::string text;
+class PageProblem : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 /// "W,H" in inches, or both with "in" or "cm" after the number: "8.8cm,6cm"
@@ -44,7 +49,9 @@ std::optional<std::pair<double, double>> parseFigureSize(const std::string& text
 /// The geometry of `options` on `page` in `format`: with nothing asked,
 /// exactly the page's own (scale 1); --size 8.8cm,6cm --font-size 8 gives a
 /// surface of 249.4 x 170.1 pt, scale 8/13 and 405.3 x 276.4 drawing units.
-/// Throws PageProblem when the text would not leave the panels room.
+/// Without a font size the text keeps 13 pt where it fits and shrinks where
+/// the page is too small for it. Throws PageProblem when the text asked for
+/// would not leave the panels room, or a PNG would be over 20000 pixels a side.
 PageGeometry pageGeometry(const FigureOptions& options, const DefaultPage& page, ImageFormat format);
 
 }  // namespace dft::kit
