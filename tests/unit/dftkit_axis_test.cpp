@@ -47,6 +47,38 @@ TEST(PlotAxisTest, TicksWithinTheDataRange) {
   EXPECT_NEAR(ticksWithin(3, 3, 4).low, 2.6, 1e-12) << "one value is still widened";
 }
 
+TEST(PlotAxisTest, TicksReachTheAxisEnds) {
+  struct Case {
+    const char* corner;
+    double low, high;
+    int intervals;
+    double axisLow, axisHigh;
+    std::vector<double> ends;  ///< the first tick and the last
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"a grid a hair short of 20 ends on its tick", 0.01, 19.998, 10, 0, 20, {0, 20}, 11},
+      {"a grid just past a tick keeps it", 0.0, 20.003, 10, 0, 20.003, {0, 20}, 5},
+      {"an end far from a tick stays the data's", 0.01, 2.03, 5, 0, 2.03, {0, 2}, 5},
+      {"both ends far from ticks", 0.37, 1.63, 5, 0.37, 1.63, {0.5, 1.5}, 3},
+      {"the dialogue's spectrum, 0.00198 to 0.99", 0.00198, 0.99, 10, 0, 1, {0, 1}, 11},
+      {"ends just past ticks stay the data's", 4.996, 7.004, 4, 4.996, 7.004, {5, 7}, 3},
+      {"reversed bounds", 19.998, 0.01, 10, 0, 20, {0, 20}, 11},
+  };
+  for (const Case& c : cases) {
+    const AxisTicks ticks = ticksReachingEnds(c.low, c.high, c.intervals);
+    EXPECT_NEAR(ticks.low, c.axisLow, 1e-12) << c.corner;
+    EXPECT_NEAR(ticks.high, c.axisHigh, 1e-12) << c.corner;
+    ASSERT_EQ(ticks.values.size(), c.count) << c.corner;
+    EXPECT_NEAR(ticks.values.front(), c.ends.front(), 1e-12) << c.corner;
+    EXPECT_NEAR(ticks.values.back(), c.ends.back(), 1e-12) << c.corner;
+    for (double value : ticks.values) {
+      EXPECT_GE(value, ticks.low - 1e-12) << c.corner << ": a tick before the axis";
+      EXPECT_LE(value, ticks.high + 1e-12) << c.corner << ": a tick past the axis";
+    }
+  }
+}
+
 TEST(PlotAxisTest, TickAndLabelTexts) {
   struct Case {
     double value, step;

@@ -129,7 +129,7 @@ void drawSpectrum(const SpectrumPicture& picture, const std::string& path, Image
   // 1. One frequency axis for both panels; the power panel leaves room above
   //    the strongest peak for its label.
   const auto [lowFrequency, highFrequency] = rangeOf(picture.lines, [](const SpectrumLine& l) { return l.frequency; });
-  const AxisTicks frequencyTicks = ticksWithin(lowFrequency, highFrequency, 10);
+  const AxisTicks frequencyTicks = ticksReachingEnds(lowFrequency, highFrequency, 10);
   const double maxPower = rangeOf(picture.lines, [](const SpectrumLine& l) { return l.power; }).second;
   const double maxWindow = rangeOf(picture.lines, [](const SpectrumLine& l) { return l.window; }).second;
   const double plotWidth = canvas.width() - MARGIN_LEFT - MARGIN_RIGHT;

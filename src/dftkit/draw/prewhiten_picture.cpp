@@ -88,7 +88,7 @@ void markFrequencies(cairo_t* cr, const Panel& panel, const science::Prewhitenin
 Panel spectrumPanel(const science::FrequencyGrid& grid, double top, double height, double highestValue,
                     double plotWidth) {
   return Panel{MARGIN_LEFT, top, plotWidth, height,
-               ticksWithin(grid.first, grid.at(grid.count - 1), 10),
+               ticksReachingEnds(grid.first, grid.at(grid.count - 1), 10),
                niceTicks(0, highestValue > 0 ? highestValue * 1.25 : 1, 4)};
 }
 
@@ -98,7 +98,7 @@ Panel spectrumPanel(const science::FrequencyGrid& grid, double top, double heigh
 void drawWindow(cairo_t* cr, const science::Prewhitening& result, double top, double height, double plotWidth) {
   if (result.window.empty()) return;
   const science::FrequencyGrid grid{0, result.grid.step, result.window.size()};
-  const Panel panel{MARGIN_LEFT, top, plotWidth, height, ticksWithin(0, grid.at(grid.count - 1), 10),
+  const Panel panel{MARGIN_LEFT, top, plotWidth, height, ticksReachingEnds(0, grid.at(grid.count - 1), 10),
                     AxisTicks{0, 1.08, 0.5, {0, 0.5, 1}}};
   drawAxes(cr, panel, "frequency offset (cycles per day)", "spectral window", true);
   drawSpectrumCurve(cr, panel, grid, result.window, WINDOW_LINE, 1.0);
