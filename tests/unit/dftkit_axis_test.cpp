@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "dftkit/draw/axis_ticks.h"
+#include "dftkit/draw/axis_titles.h"
+#include "dftkit/draw/prewhiten_picture.h"
+#include "dftkit/science/data_series.h"
 #include "dftkit/io/number_text.h"
 
 namespace dft::kit {
@@ -76,6 +80,51 @@ TEST(PlotAxisTest, TicksReachTheAxisEnds) {
       EXPECT_GE(value, ticks.low - 1e-12) << c.corner << ": a tick before the axis";
       EXPECT_LE(value, ticks.high + 1e-12) << c.corner << ": a tick past the axis";
     }
+  }
+}
+
+TEST(PlotAxisTest, AxesNameTheValuesUnit) {
+  struct Case {
+    std::string title, expected;
+  };
+  const Case cases[] = {
+      {powerTitle(""), "power (value's unit squared)"},
+      {powerTitle("mag"), "power (mag\u00b2)"},
+      {powerTitle("e-/s"), "power ((e-/s)\u00b2)"},
+      {phaseValueTitle(false, false, ""), "value"},
+      {phaseValueTitle(false, false, "e-/s"), "value (e-/s)"},
+      {phaseValueTitle(false, true, "e-/s"), "value (growing downwards, e-/s)"},
+      {phaseValueTitle(true, true, "mag"), "magnitude (brighter upwards, mag)"},
+      {foldValueTitle(false, "ppt"), "value less the other terms (ppt)"},
+      {foldValueTitle(true, ""), "magnitude less the other terms"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.title, c.expected);
+}
+
+// The fold's and the amplitudes' unit: made relative first, then magnitudes,
+// then the unit the file or --unit states, else unsaid.
+TEST(PlotAxisTest, AmplitudeUnitsInTheirOrder) {
+  struct Case {
+    const char* what;
+    std::string relative, stated;
+    bool magnitudes;
+    std::string name, valuesUnit;
+    double scale;
+  };
+  const Case cases[] = {
+      {"as read, unit unknown", "", "", false, "the values' unit", "", 1},
+      {"as read, the file's TUNIT", "", "e-/s", false, "e-/s", "e-/s", 1},
+      {"magnitudes shown in mmag", "", "mag", true, "mmag", "mag", 1000},
+      {"made relative, the file's unit no more", "ppt", "e-/s", false, "ppt", "ppt", 1},
+      {"made relative in mmag", "mmag", "", false, "mmag", "mmag", 1},
+  };
+  for (const Case& c : cases) {
+    science::DataSeries series;
+    series.unit = c.relative;
+    const AmplitudeUnit unit = amplitudeUnit(series, c.magnitudes, c.stated);
+    EXPECT_EQ(unit.name, c.name) << c.what;
+    EXPECT_EQ(unit.valuesUnit, c.valuesUnit) << c.what;
+    EXPECT_EQ(unit.scale, c.scale) << c.what;
   }
 }
 

@@ -95,7 +95,7 @@ void runSpectrum(const Options& options) {
   const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
   const PeakReport report = reportPeaks(lines, options.top);
   SpectrumPicture picture{figureTitle(options.figure, inputName(options.input) + ": power spectrum and spectral window"),
-                          lines, report.peaks, {}};
+                          lines, report.peaks, {}, options.figure.unit};
   for (std::size_t rank = 0; rank < report.peaks.size(); ++rank) {
     picture.labels.push_back(periodLabel(report.peaks[rank], report.errors.estimates[rank]));
   }
@@ -113,7 +113,7 @@ void runPhase(const Options& options) {
   }
   const CachesReleasedAtEnd caches;
   drawPhase(PhasePicture{figureTitle(options.figure, title), input.lines, options.invertY || options.magnitudes,
-                         options.magnitudes},
+                         options.magnitudes, figureUnit(options.figure, input.valueUnit)},
             options.output, options.format, options.figure);
 }
 
@@ -183,7 +183,7 @@ void runPrewhiten(const Options& options) {
   if (!asked.plot.empty()) {
     const CachesReleasedAtEnd caches;
     drawPrewhitening(figureTitle(options.figure, input.report.name + ": prewhitening"), series, result, settings,
-                     amplitudeUnit(series, asked.magnitudes), asked.plot, asked.plotFormat, options.figure);
+                     amplitudeUnit(series, asked.magnitudes, figureUnit(options.figure, input.report.valueUnit)), asked.plot, asked.plotFormat, options.figure);
   }
   writeTable(table);
 }

@@ -47,6 +47,8 @@ void addFigureOptions(CLI::App& command, FigureOptions& figure) {
   command.add_option("--dpi", figure.dpi)->check(atLeast(0, "a positive number of pixels per inch"));
   command.add_option("--font-size", figure.fontSize)->check(atLeast(MIN_FONT_POINTS, "a size of at least 4 points"));
   command.add_option("--title", figure.title);
+  command.add_option("--unit", figure.unit)->check(CLI::Validator(
+      [](std::string& text) -> std::string { return text.empty() ? "needs a unit's name, as \"e-/s\"" : ""; }, ""));
 }
 
 void checkFigurePage(const FigureOptions& figure, const DefaultPage& page, ImageFormat format, Subcommand subcommand) {
@@ -55,6 +57,10 @@ void checkFigurePage(const FigureOptions& figure, const DefaultPage& page, Image
   } catch (const PageProblem& problem) {
     throw UsageError(problem.what(), subcommand);
   }
+}
+
+std::string figureUnit(const FigureOptions& figure, const std::string& stated) {
+  return figure.unit.empty() ? stated : figure.unit;
 }
 
 std::string figureTitle(const FigureOptions& figure, const std::string& ownTitle) {

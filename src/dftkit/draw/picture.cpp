@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "dftkit/draw/axis_ticks.h"
+#include "dftkit/draw/axis_titles.h"
 #include "dftkit/draw/canvas.h"
 
 namespace dft::kit {
@@ -143,7 +144,7 @@ void drawSpectrum(const SpectrumPicture& picture, const std::string& path, Image
                      frequencyTicks, niceTicks(0, maxWindow > 0 ? maxWindow * 1.1 : 1, 3)};
 
   // 2. Axes, then the curves over them, then the peaks' marks.
-  drawAxes(cr, power, "", "power (value's unit squared)", false);
+  drawAxes(cr, power, "", powerTitle(picture.unit), false);
   drawAxes(cr, window, "frequency (cycles per day)", "spectral window", true);
   drawStrongWindowLevel(cr, window);
   drawCurve(cr, power, picture.lines, &SpectrumLine::power, POWER_LINE);
@@ -165,10 +166,7 @@ void drawPhase(const PhasePicture& picture, const std::string& path, ImageFormat
   const double room = high > low ? (high - low) * 0.06 : 0;
   Panel panel{MARGIN_LEFT, 50, canvas.width() - MARGIN_LEFT - MARGIN_RIGHT, canvas.height() - 130, phaseTicks,
               niceTicks(low - room, high + room, 8), picture.invertY};
-  const char* valueTitle = picture.magnitudes ? "magnitude (brighter upwards)"
-                           : picture.invertY  ? "value (growing downwards)"
-                                              : "value";
-  drawAxes(cr, panel, "phase (cycles)", valueTitle, true);
+  drawAxes(cr, panel, "phase (cycles)", phaseValueTitle(picture.magnitudes, picture.invertY, picture.unit), true);
 
   // 2. The second cycle starts at the dashed line.
   const double dashes[] = {5, 4};

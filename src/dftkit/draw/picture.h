@@ -23,6 +23,7 @@ struct SpectrumPicture {
   std::span<const SpectrumLine> lines;
   std::vector<science::Peak> peaks;
   std::vector<std::string> labels;  ///< one per peak: "11.21 d"
+  std::string unit{};               ///< the values' unit the power is the square of; empty: unknown
 };
 
 /// The phase picture: every record drawn at its phase in [0, 1) and again one
@@ -32,6 +33,7 @@ struct PhasePicture {
   std::span<const PhaseLine> lines;
   bool invertY = false;
   bool magnitudes = false;  ///< the values' axis says "magnitude"
+  std::string unit{};       ///< the values' unit, "e-/s"; empty: unknown, unsaid
 };
 
 /// The pictures' own pages, 900 x 600 pt, and the height their panels need.

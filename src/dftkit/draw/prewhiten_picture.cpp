@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "dftkit/draw/axis_titles.h"
 #include "dftkit/draw/canvas.h"
 #include "dftkit/io/number_text.h"
 #include "dftkit/science/significance.h"
@@ -146,8 +147,7 @@ void drawFold(cairo_t* cr, const science::DataSeries& series, const science::Pre
             "folded on f1 = " + shortNumber(first.frequency, 7) + " c/d, P = " + shortNumber(1 / first.frequency, 7) +
                 " d",
             panel.left + panel.width / 2, top - 8, LABEL_SIZE, Anchor::Centre, true);
-  drawAxes(cr, panel, "phase of f1 (cycles from t0)",
-           unit.magnitudes ? "magnitude less the other terms" : "value less the other terms", true);
+  drawAxes(cr, panel, "phase of f1 (cycles from t0)", foldValueTitle(unit.magnitudes, unit.valuesUnit), true);
   drawDashedVertical(cr, panel, 1, ALIAS_MARK);
   std::vector<DevicePoint> dots;
   for (std::size_t j = 0; j < fold.phases.size(); ++j) {
@@ -174,9 +174,11 @@ AmplitudeUnit amplitudeUnit(bool magnitudes) {
   return AmplitudeUnit{"the values' unit", 1, false};
 }
 
-AmplitudeUnit amplitudeUnit(const science::DataSeries& series, bool magnitudes) {
-  if (series.unit.empty()) return amplitudeUnit(magnitudes);
-  return AmplitudeUnit{series.unit, 1, series.unit == "mmag"};
+AmplitudeUnit amplitudeUnit(const science::DataSeries& series, bool magnitudes, const std::string& stated) {
+  if (!series.unit.empty()) return AmplitudeUnit{series.unit, 1, series.unit == "mmag", series.unit};
+  if (magnitudes) return AmplitudeUnit{"mmag", 1000, true, "mag"};
+  if (!stated.empty()) return AmplitudeUnit{stated, 1, false, stated};
+  return amplitudeUnit(false);
 }
 
 std::string frequencyLabel(std::size_t index, double frequency, const std::string& mark,

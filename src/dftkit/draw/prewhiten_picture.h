@@ -21,15 +21,18 @@ struct AmplitudeUnit {
   std::string name;    ///< "the values' unit", "mmag"
   double scale = 1;    ///< shown = amplitude x scale
   bool magnitudes = false;
+  std::string valuesUnit{};  ///< the fold's values' unit: "e-/s", "mag"; empty: unknown
 };
 
 /// AmplitudeUnit for values in magnitudes or not:
 /// amplitudeUnit(true) is {"mmag", 1000, true}.
 AmplitudeUnit amplitudeUnit(bool magnitudes);
 
-/// The unit of `series`' values once made relative, else amplitudeUnit(magnitudes):
-/// a series in ppt gives {"ppt", 1, false}; in mmag, {"mmag", 1, true}.
-AmplitudeUnit amplitudeUnit(const science::DataSeries& series, bool magnitudes);
+/// The unit of `series`' values once made relative, else for magnitudes
+/// amplitudeUnit(true), else `stated` (the file's or --unit), else
+/// amplitudeUnit(false): a series in ppt gives {"ppt", 1, false, "ppt"}; in
+/// mmag, {"mmag", 1, true, "mmag"}; as read with "e-/s", {"e-/s", 1, false, "e-/s"}.
+AmplitudeUnit amplitudeUnit(const science::DataSeries& series, bool magnitudes, const std::string& stated = "");
 
 /// The label of a frequency found: its name, frequency in c/d, its mark, and
 /// an alias within reach of its height when it was taken:

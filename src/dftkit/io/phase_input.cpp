@@ -52,6 +52,7 @@ PhaseInput readPhaseInput(const std::string& path, std::optional<double> period,
   const SeriesInput series = readSeries(path, columns, warnings);
   const std::vector<double>& first = series.series.storedTimes;
   input.folded = !allPhases(first);
+  input.valueUnit = series.report.valueUnit;
   if (input.folded && !period) refuseUnfolded(path, first);
   // The series' times count from its epoch: --epoch T, when given, is 0 on them.
   const std::optional<double> origin = request.epoch ? std::optional<double>(0) : std::nullopt;
