@@ -1,6 +1,19 @@
 #include "dftkit/cli/command_line.h"
 
 namespace dft::kit {
+namespace {
+
+// The page options every picture takes alike.
+std::string figureHelp() {
+  return "  --size W,H         the page in inches, or each with in or cm: 8.8cm,6cm\n"
+         "  --dpi N            a PNG's pixels per inch (default 72)\n"
+         "  --font-size PT     the axis titles' size (default 13, smaller on a small page)\n"
+         "  --title TEXT       the picture's title; \"\" for none\n"
+         "  --unit U           the values' unit on the axes (default: the file's TUNIT or\n"
+         "                     a column named \"flux [unit]\")\n";
+}
+
+}  // namespace
 
 std::string usageText(std::optional<Subcommand> subcommand) {
   if (!subcommand) {
@@ -32,8 +45,8 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "strongest peaks (default 5) with their periods in days.\n"
              "\n"
              "  -o, --output OUT   the picture: .svg, .png or .pdf (default: FILE's name with .png)\n"
-             "  --top K            how many peaks to mark\n"
-             "  -h, --help         this text\n";
+             "  --top K            how many peaks to mark\n" +
+             figureHelp() + "  -h, --help         this text\n";
     case Subcommand::Phase:
       return "Usage: dftkit phase FILE [-o OUT] [--period P] [--invert-y] [--magnitudes] [--time C]\n"
              "                   [--value C] [--epoch T]\n"
@@ -51,8 +64,8 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "                     SAP_FLUX, FLUX)\n"
              "  --observations N   the first N observations only\n"
              "  --epoch T          the time of phase 0, on the file's own scale (default: the\n"
-             "                     first observation)\n"
-             "  -h, --help         this text\n";
+             "                     first observation)\n" +
+             figureHelp() + "  -h, --help         this text\n";
     case Subcommand::Peaks:
       return "Usage: dftkit peaks FILE [--top K]\n"
              "Lists the K strongest local maxima of the power of a spectrum file (default 5):\n"
@@ -128,8 +141,8 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "  --model FILE       write the fitted curve on a fine grid, in the same layout\n"
              "  --plot OUT         draw the spectra, the window and the folded fit: .svg, .png or .pdf\n"
              "  --magnitudes       the values are magnitudes: the picture's amplitudes in mmag,\n"
-             "                     its fold brighter upwards\n"
-             "  -h, --help         this text\n"
+             "                     its fold brighter upwards\n" +
+             figureHelp() + "  -h, --help         this text\n"
              "\n"
              "S/N: the amplitude over the mean amplitude of the final residuals' spectrum in\n"
              "the box. FAP: the chance that noise alone gives a peak this high anywhere in\n"
