@@ -135,6 +135,13 @@ bool takesPicture(Subcommand subcommand) {
   return subcommand == Subcommand::Spectrum || subcommand == Subcommand::Phase;
 }
 
+// A page the picture cannot be drawn on is refused before any work.
+void checkFigurePage(const FigureOptions& figure, const DefaultPage& page, ImageFormat format, Subcommand subcommand) {
+  if (const std::optional<std::string> problem = figurePageProblem(figure, page, format)) {
+    throw UsageError(*problem, subcommand);
+  }
+}
+
 ImageFormat pictureFormat(const std::string& path, Subcommand subcommand) {
   const std::optional<ImageFormat> format = formatFromPath(path);
   if (!format) {

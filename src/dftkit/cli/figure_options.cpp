@@ -51,12 +51,13 @@ void addFigureOptions(CLI::App& command, FigureOptions& figure) {
       [](std::string& text) -> std::string { return text.empty() ? "needs a unit's name, as \"e-/s\"" : ""; }, ""));
 }
 
-void checkFigurePage(const FigureOptions& figure, const DefaultPage& page, ImageFormat format, Subcommand subcommand) {
+std::optional<std::string> figurePageProblem(const FigureOptions& figure, const DefaultPage& page, ImageFormat format) {
   try {
     pageGeometry(figure, page, format);
   } catch (const PageProblem& problem) {
-    throw UsageError(problem.what(), subcommand);
+    return problem.what();
   }
+  return std::nullopt;
 }
 
 std::string figureUnit(const FigureOptions& figure, const std::string& stated) {

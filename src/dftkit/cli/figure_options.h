@@ -2,9 +2,9 @@
 // taken alike by every subcommand that draws.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "dftkit/cli/command_line.h"
 #include "dftkit/draw/figure_page.h"
 
 namespace CLI {
@@ -18,9 +18,9 @@ namespace dft::kit {
 /// "--size 8.8cm" is refused with "--size: needs W,H ...".
 void addFigureOptions(CLI::App& command, FigureOptions& figure);
 
-/// Refuses, as a UsageError of `subcommand`, a page the picture cannot be
-/// drawn on (pageGeometry's PageProblem), before any work is done.
-void checkFigurePage(const FigureOptions& figure, const DefaultPage& page, ImageFormat format, Subcommand subcommand);
+/// Why the picture cannot be drawn on the page asked for (pageGeometry's
+/// PageProblem), told before any work is done; none when it can.
+std::optional<std::string> figurePageProblem(const FigureOptions& figure, const DefaultPage& page, ImageFormat format);
 
 /// The unit of the values as read that the axes name: --unit, else `stated`
 /// (the file's, SeriesReport::valueUnit); "" for none.

@@ -1,8 +1,8 @@
 // Drawing with Cairo: one picture file, its panels, axes and texts, shared by
-// every picture the program draws.
+// every picture the program draws. For the draw/ sources alone: the drawing
+// calls take Cairo's context, which only those sources (they include
+// <cairo.h>) use; no header outside draw/ includes this one.
 #pragma once
-
-#include <cairo.h>
 
 #include <span>
 #include <string>
@@ -13,14 +13,18 @@
 #include "dftkit/draw/image_format.h"
 #include "dftkit/io/output_error.h"
 
+// Cairo's two opaque types, declared as <cairo.h> declares them, so that no
+// header includes Cairo's.
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace dft::kit {
 
 /// Room beside the panels for the tick labels, and the sizes of text and
-/// ticks, in the same units.
+/// ticks, in the same units as LABEL_SIZE (figure_page.h).
 inline constexpr double MARGIN_LEFT = 86;
 inline constexpr double MARGIN_RIGHT = 24;
 inline constexpr double TITLE_SIZE = 17;
-inline constexpr double LABEL_SIZE = 13;
 inline constexpr double TICK_SIZE = 11.5;
 inline constexpr double TICK_LENGTH = 5;
 inline constexpr const char* FONT = "DejaVu Sans";
@@ -58,8 +62,6 @@ class Canvas {
   void finish();
 
  private:
-  void check(cairo_status_t status) const;
-
   std::string path_;
   ImageFormat format_;
   std::string bytes_;  // the picture file's bytes, built in memory until finish

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "dftkit/draw/canvas.h"
-
 namespace dft::kit {
 namespace {
 

@@ -10,6 +10,10 @@
 
 namespace dft::kit {
 
+/// The axis titles' size in drawing units, the one every layout is made for
+/// (13 pt on a picture's own page); the other texts are sized beside it.
+inline constexpr double LABEL_SIZE = 13;
+
 /// Axis titles smaller than this, in points, cannot be read on paper.
 inline constexpr double MIN_FONT_POINTS = 4;
 

@@ -11,6 +11,7 @@
 #include "analysis/series.h"
 #include "dftkit/draw/figure_page.h"
 #include "dftkit/draw/image_format.h"
+#include "dftkit/io/output_error.h"
 #include "dftkit/io/real_records.h"
 #include "dftkit/science/spectrum_peaks.h"
 
