@@ -62,14 +62,16 @@ class PhaseFileTest : public ::testing::Test {
   std::string path_;
 };
 
-// A series of a sinusoid of period 2.5 d at BJD times: folded by its period
-// every observation lies on the curve; without one it is refused.
+// A series of a sinusoid of period 2.5 d at BJD times, 0 at the middle of its
+// span: folded by its period every observation lies on the curve, phase 0 at
+// prewhiten's epoch; without a period it is refused.
 TEST_F(PhaseFileTest, ASeriesIsFoldedByItsPeriodOrRefusedWithoutOne) {
   std::string text;
   char record[64];
+  const double middle = 2459000.3 + 1.37 * 49 / 2;
   for (int j = 0; j < 50; ++j) {
     const double time = 2459000.3 + 1.37 * j;
-    std::snprintf(record, sizeof record, "%.6f %.6f\n", time, std::sin(2 * M_PI * (time - 2459000.3) / 2.5));
+    std::snprintf(record, sizeof record, "%.6f %.6f\n", time, std::sin(2 * M_PI * (time - middle) / 2.5));
     text += record;
   }
   write(text);

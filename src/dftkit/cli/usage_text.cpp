@@ -52,7 +52,7 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "                   [--value C] [--epoch T]\n"
              "Draws the values of a phase file against phase over two cycles, phase 0 to 2,\n"
              "each observation twice. With --period, FILE may also be a data file (the\n"
-             "dialogue's, a text table or FITS): its times are folded by P from the first.\n"
+             "dialogue's, a text table or FITS): its times are folded by P from the epoch.\n"
              "A file whose first column lies within [-1, 1] is taken as a phase file.\n"
              "\n"
              "  -o, --output OUT   the picture: .svg, .png or .pdf (default: FILE's name with .png)\n"
@@ -64,7 +64,7 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "                     SAP_FLUX, FLUX)\n"
              "  --observations N   the first N observations only\n"
              "  --epoch T          the time of phase 0, on the file's own scale (default: the\n"
-             "                     first observation)\n" +
+             "                     middle of the span, as prewhiten's)\n" +
              figureHelp() + "  -h, --help         this text\n";
     case Subcommand::Peaks:
       return "Usage: dftkit peaks FILE [--top K]\n"

@@ -54,9 +54,9 @@ PhaseInput readPhaseInput(const std::string& path, std::optional<double> period,
   input.folded = !allPhases(first);
   input.valueUnit = series.report.valueUnit;
   if (input.folded && !period) refuseUnfolded(path, first);
-  // The series' times count from its epoch: --epoch T, when given, is 0 on them.
-  const std::optional<double> origin = request.epoch ? std::optional<double>(0) : std::nullopt;
-  const std::vector<double> phases = input.folded ? foldedPhases(series.series.times, *period, origin) : first;
+  // The series' times count from its epoch, --epoch T or the middle of the
+  // span, as prewhiten's do: phase 0 is the same instant in both pictures.
+  const std::vector<double> phases = input.folded ? foldedPhases(series.series.times, *period, 0.0) : first;
   for (std::size_t j = 0; j < phases.size(); ++j) {
     // float, as the phase file holds them: a picture needs no more.
     input.lines.push_back(PhaseLine{static_cast<float>(phases[j]), static_cast<float>(series.series.values[j])});

@@ -23,8 +23,8 @@ struct PhaseInput {
 /// chooses them (--time, --value, --observations). A file whose first column
 /// lies within [-1, 1] is a phase file and is drawn as it is (the period then
 /// only names the fold). Any other file is a series of times, folded by
-/// `period` from its first observation, or from request.epoch when given:
-/// phase = frac((t - t_1) / P), in double precision. A series without a
+/// `period` from its epoch, request.epoch when given, else the middle of its
+/// span as prewhiten counts phases: phase = frac((t - t0) / P), in double precision. A series without a
 /// period is refused: "D.DAT: its first column runs from 0.5 to 99.5 days,
 /// not phases within [-1, 1]; give --period P to fold its times".
 /// Throws InputError.
