@@ -9,6 +9,7 @@
 
 #include "dftkit/draw/axis_titles.h"
 #include "dftkit/draw/canvas.h"
+#include "dftkit/draw/phase_bins.h"
 #include "dftkit/io/number_text.h"
 #include "dftkit/science/significance.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr Colour LIMIT_LINE{0.80, 0.15, 0.10};
 constexpr Colour FIT_LINE{0.80, 0.15, 0.10};
+constexpr Colour THINNED_POINT{0.62, 0.70, 0.85};
 
 // An amplitude curve over the grid, clipped to its panel.
 void drawSpectrumCurve(cairo_t* cr, const Panel& panel, const science::FrequencyGrid& grid, std::span<const double> values,
@@ -113,55 +115,109 @@ void drawWindow(cairo_t* cr, const science::Prewhitening& result, double top, do
   }
 }
 
-// The data less every term but the first, against the first term's phase.
+// The data less every term but one, against that term's phase.
 struct Fold {
   std::vector<double> phases, values;
 };
 
 // Each set is brought to the first set's zero point, where the curve is drawn.
-Fold foldOnStrongest(const science::DataSeries& series, const science::Prewhitening& result) {
+Fold foldOnTerm(const science::DataSeries& series, const science::Prewhitening& result, std::size_t term) {
   science::SinusoidModel others = result.model;
   others.zeroPoint = 0;
   for (double& zeroPoint : others.laterZeroPoints) zeroPoint -= result.model.zeroPoint;
-  others.terms.erase(others.terms.begin());
-  const science::Sinusoid& first = result.model.terms.front();
+  others.terms.erase(others.terms.begin() + static_cast<std::ptrdiff_t>(term));
+  const science::Sinusoid& folded = result.model.terms[term];
   Fold fold;
   for (std::size_t j = 0; j < series.times.size(); ++j) {
-    const double cycles = first.frequency * (series.times[j] - result.epoch);
+    const double cycles = folded.frequency * (series.times[j] - result.epoch);
     fold.phases.push_back(cycles - std::floor(cycles));
     fold.values.push_back(series.values[j] - others.at(series.times[j], series.sets.empty() ? 0 : series.sets[j]));
   }
   return fold;
 }
 
+// Each point's one-sigma bar, at its phase and one cycle on, a batch at a
+// time so that no one stroke needs much memory.
+void strokeErrorBars(cairo_t* cr, const Panel& panel, const Fold& fold, std::span<const double> errors,
+                     std::span<const std::size_t> shown) {
+  constexpr std::size_t BARS_PER_STROKE = 1000;
+  cairo_set_line_width(cr, 0.8);
+  for (std::size_t start = 0; start < shown.size(); start += BARS_PER_STROKE) {
+    ensureDrawingRoom();
+    for (std::size_t i = start; i < std::min(shown.size(), start + BARS_PER_STROKE); ++i) {
+      const std::size_t j = shown[i];
+      for (double cycle : {0.0, 1.0}) {
+        const double x = panel.deviceX(fold.phases[j] + cycle);
+        cairo_move_to(cr, x, panel.deviceY(fold.values[j] - errors[j]));
+        cairo_line_to(cr, x, panel.deviceY(fold.values[j] + errors[j]));
+      }
+    }
+    cairo_stroke(cr);
+  }
+}
+
+// The bins' means with the errors of the means, over both cycles, in ink.
+void drawBins(cairo_t* cr, const Panel& panel, const Fold& fold) {
+  const std::vector<PhaseBin> bins = phaseBins(fold.phases, fold.values, FOLD_BINS);
+  std::vector<DevicePoint> dots;
+  setColour(cr, INK);
+  cairo_set_line_width(cr, 1.2);
+  for (const PhaseBin& bin : bins) {
+    for (double cycle : {0.0, 1.0}) {
+      const double x = panel.deviceX(bin.phase + cycle);
+      cairo_move_to(cr, x, panel.deviceY(bin.mean - bin.error));
+      cairo_line_to(cr, x, panel.deviceY(bin.mean + bin.error));
+      dots.push_back({x, panel.deviceY(bin.mean)});
+    }
+  }
+  cairo_stroke(cr);
+  fillDots(cr, dots, 3.2);
+}
+
+// The fold on term `term`: every point with its error bar when the errors
+// were read; past BINNED_ABOVE points, a thinned sample of them, pale, under
+// the means of FOLD_BINS phase bins.
 void drawFold(cairo_t* cr, const science::DataSeries& series, const science::Prewhitening& result,
-              const AmplitudeUnit& unit, double top, double height, double plotWidth) {
-  const Fold fold = foldOnStrongest(series, result);
-  const science::Sinusoid& first = result.model.terms.front();
-  const auto [low, high] = std::minmax_element(fold.values.begin(), fold.values.end());
-  const double room = *high > *low ? (*high - *low) * 0.06 : 1;
+              const AmplitudeUnit& unit, std::size_t term, double top, double height, double plotWidth) {
+  const Fold fold = foldOnTerm(series, result, term);
+  const science::Sinusoid& folded = result.model.terms[term];
+  const std::string name = "f" + std::to_string(term + 1);
+  // The values' range, with their error bars when there are any.
+  double low = fold.values.front(), high = low;
+  for (std::size_t j = 0; j < fold.values.size(); ++j) {
+    const double error = series.errors.empty() ? 0 : series.errors[j];
+    low = std::min(low, fold.values[j] - error);
+    high = std::max(high, fold.values[j] + error);
+  }
+  const double room = high > low ? (high - low) * 0.06 : 1;
   AxisTicks phaseTicks{0, 2, 0.25, {}};
   for (int quarter = 0; quarter <= 8; ++quarter) phaseTicks.values.push_back(quarter * 0.25);
   const Panel panel{MARGIN_LEFT, top, plotWidth, height, phaseTicks,
-                    niceTicks(*low - room, *high + room, 6), unit.magnitudes};
+                    niceTicks(low - room, high + room, 6), unit.magnitudes};
   setColour(cr, INK);
   writeText(cr,
-            "folded on f1 = " + shortNumber(first.frequency, 7) + " c/d, P = " + shortNumber(1 / first.frequency, 7) +
-                " d",
+            "folded on " + name + " = " + shortNumber(folded.frequency, 7) + " c/d, P = " +
+                shortNumber(1 / folded.frequency, 7) + " d",
             panel.left + panel.width / 2, top - 8, LABEL_SIZE, Anchor::Centre, true);
-  drawAxes(cr, panel, "phase of f1 (cycles from t0)", foldValueTitle(unit.magnitudes, unit.valuesUnit), true);
+  drawAxes(cr, panel, "phase of " + name + " (cycles from t0)", foldValueTitle(unit.magnitudes, unit.valuesUnit),
+           true);
   drawDashedVertical(cr, panel, 1, ALIAS_MARK);
+
+  const bool binned = fold.phases.size() > BINNED_ABOVE;
+  const std::vector<std::size_t> shown = thinnedIndices(fold.phases.size(), binned ? BINNED_ABOVE : fold.phases.size());
+  setColour(cr, binned ? THINNED_POINT : POINT_FILL);
+  if (!series.errors.empty()) strokeErrorBars(cr, panel, fold, series.errors, shown);
   std::vector<DevicePoint> dots;
-  for (std::size_t j = 0; j < fold.phases.size(); ++j) {
+  for (std::size_t j : shown) {
     for (double cycle : {0.0, 1.0}) dots.push_back({panel.deviceX(fold.phases[j] + cycle), panel.deviceY(fold.values[j])});
   }
-  setColour(cr, POINT_FILL);
-  fillDots(cr, dots, 2.2);
-  // The fitted curve: zero point and the first term, over both cycles.
+  fillDots(cr, dots, binned ? 1.6 : 2.2);
+  if (binned) drawBins(cr, panel, fold);
+  // The fitted curve: zero point and the folded term, over both cycles.
   std::vector<DevicePoint> curve;
   for (int step = 0; step <= 400; ++step) {
     const double phase = step / 200.0;
-    const double value = result.model.zeroPoint + first.amplitude * std::sin(2 * M_PI * (phase + first.phase));
+    const double value = result.model.zeroPoint + folded.amplitude * std::sin(2 * M_PI * (phase + folded.phase));
     curve.push_back({panel.deviceX(phase), panel.deviceY(value)});
   }
   setColour(cr, FIT_LINE);
@@ -231,7 +287,7 @@ void drawPrewhitening(const std::string& title, const science::DataSeries& serie
 
   // 4. The fold on the strongest frequency, when one was found.
   if (!result.model.terms.empty()) {
-    drawFold(cr, series, result, unit, foldTop, 290 * share, plotWidth);
+    drawFold(cr, series, result, unit, 0, foldTop, 290 * share, plotWidth);
   } else {
     writeText(cr, "no frequency above the limit", canvas.width() / 2, foldTop + 135 * share, LABEL_SIZE,
               Anchor::Centre);
