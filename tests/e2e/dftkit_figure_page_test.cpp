@@ -145,6 +145,53 @@ TEST(DftkitFigurePageTest, TheTitleAskedForReplacesTheFileName) {
   EXPECT_EQ(short_ - none, 2u);
 }
 
+// Two sinusoids, 0.37 d and 0.23 d, over 30 nights.
+std::string twoTermSeries() {
+  std::string text;
+  for (int j = 0; j < 300; ++j) {
+    const double time = 0.065 * j + 0.4 * (j / 10);
+    char record[64];
+    std::snprintf(record, sizeof record, "%.5f %.5f\n", time,
+                  10 + 0.3 * std::sin(2 * M_PI * time / 0.37) + 0.15 * std::sin(2 * M_PI * time / 0.23) +
+                      0.01 * std::cos(5.1 * j));
+    text += record;
+  }
+  return text;
+}
+
+// --fold all gives each term a fold: the own page grows by 375 pt a term
+// after the first, a page of a size asked for keeps it.
+TEST(DftkitFigurePageTest, AFoldForEveryTermGrowsTheOwnPage) {
+  struct Case {
+    std::vector<std::string> options;
+    double height;
+  };
+  const Case cases[] = {
+      {{}, 1180},
+      {{"--fold", "first"}, 1180},
+      {{"--fold", "all"}, 1555},
+      {{"--fold", "all", "--size", "7,10"}, 720},
+  };
+  for (const Case& c : cases) {
+    e2e::ScratchDir scratch;
+    scratch.writeFile("D.DAT", twoTermSeries());
+    std::vector<std::string> arguments{"prewhiten", "D.DAT", "--count", "2", "--format", "csv", "--plot", "p.pdf"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const RunResult outcome = dftkit(scratch, arguments);
+    ASSERT_TRUE(exitedWith(outcome, 0)) << outcome.err;
+    // Two terms found, so that the fold of each is drawn.
+    std::size_t rows = 0;
+    for (std::size_t at = outcome.out.find("\nf"); at != std::string::npos; at = outcome.out.find("\nf", at + 1)) ++rows;
+    ASSERT_EQ(rows, 2u) << outcome.out;
+    EXPECT_NEAR(pdfPage(scratch.readFile("p.pdf")).second, c.height, 0.01) << c.options.size();
+  }
+  e2e::ScratchDir scratch;
+  scratch.writeFile("D.DAT", twoTermSeries());
+  const RunResult refused = dftkit(scratch, {"prewhiten", "D.DAT", "--fold", "some", "--plot", "p.pdf"});
+  EXPECT_TRUE(exitedWith(refused, 2));
+  EXPECT_EQ(refused.err, "dftkit: --fold: needs first or all, not 'some'\nTry 'dftkit prewhiten --help'.\n");
+}
+
 struct RefusalCase {
   std::vector<std::string> arguments;
   const char* message;

@@ -318,6 +318,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
     addSeriesOptions(*command, options.series);
     addSetOptions(*command, options.series);
     addPrewhitenOptions(*command, options.prewhiten);
+    addFoldOption(*command, options.figure);
   }
   if (subcommand == Subcommand::Amplitude) {
     addSeriesOptions(*command, options.series);

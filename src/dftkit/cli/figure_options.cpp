@@ -51,6 +51,15 @@ void addFigureOptions(CLI::App& command, FigureOptions& figure) {
       [](std::string& text) -> std::string { return text.empty() ? "needs a unit's name, as \"e-/s\"" : ""; }, ""));
 }
 
+void addFoldOption(CLI::App& command, FigureOptions& figure) {
+  command.add_option_function<std::string>("--fold", [&figure](const std::string& which) { figure.foldAll = which == "all"; })
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return text == "first" || text == "all" ? "" : "needs first or all, not '" + text + "'";
+          },
+          ""));
+}
+
 std::optional<std::string> figurePageProblem(const FigureOptions& figure, const DefaultPage& page, ImageFormat format) {
   try {
     pageGeometry(figure, page, format);

@@ -18,6 +18,10 @@ namespace dft::kit {
 /// "--size 8.8cm" is refused with "--size: needs W,H ...".
 void addFigureOptions(CLI::App& command, FigureOptions& figure);
 
+/// Adds prewhiten's --fold first|all: the first term's fold alone (the
+/// default), or a fold for every term.
+void addFoldOption(CLI::App& command, FigureOptions& figure);
+
 /// Why the picture cannot be drawn on the page asked for (pageGeometry's
 /// PageProblem), told before any work is done; none when it can.
 std::optional<std::string> figurePageProblem(const FigureOptions& figure, const DefaultPage& page, ImageFormat format);

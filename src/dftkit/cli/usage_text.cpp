@@ -141,7 +141,8 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "  --model FILE       write the fitted curve on a fine grid, in the same layout\n"
              "  --plot OUT         draw the spectra, the window and the folded fit: .svg, .png or .pdf\n"
              "  --magnitudes       the values are magnitudes: the picture's amplitudes in mmag,\n"
-             "                     its fold brighter upwards\n" +
+             "                     its fold brighter upwards\n"
+             "  --fold first|all   the picture's fold of the first term alone (default), or of each\n" +
              figureHelp() + "  -h, --help         this text\n"
              "\n"
              "S/N: the amplitude over the mean amplitude of the final residuals' spectrum in\n"

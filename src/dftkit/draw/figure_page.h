@@ -24,6 +24,7 @@ struct FigureOptions {
   std::optional<double> fontSize{};    ///< the axis titles' size in points; none: 13 where it fits
   std::optional<std::string> title{};  ///< "" for none
   std::string unit{};                  ///< the values' unit for the axes (--unit); empty: the file's, if it says
+  bool foldAll = false;                ///< prewhiten: a fold for every term, not the first alone
 };
 
 /// The picture's own page in points (1/72 inch), drawn with 13 pt axis titles.

@@ -19,6 +19,9 @@ namespace {
 constexpr Colour LIMIT_LINE{0.80, 0.15, 0.10};
 constexpr Colour FIT_LINE{0.80, 0.15, 0.10};
 constexpr Colour THINNED_POINT{0.62, 0.70, 0.85};
+// A fold panel's height on the own page, and the room above it for its title.
+constexpr double FOLD_HEIGHT = 290;
+constexpr double FOLD_GAP = 85;
 
 // An amplitude curve over the grid, clipped to its panel.
 void drawSpectrumCurve(cairo_t* cr, const Panel& panel, const science::FrequencyGrid& grid, std::span<const double> values,
@@ -250,14 +253,20 @@ std::string frequencyLabel(std::size_t index, double frequency, const std::strin
 void drawPrewhitening(const std::string& title, const science::DataSeries& series, const science::Prewhitening& result,
                       const science::PrewhitenSettings& settings, const AmplitudeUnit& unit, const std::string& path,
                       ImageFormat format, const FigureOptions& figure) {
-  Canvas canvas(path, format, pageGeometry(figure, PREWHITEN_PAGE, format));
+  // With --fold all every term has a fold below the first; the own page grows
+  // by one fold's room for each, a page of a size asked for shares its height.
+  const std::size_t folds = result.model.terms.empty() ? 0 : figure.foldAll ? result.model.terms.size() : 1;
+  const double moreFolds = folds > 1 ? static_cast<double>(folds - 1) : 0;
+  DefaultPage page = PREWHITEN_PAGE;
+  if (!figure.heightInches) page.height += moreFolds * (FOLD_HEIGHT + FOLD_GAP);
+  Canvas canvas(path, format, pageGeometry(figure, page, format));
   cairo_t* cr = canvas.context();
   writeTitle(cr, title, canvas.width());
   const std::string amplitudeTitle = "amplitude (" + unit.name + ")";
   const double plotWidth = canvas.width() - MARGIN_LEFT - MARGIN_RIGHT;
   // The four panels share what the titles and gaps leave, as 240, 110, 220
   // and 290 do on the picture's own page.
-  const double share = (canvas.height() - 320) / 860;
+  const double share = (canvas.height() - 320 - moreFolds * FOLD_GAP) / (860 + moreFolds * FOLD_HEIGHT);
   const double windowTop = 50 + 240 * share + 55;
   const double residualTop = windowTop + 110 * share + 55;
   const double foldTop = residualTop + 220 * share + 85;
@@ -287,7 +296,10 @@ void drawPrewhitening(const std::string& title, const science::DataSeries& serie
 
   // 4. The fold on the strongest frequency, when one was found.
   if (!result.model.terms.empty()) {
-    drawFold(cr, series, result, unit, 0, foldTop, 290 * share, plotWidth);
+    for (std::size_t term = 0; term < folds; ++term) {
+      const double top = foldTop + static_cast<double>(term) * (FOLD_HEIGHT * share + FOLD_GAP);
+      drawFold(cr, series, result, unit, term, top, FOLD_HEIGHT * share, plotWidth);
+    }
   } else {
     writeText(cr, "no frequency above the limit", canvas.width() / 2, foldTop + 135 * share, LABEL_SIZE,
               Anchor::Centre);

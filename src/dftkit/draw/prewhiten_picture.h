@@ -46,7 +46,9 @@ inline constexpr DefaultPage PREWHITEN_PAGE{900, 1180, 560};
 
 /// Draws the four panels and writes the picture in `format` on the page
 /// `figure` asks for (pageGeometry); throws OutputError. `settings` gives the
-/// S/N limit and the noise box; a `title` of "" writes none.
+/// S/N limit and the noise box; a `title` of "" writes none. With
+/// figure.foldAll each term has its own fold, the own page 375 pt taller for
+/// each after the first.
 void drawPrewhitening(const std::string& title, const science::DataSeries& series, const science::Prewhitening& result,
                       const science::PrewhitenSettings& settings, const AmplitudeUnit& unit, const std::string& path,
                       ImageFormat format, const FigureOptions& figure = {});
