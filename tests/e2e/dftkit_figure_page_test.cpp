@@ -214,6 +214,11 @@ TEST(DftkitFigurePageTest, PagesThatCannotBeDrawnAreRefusedBeforeAnyWork) {
        "a page of 3.5 x 2 in leaves no room for the panels beside 40 pt text; it needs at least 13.68 x 10.26 in, "
        "or a smaller --font-size"},
       {{"--size", "40,40", "--dpi", "1000"}, "the picture would be 40000 x 40000 pixels; each side needs 1 to 20000"},
+      {{"--plot-fmin", "-1"}, "--plot-fmin: needs a frequency of at least 0, not '-1'"},
+      {{"--plot-fmax", "0"}, "--plot-fmax: needs a positive frequency, not '0'"},
+      {{"--plot-fmin", "0.5", "--plot-fmax", "0.4"}, "--plot-fmax must lie above --plot-fmin"},
+      {{"--plot-fmin", "0.5", "--plot-fmax", "0.5"}, "--plot-fmax must lie above --plot-fmin"},
+      {{"--unit", ""}, "--unit: needs a unit's name, as \"e-/s\""},
   };
   for (const RefusalCase& c : cases) {
     e2e::ScratchDir scratch;

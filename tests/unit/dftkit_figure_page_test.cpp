@@ -60,5 +60,28 @@ TEST(FigurePageTest, GeometryOfThePageAskedFor) {
   EXPECT_EQ(pageGeometry({}, SPECTRUM_PAGE, ImageFormat::Png).scale, 1.0);  // exactly: no scaling drawn
 }
 
+TEST(FigurePageTest, TheFrequencyRangeDrawn) {
+  struct Case {
+    const char* what;
+    std::optional<double> fmin, fmax;
+    double low, high;
+  };
+  const Case cases[] = {
+      {"none asked: the whole grid", {}, {}, 0, 22},
+      {"an upper end", {}, 5, 0, 5},
+      {"both ends", 2, 5, 2, 5},
+      {"ends past the grid's are the grid's", -1, 30, 0, 22},
+      {"a range beside the grid draws the whole", 25, 30, 0, 22},
+  };
+  for (const Case& c : cases) {
+    FigureOptions options;
+    options.plotFmin = c.fmin;
+    options.plotFmax = c.fmax;
+    const auto [low, high] = plotRange(options, 0, 22);
+    EXPECT_EQ(low, c.low) << c.what;
+    EXPECT_EQ(high, c.high) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace dft::kit

@@ -172,6 +172,10 @@ void checkRanges(const Options& options) {
   if (prewhiten.fmax && *prewhiten.fmax <= prewhiten.fmin) {
     throw UsageError("--fmax must lie above --fmin", Subcommand::Prewhiten);
   }
+  const FigureOptions& figure = options.figure;
+  if (figure.plotFmin && figure.plotFmax && *figure.plotFmax <= *figure.plotFmin) {
+    throw UsageError("--plot-fmax must lie above --plot-fmin", *options.subcommand);
+  }
   const AmplitudeOptions& amplitude = options.amplitude;
   if (amplitude.fmax && *amplitude.fmax <= amplitude.fmin) {
     throw UsageError("--fmax must lie above --fmin", Subcommand::Amplitude);

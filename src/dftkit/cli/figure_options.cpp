@@ -9,21 +9,21 @@
 namespace dft::kit {
 namespace {
 
-std::optional<double> positiveNumber(const std::string& text) {
+std::optional<double> finiteNumber(const std::string& text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || !(value > 0)) {
-    return std::nullopt;
-  }
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
-// CLI11 puts the option's name in front of the text.
-CLI::Validator atLeast(double least, const std::string& what) {
+// A number above `bound`, or equal to it when `orEqual`; CLI11 puts the
+// option's name in front of the text.
+CLI::Validator numberAbove(double bound, bool orEqual, const std::string& what) {
   return CLI::Validator(
       [=](std::string& text) -> std::string {
-        const std::optional<double> value = positiveNumber(text);
-        return value && *value >= least ? "" : "needs " + what + ", not '" + text + "'";
+        const std::optional<double> value = finiteNumber(text);
+        if (value && (*value > bound || (orEqual && *value == bound))) return "";
+        return "needs " + what + ", not '" + text + "'";
       },
       "");
 }
@@ -44,9 +44,11 @@ void addFigureOptions(CLI::App& command, FigureOptions& figure) {
             return "needs W,H: two positive numbers in inches, or each with in or cm (8.8cm,6cm), not '" + text + "'";
           },
           ""));
-  command.add_option("--dpi", figure.dpi)->check(atLeast(0, "a positive number of pixels per inch"));
-  command.add_option("--font-size", figure.fontSize)->check(atLeast(MIN_FONT_POINTS, "a size of at least 4 points"));
+  command.add_option("--dpi", figure.dpi)->check(numberAbove(0, false, "a positive number of pixels per inch"));
+  command.add_option("--font-size", figure.fontSize)->check(numberAbove(MIN_FONT_POINTS, true, "a size of at least 4 points"));
   command.add_option("--title", figure.title);
+  command.add_option("--plot-fmin", figure.plotFmin)->check(numberAbove(0, true, "a frequency of at least 0"));
+  command.add_option("--plot-fmax", figure.plotFmax)->check(numberAbove(0, false, "a positive frequency"));
   command.add_option("--unit", figure.unit)->check(CLI::Validator(
       [](std::string& text) -> std::string { return text.empty() ? "needs a unit's name, as \"e-/s\"" : ""; }, ""));
 }

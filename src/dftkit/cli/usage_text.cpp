@@ -9,6 +9,7 @@ std::string figureHelp() {
          "  --dpi N            a PNG's pixels per inch (default 72)\n"
          "  --font-size PT     the axis titles' size (default 13, smaller on a small page)\n"
          "  --title TEXT       the picture's title; \"\" for none\n"
+         "  --plot-fmin F, --plot-fmax F  the frequencies the spectra are drawn over, c/d\n"
          "  --unit U           the values' unit on the axes (default: the file's TUNIT or\n"
          "                     a column named \"flux [unit]\")\n";
 }

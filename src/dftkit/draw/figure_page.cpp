@@ -40,6 +40,13 @@ std::string pixels(double count) {
 
 }  // namespace
 
+std::pair<double, double> plotRange(const FigureOptions& options, double low, double high) {
+  const double from = std::max(low, options.plotFmin.value_or(low));
+  const double to = std::min(high, options.plotFmax.value_or(high));
+  if (!(to > from)) return {low, high};
+  return {from, to};
+}
+
 std::optional<std::pair<double, double>> parseFigureSize(const std::string& text) {
   const std::size_t comma = text.find(',');
   if (comma == std::string::npos) return std::nullopt;

@@ -25,6 +25,7 @@ struct FigureOptions {
   std::optional<std::string> title{};  ///< "" for none
   std::string unit{};                  ///< the values' unit for the axes (--unit); empty: the file's, if it says
   bool foldAll = false;                ///< prewhiten: a fold for every term, not the first alone
+  std::optional<double> plotFmin{}, plotFmax{};  ///< c/d: the spectra's range drawn; none: the whole grid
 };
 
 /// The picture's own page in points (1/72 inch), drawn with 13 pt axis titles.
@@ -47,6 +48,10 @@ class PageProblem : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+/// The part of [low, high] that --plot-fmin and --plot-fmax leave; the whole
+/// of it when they leave none of it: ({.plotFmax = 5}, 0, 22) gives {0, 5}.
+std::pair<double, double> plotRange(const FigureOptions& options, double low, double high);
 
 /// "W,H" in inches, or both with "in" or "cm" after the number: "8.8cm,6cm"
 /// gives {3.4646, 2.3622}; none for anything else ("8.8cm", "0,3", "3,4mm").

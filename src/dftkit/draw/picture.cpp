@@ -72,6 +72,7 @@ void drawPeakMarks(cairo_t* cr, const Panel& panel, const SpectrumPicture& pictu
   std::vector<Box> placed;
   for (std::size_t rank = 0; rank < picture.peaks.size(); ++rank) {
     const science::Peak& peak = picture.peaks[rank];
+    if (peak.line.frequency < panel.x.low || peak.line.frequency > panel.x.high) continue;  // outside the range drawn
     const bool alias = peak.aliasOf.has_value();
     const double x = panel.deviceX(peak.line.frequency);
     const double y = panel.deviceY(peak.line.power) - 4;
@@ -114,18 +115,8 @@ std::pair<double, double> rangeOf(std::span<const Value> items, auto value) {
   return {low, high};
 }
 
-}  // namespace
-
-void releaseDrawingCaches() {
-  cairo_debug_reset_static_data();
-  FcFini();
-}
-
-void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format,
-                  const FigureOptions& figure) {
-  Canvas canvas(path, format, pageGeometry(figure, SPECTRUM_PAGE, format));
-  cairo_t* cr = canvas.context();
-  writeTitle(cr, picture.title, canvas.width());
+// The power and window panels of `picture` on the canvas' page.
+void drawSpectrumPanels(cairo_t* cr, const Canvas& canvas, const SpectrumPicture& picture) {
 
   // 1. One frequency axis for both panels; the power panel leaves room above
   //    the strongest peak for its label.
@@ -150,6 +141,37 @@ void drawSpectrum(const SpectrumPicture& picture, const std::string& path, Image
   drawCurve(cr, power, picture.lines, &SpectrumLine::power, POWER_LINE);
   drawCurve(cr, window, picture.lines, &SpectrumLine::window, WINDOW_LINE);
   drawPeakMarks(cr, power, picture);
+}
+
+// The lines --plot-fmin and --plot-fmax leave, all when they leave fewer than two.
+std::vector<SpectrumLine> linesInRange(std::span<const SpectrumLine> lines, const FigureOptions& figure) {
+  std::vector<SpectrumLine> kept;
+  for (const SpectrumLine& line : lines) {
+    if (line.frequency >= figure.plotFmin.value_or(line.frequency) &&
+        line.frequency <= figure.plotFmax.value_or(line.frequency)) {
+      kept.push_back(line);
+    }
+  }
+  if (kept.size() < 2) kept.assign(lines.begin(), lines.end());
+  return kept;
+}
+
+}  // namespace
+
+void releaseDrawingCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
+void drawSpectrum(const SpectrumPicture& picture, const std::string& path, ImageFormat format,
+                  const FigureOptions& figure) {
+  Canvas canvas(path, format, pageGeometry(figure, SPECTRUM_PAGE, format));
+  cairo_t* cr = canvas.context();
+  writeTitle(cr, picture.title, canvas.width());
+  SpectrumPicture shown = picture;
+  const std::vector<SpectrumLine> inRange = linesInRange(picture.lines, figure);
+  shown.lines = inRange;
+  drawSpectrumPanels(cr, canvas, shown);
   canvas.finish();
 }
 

@@ -22,6 +22,9 @@ constexpr Colour THINNED_POINT{0.62, 0.70, 0.85};
 // A fold panel's height on the own page, and the room above it for its title.
 constexpr double FOLD_HEIGHT = 290;
 constexpr double FOLD_GAP = 85;
+// The window panel's reach from 0, c/d: the daily aliases and the window's
+// own width, not a spike at 0 on a range of tens of c/d.
+constexpr double WINDOW_SPAN = 5;
 
 // An amplitude curve over the grid, clipped to its panel.
 void drawSpectrumCurve(cairo_t* cr, const Panel& panel, const science::FrequencyGrid& grid, std::span<const double> values,
@@ -38,8 +41,13 @@ void drawSpectrumCurve(cairo_t* cr, const Panel& panel, const science::Frequency
   cairo_restore(cr);
 }
 
-double highest(std::span<const double> values) {
-  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+// The highest of `values` on `grid` within the frequencies [low, high].
+double highestWithin(std::span<const double> values, const science::FrequencyGrid& grid, double low, double high) {
+  double most = 0;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (grid.at(k) >= low && grid.at(k) <= high) most = std::max(most, values[k]);
+  }
+  return most;
 }
 
 std::vector<double> scaled(std::span<const double> values, double scale) {
@@ -80,6 +88,7 @@ void markFrequencies(cairo_t* cr, const Panel& panel, const science::Prewhitenin
   std::vector<LabelBox> placed;
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     const double frequency = result.found[i].fit.frequency;
+    if (frequency < panel.x.low || frequency > panel.x.high) continue;  // outside the range drawn
     const double index = std::round((frequency - result.grid.first) / result.grid.step);
     const std::size_t at = static_cast<std::size_t>(std::clamp(index, 0.0, double(result.grid.count - 1)));
     const double x = panel.deviceX(frequency);
@@ -93,25 +102,27 @@ void markFrequencies(cairo_t* cr, const Panel& panel, const science::Prewhitenin
   }
 }
 
-Panel spectrumPanel(const science::FrequencyGrid& grid, double top, double height, double highestValue,
+Panel spectrumPanel(std::pair<double, double> range, double top, double height, double highestValue,
                     double plotWidth) {
-  return Panel{MARGIN_LEFT, top, plotWidth, height,
-               ticksReachingEnds(grid.first, grid.at(grid.count - 1), 10),
+  return Panel{MARGIN_LEFT, top, plotWidth, height, ticksReachingEnds(range.first, range.second, 10),
                niceTicks(0, highestValue > 0 ? highestValue * 1.25 : 1, 4)};
 }
 
 // The spectral window of the sampling, |sum w exp(-2 pi i f t)| / sum w, as
 // the loop computed it from 0 to the highest frequency searched, on its own
-// axis; each strong maximum w is marked, since a peak at f has copies at f +- w.
+// axis up to WINDOW_SPAN, where its shape and aliases show; each strong
+// maximum w there is marked, since a peak at f has copies at f +- w.
 void drawWindow(cairo_t* cr, const science::Prewhitening& result, double top, double height, double plotWidth) {
   if (result.window.empty()) return;
   const science::FrequencyGrid grid{0, result.grid.step, result.window.size()};
-  const Panel panel{MARGIN_LEFT, top, plotWidth, height, ticksReachingEnds(0, grid.at(grid.count - 1), 10),
+  const double span = std::min(grid.at(grid.count - 1), WINDOW_SPAN);
+  const Panel panel{MARGIN_LEFT, top, plotWidth, height, ticksReachingEnds(0, span, 10),
                     AxisTicks{0, 1.08, 0.5, {0, 0.5, 1}}};
   drawAxes(cr, panel, "frequency offset (cycles per day)", "spectral window", true);
   drawSpectrumCurve(cr, panel, grid, result.window, WINDOW_LINE, 1.0);
   std::vector<LabelBox> placed;
   for (double maximum : result.windowMaxima) {
+    if (maximum > panel.x.high) continue;
     const std::size_t at = std::min(grid.count - 1, static_cast<std::size_t>(std::lround(maximum / grid.step)));
     const double y = std::max(panel.top + TICK_SIZE + 4, panel.deviceY(result.window[at]) - 2);
     writeLabel(cr, panel, placed, shortNumber(maximum, 5) + " c/d", panel.deviceX(maximum), y, ALIAS_MARK, false);
@@ -273,7 +284,11 @@ void drawPrewhitening(const std::string& title, const science::DataSeries& serie
 
   // 1. The data's spectrum, each frequency found marked and named.
   const std::vector<double> data = scaled(result.dataSpectrum, unit.scale);
-  const Panel dataPanel = spectrumPanel(result.grid, 50, 240 * share, highest(data), plotWidth);
+  const std::pair<double, double> range = plotRange(figure, result.grid.first, result.grid.at(result.grid.count - 1));
+  const auto highestShown = [&](std::span<const double> values) {
+    return highestWithin(values, result.grid, range.first, range.second);
+  };
+  const Panel dataPanel = spectrumPanel(range, 50, 240 * share, highestShown(data), plotWidth);
   drawAxes(cr, dataPanel, "frequency (cycles per day)", amplitudeTitle, true);
   drawSpectrumCurve(cr, dataPanel, result.grid, data, POWER_LINE, 1.0);
   markFrequencies(cr, dataPanel, result, unit.scale);
@@ -286,8 +301,8 @@ void drawPrewhitening(const std::string& title, const science::DataSeries& serie
   const std::vector<double> residuals = scaled(result.residualSpectrum, unit.scale);
   std::vector<double> limit = science::noiseCurve(result.residualSpectrum, result.grid, settings.box);
   for (double& value : limit) value *= settings.snr * unit.scale;
-  const Panel residualPanel = spectrumPanel(result.grid, residualTop, 220 * share,
-                                            std::max(highest(residuals), highest(limit)), plotWidth);
+  const Panel residualPanel = spectrumPanel(range, residualTop, 220 * share,
+                                            std::max(highestShown(residuals), highestShown(limit)), plotWidth);
   drawAxes(cr, residualPanel, "frequency (cycles per day)", amplitudeTitle, true);
   drawSpectrumCurve(cr, residualPanel, result.grid, residuals, WINDOW_LINE, 1.0);
   drawSpectrumCurve(cr, residualPanel, result.grid, limit, LIMIT_LINE, 1.6);
