@@ -192,6 +192,27 @@ TEST(DftkitFigurePageTest, AFoldForEveryTermGrowsTheOwnPage) {
   EXPECT_EQ(refused.err, "dftkit: --fold: needs first or all, not 'some'\nTry 'dftkit prewhiten --help'.\n");
 }
 
+// spectrum draws amplitude's table as it draws the dialogue's spectrum file:
+// with its window panel when the table has one, the amplitude's panel alone when not.
+TEST(DftkitFigurePageTest, SpectrumDrawsAnAmplitudeTable) {
+  e2e::ScratchDir scratch;
+  scratch.writeFile("D.DAT", smallSeries());
+  for (const bool window : {true, false}) {
+    std::vector<std::string> amplitude{"amplitude", "D.DAT", "--fmax", "5", "-o", "A.TXT"};
+    if (window) amplitude.push_back("--window");
+    ASSERT_TRUE(exitedWith(dftkit(scratch, amplitude), 0));
+    const RunResult drawn = dftkit(scratch, {"spectrum", "A.TXT", "-o", "a.png"});
+    EXPECT_TRUE(exitedWith(drawn, 0)) << drawn.err;
+    EXPECT_EQ(drawn.err, "");
+    EXPECT_EQ(pngSize(scratch.readFile("a.png")), (std::pair<long, long>{900, 600}));
+  }
+  scratch.writeFile("B.TXT", "# frequency amplitude\n0 1\n0.1 x\n");
+  const RunResult refused = dftkit(scratch, {"spectrum", "B.TXT", "-o", "b.png"});
+  EXPECT_TRUE(exitedWith(refused, 1));
+  EXPECT_EQ(refused.err, "dftkit: B.TXT, line 3: needs 2 numbers, frequency and amplitude\n");
+  EXPECT_FALSE(scratch.exists("b.png"));
+}
+
 struct RefusalCase {
   std::vector<std::string> arguments;
   const char* message;

@@ -20,6 +20,7 @@
 #include "dftkit/draw/axis_ticks.h"
 #include "dftkit/draw/picture.h"
 #include "dftkit/draw/prewhiten_picture.h"
+#include "dftkit/io/amplitude_table_input.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/joined_series.h"
@@ -92,10 +93,19 @@ void writeTable(const std::string& table) {
 
 void runSpectrum(const Options& options) {
   refuseOverwritingInput(options.input, options.output, Subcommand::Spectrum);
-  const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
+  // An amplitude table is told by its heading; anything else is the dialogue's
+  // spectrum file, read a block at a time (standard input only as one).
+  const bool amplitudes = options.input != STANDARD_INPUT && isAmplitudeTable(fileStart(options.input));
+  AmplitudeTableLines table;
+  if (amplitudes) table = readAmplitudeTable(fileText(options.input), inputName(options.input));
+  const std::vector<SpectrumLine> lines = amplitudes ? table.lines : readSpectrumFile(options.input, std::cerr);
   const PeakReport report = reportPeaks(lines, options.top);
-  SpectrumPicture picture{figureTitle(options.figure, inputName(options.input) + ": power spectrum and spectral window"),
-                          lines, report.peaks, {}, options.figure.unit};
+  const std::string ownTitle =
+      inputName(options.input) + (amplitudes ? table.hasWindow ? ": amplitude spectrum and spectral window"
+                                                               : ": amplitude spectrum"
+                                             : ": power spectrum and spectral window");
+  SpectrumPicture picture{figureTitle(options.figure, ownTitle), lines, report.peaks, {}, options.figure.unit,
+                          amplitudes, !amplitudes || table.hasWindow};
   for (std::size_t rank = 0; rank < report.peaks.size(); ++rank) {
     picture.labels.push_back(periodLabel(report.peaks[rank], report.errors.estimates[rank]));
   }

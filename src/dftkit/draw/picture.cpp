@@ -128,18 +128,23 @@ void drawSpectrumPanels(cairo_t* cr, const Canvas& canvas, const SpectrumPicture
   // The panels share what the title, the gap and the frequency labels leave,
   // 330 to 130 as on the picture's own page.
   const double panelShare = (canvas.height() - 140) / 460;
-  const double powerHeight = 330 * panelShare;
+  const double powerHeight = picture.hasWindow ? 330 * panelShare : 460 * panelShare + 20;
   const Panel power{MARGIN_LEFT, 50, plotWidth, powerHeight, frequencyTicks,
                     niceTicks(0, maxPower > 0 ? maxPower * 1.18 : 1, 5)};
   const Panel window{MARGIN_LEFT,   50 + powerHeight + 20, plotWidth, 130 * panelShare,
                      frequencyTicks, niceTicks(0, maxWindow > 0 ? maxWindow * 1.1 : 1, 3)};
 
   // 2. Axes, then the curves over them, then the peaks' marks.
-  drawAxes(cr, power, "", powerTitle(picture.unit), false);
-  drawAxes(cr, window, "frequency (cycles per day)", "spectral window", true);
-  drawStrongWindowLevel(cr, window);
+  const std::string powerAxis =
+      picture.amplitudes ? "amplitude (" + (picture.unit.empty() ? std::string("the values' unit") : picture.unit) + ")"
+                         : powerTitle(picture.unit);
+  drawAxes(cr, power, "frequency (cycles per day)", powerAxis, !picture.hasWindow);
+  if (picture.hasWindow) {
+    drawAxes(cr, window, "frequency (cycles per day)", "spectral window", true);
+    drawStrongWindowLevel(cr, window);
+  }
   drawCurve(cr, power, picture.lines, &SpectrumLine::power, POWER_LINE);
-  drawCurve(cr, window, picture.lines, &SpectrumLine::window, WINDOW_LINE);
+  if (picture.hasWindow) drawCurve(cr, window, picture.lines, &SpectrumLine::window, WINDOW_LINE);
   drawPeakMarks(cr, power, picture);
 }
 

@@ -25,6 +25,8 @@ struct SpectrumPicture {
   std::vector<science::Peak> peaks;
   std::vector<std::string> labels;  ///< one per peak: "11.21 d"
   std::string unit{};               ///< the values' unit the power is the square of; empty: unknown
+  bool amplitudes = false;          ///< the lines' power is an amplitude (an amplitude table)
+  bool hasWindow = true;            ///< false: no window panel, the power's panel takes its room
 };
 
 /// The phase picture: every record drawn at its phase in [0, 1) and again one
