@@ -11,6 +11,7 @@
 #include "dftkit/draw/axis_ticks.h"
 #include "dftkit/draw/axis_titles.h"
 #include "dftkit/draw/canvas.h"
+#include "dftkit/draw/label_boxes.h"
 
 namespace dft::kit {
 namespace {
@@ -31,15 +32,8 @@ void drawCurve(cairo_t* cr, const Panel& panel, std::span<const SpectrumLine> li
   cairo_restore(cr);
 }
 
-struct Box {
-  double left, top, right, bottom;
-  bool overlaps(const Box& other) const {
-    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
-  }
-};
-
 // Whether the power curve passes through the box.
-bool crossesCurve(const Panel& panel, std::span<const SpectrumLine> lines, const Box& box) {
+bool crossesCurve(const Panel& panel, std::span<const SpectrumLine> lines, const LabelBox& box) {
   return std::any_of(lines.begin(), lines.end(), [&](const SpectrumLine& line) {
     const double x = panel.deviceX(line.frequency);
     return x >= box.left && x <= box.right && panel.deviceY(line.power) < box.bottom;
@@ -48,28 +42,27 @@ bool crossesCurve(const Panel& panel, std::span<const SpectrumLine> lines, const
 
 // Where a label of `width` goes for a mark at (x, y): centred above it, else
 // beside it to the right or to the left, the first place the curve leaves
-// free; each is lifted until it covers no label already placed.
-Box labelPlace(const Panel& panel, std::span<const SpectrumLine> lines, const std::vector<Box>& placed, double x,
-               double y, double width) {
+// free; each is lifted until it covers no label already placed. None when
+// every place would leave the panel: the label is dropped, its mark stays.
+std::optional<LabelBox> labelPlace(const Panel& panel, std::span<const SpectrumLine> lines,
+                                   const std::vector<LabelBox>& placed, double x, double y, double width) {
   const double lefts[] = {x - width / 2, x + 6, x - 6 - width};
-  std::optional<Box> first;
+  std::optional<LabelBox> first;
   for (double left : lefts) {
     left = std::clamp(left, panel.left + 2, panel.right() - width - 2);
-    Box box{left - 2, y - 12 - LABEL_SIZE, left + width + 2, y - 9};
-    while (std::any_of(placed.begin(), placed.end(), [&](const Box& other) { return other.overlaps(box); })) {
-      box.top -= LABEL_SIZE + 3;
-      box.bottom -= LABEL_SIZE + 3;
-    }
-    if (!crossesCurve(panel, lines, box)) return box;
+    const std::optional<LabelBox> box = liftedClear(
+        placed, LabelBox{left - 2, y - 12 - LABEL_SIZE, left + width + 2, y - 9}, LABEL_SIZE + 3, panel.top);
+    if (!box) continue;
+    if (!crossesCurve(panel, lines, *box)) return box;
     if (!first) first = box;
   }
-  return *first;
+  return first;
 }
 
 // A triangle above each peak and its label near it; the strongest peak's
 // label is bold, a possible alias is grey.
 void drawPeakMarks(cairo_t* cr, const Panel& panel, const SpectrumPicture& picture) {
-  std::vector<Box> placed;
+  std::vector<LabelBox> placed;
   for (std::size_t rank = 0; rank < picture.peaks.size(); ++rank) {
     const science::Peak& peak = picture.peaks[rank];
     if (peak.line.frequency < panel.x.low || peak.line.frequency > panel.x.high) continue;  // outside the range drawn
@@ -81,7 +74,10 @@ void drawPeakMarks(cairo_t* cr, const Panel& panel, const SpectrumPicture& pictu
 
     const std::string label = picture.labels[rank] + (alias ? " (alias?)" : "");
     const bool bold = rank == 0;
-    const Box box = labelPlace(panel, picture.lines, placed, x, y, textWidth(cr, label, LABEL_SIZE, bold));
+    const std::optional<LabelBox> place =
+        labelPlace(panel, picture.lines, placed, x, y, textWidth(cr, label, LABEL_SIZE, bold));
+    if (!place) continue;
+    const LabelBox box = *place;
     placed.push_back(box);
     // A pale backing keeps the label readable where it must cover the curve.
     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);

@@ -9,6 +9,7 @@
 
 #include "dftkit/draw/axis_titles.h"
 #include "dftkit/draw/canvas.h"
+#include "dftkit/draw/label_boxes.h"
 #include "dftkit/draw/phase_bins.h"
 #include "dftkit/io/number_text.h"
 #include "dftkit/science/significance.h"
@@ -56,24 +57,17 @@ std::vector<double> scaled(std::span<const double> values, double scale) {
   return shown;
 }
 
-struct LabelBox {
-  double left, top, right, bottom;
-  bool overlaps(const LabelBox& other) const {
-    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
-  }
-};
-
 // A label centred above (x, y) on a pale backing that keeps it readable over
-// the curve, lifted until it covers no label already placed.
+// the curve, lifted until it covers no label already placed; one that would
+// leave the panel so is dropped.
 void writeLabel(cairo_t* cr, const Panel& panel, std::vector<LabelBox>& placed, const std::string& label, double x,
                 double y, Colour colour, bool bold) {
   const double width = textWidth(cr, label, TICK_SIZE, bold);
   const double left = std::clamp(x - width / 2, panel.left + 2, panel.right() - width - 2);
-  LabelBox box{left - 2, y - 2 - TICK_SIZE, left + width + 2, y};
-  while (std::any_of(placed.begin(), placed.end(), [&](const LabelBox& other) { return other.overlaps(box); })) {
-    box.top -= TICK_SIZE + 2;
-    box.bottom -= TICK_SIZE + 2;
-  }
+  const std::optional<LabelBox> lifted =
+      liftedClear(placed, LabelBox{left - 2, y - 2 - TICK_SIZE, left + width + 2, y}, TICK_SIZE + 2, panel.top);
+  if (!lifted) return;
+  const LabelBox box = *lifted;
   placed.push_back(box);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
   cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
