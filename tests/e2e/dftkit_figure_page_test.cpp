@@ -171,6 +171,7 @@ TEST(DftkitFigurePageTest, AFoldForEveryTermGrowsTheOwnPage) {
       {{"--fold", "first"}, 1180},
       {{"--fold", "all"}, 1555},
       {{"--fold", "all", "--size", "7,10"}, 720},
+      {{"--fold", "all", "--size", "7,7"}, 504},  // the second fold left out, and said so
   };
   for (const Case& c : cases) {
     e2e::ScratchDir scratch;

@@ -26,6 +26,8 @@ constexpr double FOLD_GAP = 85;
 // The window panel's reach from 0, c/d: the daily aliases and the window's
 // own width, not a spike at 0 on a range of tens of c/d.
 constexpr double WINDOW_SPAN = 5;
+// The least share of its own height a panel keeps when --fold all shares a page.
+constexpr double MIN_PANEL_SHARE = 0.4;
 
 // An amplitude curve over the grid, clipped to its panel.
 void drawSpectrumCurve(cairo_t* cr, const Panel& panel, const science::FrequencyGrid& grid, std::span<const double> values,
@@ -260,11 +262,20 @@ void drawPrewhitening(const std::string& title, const science::DataSeries& serie
                       ImageFormat format, const FigureOptions& figure) {
   // With --fold all every term has a fold below the first; the own page grows
   // by one fold's room for each, a page of a size asked for shares its height.
-  const std::size_t folds = result.model.terms.empty() ? 0 : figure.foldAll ? result.model.terms.size() : 1;
-  const double moreFolds = folds > 1 ? static_cast<double>(folds - 1) : 0;
+  const std::size_t wanted = result.model.terms.empty() ? 0 : figure.foldAll ? result.model.terms.size() : 1;
   DefaultPage page = PREWHITEN_PAGE;
-  if (!figure.heightInches) page.height += moreFolds * (FOLD_HEIGHT + FOLD_GAP);
-  Canvas canvas(path, format, pageGeometry(figure, page, format));
+  if (!figure.heightInches && wanted > 1) page.height += static_cast<double>(wanted - 1) * (FOLD_HEIGHT + FOLD_GAP);
+  const PageGeometry geometry = pageGeometry(figure, page, format);
+  // A page of a size asked for holds the folds that leave every panel at
+  // least MIN_PANEL_SHARE of its own height; the picture says which it left out.
+  const auto shareFor = [&](std::size_t count) {
+    const double more = count > 1 ? static_cast<double>(count - 1) : 0;
+    return (geometry.height - 320 - more * FOLD_GAP) / (860 + more * FOLD_HEIGHT);
+  };
+  std::size_t folds = wanted;
+  while (folds > 1 && shareFor(folds) < MIN_PANEL_SHARE) --folds;
+  const double moreFolds = folds > 1 ? static_cast<double>(folds - 1) : 0;
+  Canvas canvas(path, format, geometry);
   cairo_t* cr = canvas.context();
   writeTitle(cr, title, canvas.width());
   const std::string amplitudeTitle = "amplitude (" + unit.name + ")";
@@ -308,6 +319,14 @@ void drawPrewhitening(const std::string& title, const science::DataSeries& serie
     for (std::size_t term = 0; term < folds; ++term) {
       const double top = foldTop + static_cast<double>(term) * (FOLD_HEIGHT * share + FOLD_GAP);
       drawFold(cr, series, result, unit, term, top, FOLD_HEIGHT * share, plotWidth);
+    }
+    if (folds < wanted) {
+      setColour(cr, ALIAS_MARK);
+      const std::string left = folds + 1 == wanted ? "the fold of f" + std::to_string(wanted)
+                                                   : "the folds of f" + std::to_string(folds + 1) + " to f" +
+                                                         std::to_string(wanted);
+      writeText(cr, left + " left out: a taller --size has room for them",
+                canvas.width() / 2, canvas.height() - 6, TICK_SIZE, Anchor::Centre);
     }
   } else {
     writeText(cr, "no frequency above the limit", canvas.width() / 2, foldTop + 135 * share, LABEL_SIZE,
