@@ -5,6 +5,7 @@
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/input_error.h"
 #include "dftkit/io/table_line_reader.h"
+#include "dftkit/io/value_unit.h"
 #include "dftkit/science/series_sets.h"
 
 #include <stdexcept>
@@ -61,6 +62,7 @@ SeriesInput fromFitsTable(std::string bytes, std::string_view name, const Series
   report.errorsUnasked = read.errorsUnasked;
   report.dropped = read.dropped;
   report.timeReference = read.timeReference;
+  report.valueUnit = read.valueUnit;
   return fromColumns(std::move(read.columns), std::move(report), "\n", request);
 }
 
@@ -73,6 +75,7 @@ SeriesInput fromTableRead(TableRead read, std::string_view name, const std::stri
   report.valueColumn = read.valueColumn;
   report.errorColumn = read.errorColumn;
   report.setColumn = read.setColumn;
+  report.valueUnit = unitInColumnName(read.valueColumn);
   report.errorsUnasked = read.errorsUnasked;
   report.dropped = read.dropped;
   return fromColumns(std::move(read.columns), std::move(report), recordEnd, request);
