@@ -40,7 +40,9 @@ std::size_t expectedLines(const InputFile& file, std::uint64_t start) {
   const auto lineEnds = static_cast<std::size_t>(std::count(sample.begin(), sample.begin() + got, '\n'));
   if (static_cast<std::uint64_t>(got) == file.size() - start) return lineEnds + 1;
   const double bytesPerLine = static_cast<double>(got) / static_cast<double>(std::max<std::size_t>(lineEnds, 1));
-  return static_cast<std::size_t>(static_cast<double>(file.size() - start) / bytesPerLine * 1.02) + 64;
+  // A record takes two bytes at the least (a value and a LF).
+  const double most = static_cast<double>(file.size() - start) / 2;
+  return static_cast<std::size_t>(std::min(most, static_cast<double>(file.size() - start) / bytesPerLine * 1.02)) + 64;
 }
 
 }  // namespace

@@ -98,9 +98,8 @@ SeriesInput seriesFromFile(const InputFile& file, const std::string& path, const
     start += UTF8_BYTE_ORDER_MARK.size();
     head = bytesAt(file, path, start, FITS_SIGNATURE.size());
   }
-  if (head.starts_with(GZIP_SIGNATURE) || isFits(head)) {
-    return seriesFromBytes(inputBytes(file, path), name, request, warnings);
-  }
+  if (head.starts_with(GZIP_SIGNATURE)) return seriesFromBytes(head, name, request, warnings);  // refused as it stands
+  if (isFits(head)) return seriesFromBytes(inputBytes(file, path), name, request, warnings);
   bool table = false;
   {
     TableLineReader firstLines(file, start, name);
