@@ -6,16 +6,19 @@
 
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dftkit/io/double_text.h"
 #include "dftkit/io/input_error.h"
+#include "dftkit/io/plain_record.h"
 #include "dftkit/io/series_input.h"
 #include "dftkit/io/table_line_reader.h"
 #include "dftkit/io/text_table.h"
 #include "recordio/free_form_reader.h"
+#include "recordio/record_source.h"
 #include "scratch_dir.h"
 
 namespace dft::kit {
@@ -106,6 +109,53 @@ TEST(TableLineReaderTest, HeaderExample) {
   EXPECT_EQ(second->number, 3u);
   EXPECT_EQ(second->text, "b,2");
   EXPECT_FALSE(lines.next());
+}
+
+// One record's text handed whole to the general reader.
+class LineSource : public RecordSource {
+ public:
+  explicit LineSource(std::string text) : text_(std::move(text)) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(text_.data());
+    setWindow(begin, begin + text_.size());
+  }
+  std::string_view sourceName() const override { return "D.DAT"; }
+
+ protected:
+  unsigned char refill() override { throw std::logic_error("the general reader went past the record"); }
+
+ private:
+  std::string text_;
+};
+
+TEST(PlainRecordValuesTest, AgreesWithTheGeneralReaderOnTheLinesItTakes) {
+  std::mt19937_64 random(5);
+  const char* const pieces[] = {"1", "-2.5", "2459000.1234567", "1e3", "1.5D3", "+4", "1.5-3", ".", "x", ",", "/",
+                                "2*7", "'a'", "(1,2)", "nan", "0.0000001", "12345678901234567890", " ", "  ", "\t"};
+  std::size_t taken = 0;
+  for (int k = 0; k < 100000; ++k) {
+    std::string line;
+    for (int n = static_cast<int>(random() % 6); n > 0; --n) {
+      line += pieces[random() % std::size(pieces)];
+      if (random() % 4) line += random() % 3 ? " " : "\t";
+    }
+    if (random() % 5 == 0) line += "\r";
+    double quick[2] = {-7, -7};
+    if (!plainRecordValues(line, quick)) {
+      EXPECT_EQ(quick[0], -7) << line;  // left as they were
+      continue;
+    }
+    ++taken;
+    double general[2] = {-7, -7};
+    const FreeTarget targets[] = {FreeTarget::real(general[0]), FreeTarget::real(general[1])};
+    LineSource source(line + "\n");
+    readFreeForm(source, targets);
+    ASSERT_TRUE(sameBits(quick[0], general[0]) && sameBits(quick[1], general[1])) << '"' << line << '"';
+  }
+  EXPECT_GT(taken, 10000u);
+  double two[2];
+  ASSERT_TRUE(plainRecordValues("  2459000.5\t1.25 x\r", two));
+  EXPECT_EQ(two[0], 2459000.5);
+  EXPECT_EQ(two[1], 1.25);
 }
 
 class StreamedInputTest : public dft::testing::ScratchDirTest {};

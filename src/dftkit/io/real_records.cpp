@@ -10,8 +10,10 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <type_traits>
 
 #include "dftkit/io/input_bytes.h"
+#include "dftkit/io/plain_record.h"
 #include "dftkit/io/program_name.h"
 #include "dftkit/io/quoted_text.h"
 #include "dftkit/io/run_end_trap.h"
@@ -255,6 +257,19 @@ LineKind kindOf(std::string_view line, bool beforeFirstRecord) {
   return number ? LineKind::Record : LineKind::TableNote;
 }
 
+// A record of plain numbers between blanks read at once, the source left at
+// the next record, as readFreeForm would; false, the source unmoved, when the
+// line needs the general reader (and always for floats, which round twice).
+template <typename Real>
+bool readPlainRecord(TextSource& source, std::vector<Real>& values) {
+  if constexpr (std::is_same_v<Real, double>) {
+    if (!plainRecordValues(source.restOfLine(), values)) return false;
+    source.skipRecord();
+    return true;
+  }
+  return false;
+}
+
 // One read statement a record, as the dialogue reads, each record handed to
 // `take`; returns how many. The reader's failure reports are trapped; the end
 // of the text arrives as TextEnded from the source itself.
@@ -278,7 +293,7 @@ std::size_t readRecordsFrom(TextSource& source, std::string_view name, int value
           continue;
         }
         start = source.position();
-        readFreeForm(source, targets);
+        if (!readPlainRecord(source, values)) readFreeForm(source, targets);
         // A table's row is its record: one the reader had to complete from
         // the lines below would take another row's numbers for its own.
         if (table && source.lineAt(source.position() - 1) != source.lineAt(start)) {
