@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dftkit/science/cycle_trig.h"
+
 namespace dft::science {
 namespace {
 
@@ -12,19 +14,26 @@ namespace {
 constexpr std::size_t FEWEST_PER_CHUNK = 1024;
 constexpr std::size_t MOST_CHUNKS = 64;
 
+// The sines and cosines of every term at every observation are kept while
+// they take at most this much memory, so that the residuals' pass and the
+// normal equations' pass at the same frequencies and phases (the solver asks
+// for both at each accepted step) evaluate them once.
+constexpr std::size_t TRIG_CACHE_BYTES = std::size_t{256} << 20;
+
 // One observation's residual derivatives, sqrt(w) times: 1 for its own
 // set's zero point, 0 for the other sets'; for a term, 2 pi A cos(angle)
 // (t - epoch) for f, sin(angle) for A, 2 pi A cos(angle) for the phase.
+// Term i's sine and cosine at sines[i * stride], cosines[i * stride].
 void jacobianRow(std::span<const double> parameters, double elapsed, double root, std::size_t set,
-                 std::size_t setCount, std::span<double> row) {
+                 std::size_t setCount, const double* sines, const double* cosines, std::size_t stride,
+                 std::span<double> row) {
   std::fill(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(setCount), 0.0);
   row[set] = root;
   for (std::size_t i = 0; i < termsIn(parameters.size(), setCount); ++i) {
     const std::size_t at = termStart(i, setCount);
-    const double angle = termAngle(parameters[at], parameters[at + 2], elapsed);
-    const double slope = root * 2 * M_PI * parameters[at + 1] * std::cos(angle);
+    const double slope = root * 2 * M_PI * parameters[at + 1] * cosines[i * stride];
     row[at] = slope * elapsed;
-    row[at + 1] = root * std::sin(angle);
+    row[at + 1] = root * sines[i * stride];
     row[at + 2] = slope;
   }
 }
@@ -62,9 +71,17 @@ FitSums::FitSums(std::span<const double> times, std::span<const double> values, 
       setCount_(setCount),
       epoch_(epoch),
       parameters_(parameters),
+      terms_(termsIn(parameters, setCount)),
       chunks_(fitChunks(times.size())),
       team_(team),
-      chunkRoom_(chunks_ * roomPerChunk()) {}
+      chunkRoom_(chunks_ * roomPerChunk()),
+      chunkCycles_(chunks_ * terms_ * TRIG_BLOCK) {
+  for (std::size_t chunk = 0; chunk <= chunks_; ++chunk) {
+    firstBlock_.push_back(chunk == 0 ? 0 : firstBlock_.back() + (chunkEnd(chunk - 1) - chunkBegin(chunk - 1) + TRIG_BLOCK - 1) / TRIG_BLOCK);
+  }
+  caching_ = 2 * terms_ * TRIG_BLOCK * firstBlock_.back() * sizeof(double) <= TRIG_CACHE_BYTES;
+  trig_.resize((caching_ ? firstBlock_.back() : chunks_) * slotSize());
+}
 
 std::size_t FitSums::chunkBegin(std::size_t chunk) const { return chunk * times_.size() / chunks_; }
 
@@ -76,16 +93,50 @@ void FitSums::forEachChunk(const std::function<void(std::size_t)>& each) const {
   for (std::size_t chunk = 0; chunk < chunks_; ++chunk) each(chunk);
 }
 
-void FitSums::residuals(std::span<const double> parameters, std::span<double> out) const {
+void FitSums::prepareTrig(std::span<const double> parameters) {
+  std::vector<double> angles;
+  for (std::size_t i = 0; i < terms_; ++i) {
+    angles.push_back(parameters[termStart(i, setCount_)]);
+    angles.push_back(parameters[termStart(i, setCount_) + 2]);
+  }
+  trigKept_ = caching_ && angles == trigAngles_;
+  trigAngles_ = std::move(angles);
+}
+
+const double* FitSums::blockTrig(std::span<const double> parameters, std::size_t chunk, std::size_t block) {
+  double* slot = trig_.data() + (caching_ ? firstBlock_[chunk] + block : chunk) * slotSize();
+  if (trigKept_) return slot;
+  const std::size_t first = chunkBegin(chunk) + block * TRIG_BLOCK;
+  const std::size_t count = std::min(TRIG_BLOCK, chunkEnd(chunk) - first);
+  double* cycles = chunkCycles_.data() + chunk * terms_ * TRIG_BLOCK;
+  // Term-major, each term's observations contiguous; a short block's tail left unused.
+  for (std::size_t i = 0; i < terms_; ++i) {
+    const double frequency = parameters[termStart(i, setCount_)];
+    const double phase = parameters[termStart(i, setCount_) + 2];
+    double* termCycles = cycles + i * TRIG_BLOCK;
+    for (std::size_t k = 0; k < count; ++k) termCycles[k] = frequency * (times_[first + k] - epoch_) + phase;
+    for (std::size_t k = count; k < TRIG_BLOCK; ++k) termCycles[k] = 0;
+  }
+  const std::size_t lanes = terms_ * TRIG_BLOCK;
+  sinCosOfCycles({cycles, lanes}, {slot, lanes}, {slot + lanes, lanes});
+  return slot;
+}
+
+void FitSums::residuals(std::span<const double> parameters, std::span<double> out) {
+  prepareTrig(parameters);
   forEachChunk([&](std::size_t chunk) {
-    for (std::size_t j = chunkBegin(chunk); j < chunkEnd(chunk); ++j) {
-      const double elapsed = times_[j] - epoch_;
-      double model = parameters[setOf(j)];
-      for (std::size_t i = 0; i < termsIn(parameters.size(), setCount_); ++i) {
-        const std::size_t at = termStart(i, setCount_);
-        model += parameters[at + 1] * std::sin(termAngle(parameters[at], parameters[at + 2], elapsed));
+    for (std::size_t block = 0; block < blocksOf(chunk); ++block) {
+      const double* sines = blockTrig(parameters, chunk, block);
+      const std::size_t first = chunkBegin(chunk) + block * TRIG_BLOCK;
+      const std::size_t count = std::min(TRIG_BLOCK, chunkEnd(chunk) - first);
+      double* model = out.data() + first;
+      for (std::size_t k = 0; k < count; ++k) model[k] = parameters[setOf(first + k)];
+      for (std::size_t i = 0; i < terms_; ++i) {
+        const double amplitude = parameters[termStart(i, setCount_) + 1];
+        const double* termSines = sines + i * TRIG_BLOCK;
+        for (std::size_t k = 0; k < count; ++k) model[k] += amplitude * termSines[k];
       }
-      out[j] = rootWeight(j) * (model - values_[j]);
+      for (std::size_t k = 0; k < count; ++k) model[k] = rootWeight(first + k) * (model[k] - values_[first + k]);
     }
   });
 }
@@ -97,25 +148,35 @@ void FitSums::chunkNormalEquations(std::span<const double> parameters, std::span
   double* jtu = chunkJtu(chunk);
   double* jtj = chunkJtj(chunk);
   std::fill(jtu, jtu + p + p * p, 0.0);
-  for (std::size_t first = chunkBegin(chunk); first < chunkEnd(chunk); first += ROWS_AT_ONCE) {
-    const std::size_t taken = std::min(ROWS_AT_ONCE, chunkEnd(chunk) - first);
-    for (std::size_t k = 0; k < ROWS_AT_ONCE; ++k) {
-      const std::span<double> row(rows + k * p, p);
-      // A short last group is made up with rows of zeros, which add nothing.
-      if (k >= taken) {
-        std::fill(row.begin(), row.end(), 0.0);
-        continue;
+  for (std::size_t block = 0; block < blocksOf(chunk); ++block) {
+    const double* sines = blockTrig(parameters, chunk, block);
+    const double* cosines = sines + terms_ * TRIG_BLOCK;
+    const std::size_t blockFirst = chunkBegin(chunk) + block * TRIG_BLOCK;
+    const std::size_t blockEnd = std::min(blockFirst + TRIG_BLOCK, chunkEnd(chunk));
+    // TRIG_BLOCK is a multiple of ROWS_AT_ONCE: only a chunk's last group is short.
+    for (std::size_t first = blockFirst; first < blockEnd; first += ROWS_AT_ONCE) {
+      const std::size_t taken = std::min(ROWS_AT_ONCE, blockEnd - first);
+      for (std::size_t k = 0; k < ROWS_AT_ONCE; ++k) {
+        const std::span<double> row(rows + k * p, p);
+        // A short last group is made up with rows of zeros, which add nothing.
+        if (k >= taken) {
+          std::fill(row.begin(), row.end(), 0.0);
+          continue;
+        }
+        const std::size_t j = first + k;
+        jacobianRow(parameters, times_[j] - epoch_, rootWeight(j), setOf(j), setCount_, sines + (j - blockFirst),
+                    cosines + (j - blockFirst), TRIG_BLOCK, row);
+        if (u.empty()) continue;
+        for (std::size_t a = 0; a < p; ++a) jtu[a] += row[a] * u[j];
       }
-      jacobianRow(parameters, times_[first + k] - epoch_, rootWeight(first + k), setOf(first + k), setCount_, row);
-      if (u.empty()) continue;
-      for (std::size_t a = 0; a < p; ++a) jtu[a] += row[a] * u[first + k];
+      if (withJtj) addOuterProducts(rows, p, jtj);
     }
-    if (withJtj) addOuterProducts(rows, p, jtj);
   }
 }
 
 void FitSums::normalEquations(std::span<const double> parameters, std::span<const double> u, std::span<double> jtu,
                               std::span<double> jtj) {
+  prepareTrig(parameters);
   const std::size_t p = parameters_;
   const bool withJtj = !jtj.empty();
   forEachChunk([&](std::size_t chunk) { chunkNormalEquations(parameters, u, chunk, withJtj); });
@@ -138,13 +199,21 @@ void FitSums::normalEquations(std::span<const double> parameters, std::span<cons
 }
 
 void FitSums::jacobianTimes(std::span<const double> parameters, std::span<const double> u, std::span<double> out) {
+  prepareTrig(parameters);
   forEachChunk([&](std::size_t chunk) {
     const std::span<double> row(chunkRows(chunk), parameters_);
-    for (std::size_t j = chunkBegin(chunk); j < chunkEnd(chunk); ++j) {
-      jacobianRow(parameters, times_[j] - epoch_, rootWeight(j), setOf(j), setCount_, row);
-      double product = 0;
-      for (std::size_t a = 0; a < parameters_; ++a) product += row[a] * u[a];
-      out[j] = product;
+    for (std::size_t block = 0; block < blocksOf(chunk); ++block) {
+      const double* sines = blockTrig(parameters, chunk, block);
+      const double* cosines = sines + terms_ * TRIG_BLOCK;
+      const std::size_t first = chunkBegin(chunk) + block * TRIG_BLOCK;
+      const std::size_t end = std::min(first + TRIG_BLOCK, chunkEnd(chunk));
+      for (std::size_t j = first; j < end; ++j) {
+        jacobianRow(parameters, times_[j] - epoch_, rootWeight(j), setOf(j), setCount_, sines + (j - first),
+                    cosines + (j - first), TRIG_BLOCK, row);
+        double product = 0;
+        for (std::size_t a = 0; a < parameters_; ++a) product += row[a] * u[a];
+        out[j] = product;
+      }
     }
   });
 }

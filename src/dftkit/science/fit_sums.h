@@ -35,6 +35,11 @@ inline double termAngle(double frequency, double phase, double elapsed) {
 /// The observations a chunk adds into J^T J together.
 inline constexpr std::size_t ROWS_AT_ONCE = 4;
 
+/// The observations whose sines and cosines are evaluated together, term by
+/// term (a multiple of ROWS_AT_ONCE).
+inline constexpr std::size_t TRIG_BLOCK = 256;
+static_assert(TRIG_BLOCK % ROWS_AT_ONCE == 0);
+
 /// How many chunks `observations` are cut into: 1 up to 1024, then one per
 /// 1024 or part, at most 64. 10,000 observations make 10 chunks.
 std::size_t fitChunks(std::size_t observations);
@@ -55,7 +60,10 @@ class FitSums {
 
   /// out_j = sqrt(w_j) (model(t_j) - x_j): their squares sum to the weighted chi^2.
   /// One observation x = 3 at any time and x = (3) give {0}.
-  void residuals(std::span<const double> parameters, std::span<double> out) const;
+  /// Every call evaluates each term's sine and cosine once per observation,
+  /// or none when the last call was at the same frequencies and phases and
+  /// they fit in memory (the results are the same either way).
+  void residuals(std::span<const double> parameters, std::span<double> out);
 
   /// jtu = J^T u for `u` one value per observation, J the residuals'
   /// derivatives: sqrt(w) times 1 for c; for a term, 2 pi A cos (t - epoch),
@@ -83,6 +91,13 @@ class FitSums {
                             bool withJtj);
   // Runs `each(chunk)` for every chunk over the threads.
   void forEachChunk(const std::function<void(std::size_t)>& each) const;
+  // Before a pass: whether the kept sines and cosines are those of these parameters.
+  void prepareTrig(std::span<const double> parameters);
+  // Block `block` of chunk `chunk`: term i's sines at [i * TRIG_BLOCK], then
+  // every term's cosines; evaluated unless kept.
+  const double* blockTrig(std::span<const double> parameters, std::size_t chunk, std::size_t block);
+  std::size_t blocksOf(std::size_t chunk) const { return firstBlock_[chunk + 1] - firstBlock_[chunk]; }
+  std::size_t slotSize() const { return 2 * terms_ * TRIG_BLOCK; }
 
   std::span<const double> times_;
   std::span<const double> values_;
@@ -91,9 +106,16 @@ class FitSums {
   std::size_t setCount_;
   double epoch_;
   std::size_t parameters_;
+  std::size_t terms_;
   std::size_t chunks_;
   WorkerTeam* team_;
-  std::vector<double> chunkRoom_;  ///< roomPerChunk() per chunk, reused by every call
+  std::vector<double> chunkRoom_;    ///< roomPerChunk() per chunk, reused by every call
+  std::vector<double> chunkCycles_;  ///< each chunk's angles in cycles of one block
+  std::vector<std::size_t> firstBlock_;  ///< chunk c's blocks: [firstBlock_[c], firstBlock_[c + 1])
+  bool caching_ = false;  ///< every block's sines and cosines kept (else one slot per chunk)
+  bool trigKept_ = false;  ///< the kept ones are those of this call's parameters
+  std::vector<double> trigAngles_;  ///< the frequencies and phases they were evaluated at
+  std::vector<double> trig_;        ///< slotSize() per block (caching) or per chunk
 };
 
 }  // namespace dft::science
