@@ -32,13 +32,9 @@ inline double termAngle(double frequency, double phase, double elapsed) {
   return 2 * M_PI * (frequency * elapsed + phase);
 }
 
-/// The observations a chunk adds into J^T J together.
-inline constexpr std::size_t ROWS_AT_ONCE = 4;
-
-/// The observations whose sines and cosines are evaluated together, term by
-/// term (a multiple of ROWS_AT_ONCE).
+/// The observations whose sines and cosines, and then Jacobian columns, are
+/// evaluated together, term by term, and added into J^T J together.
 inline constexpr std::size_t TRIG_BLOCK = 256;
-static_assert(TRIG_BLOCK % ROWS_AT_ONCE == 0);
 
 /// How many chunks `observations` are cut into: 1 up to 1024, then one per
 /// 1024 or part, at most 64. 10,000 observations make 10 chunks.
@@ -81,11 +77,18 @@ class FitSums {
   std::size_t chunkEnd(std::size_t chunk) const { return chunkBegin(chunk + 1); }
   double rootWeight(std::size_t j) const { return rootWeights_.empty() ? 1.0 : rootWeights_[j]; }
   std::size_t setOf(std::size_t j) const { return sets_.empty() ? 0 : sets_[j]; }
-  // Chunk `chunk`'s own room: ROWS_AT_ONCE Jacobian rows, its J^T u, its J^T J.
-  double* chunkRows(std::size_t chunk) { return chunkRoom_.data() + chunk * roomPerChunk(); }
-  double* chunkJtu(std::size_t chunk) { return chunkRows(chunk) + ROWS_AT_ONCE * parameters_; }
+  // Chunk `chunk`'s own sums: its J^T u, its J^T J.
+  double* chunkJtu(std::size_t chunk) { return chunkRoom_.data() + chunk * roomPerChunk(); }
   double* chunkJtj(std::size_t chunk) { return chunkJtu(chunk) + parameters_; }
-  std::size_t roomPerChunk() const { return (ROWS_AT_ONCE + 1) * parameters_ + parameters_ * parameters_; }
+  std::size_t roomPerChunk() const { return parameters_ + parameters_ * parameters_; }
+  // Chunk `chunk`'s block of Jacobian columns: parameter a's TRIG_BLOCK
+  // values at [a * TRIG_BLOCK], then the block's elapsed times, square-root
+  // weights and a vector u of one per observation.
+  double* chunkColumns(std::size_t chunk) { return chunkColumns_.data() + chunk * columnsPerChunk(); }
+  std::size_t columnsPerChunk() const { return (parameters_ + 3) * TRIG_BLOCK; }
+  // Fills chunk's block of columns for block `block`; returns its length,
+  // the observations made up with zeros to whole vector lanes.
+  std::size_t blockColumns(std::span<const double> parameters, std::size_t chunk, std::size_t block);
   // One chunk's J^T u (when `u` is given) and lower triangle of J^T J (when asked).
   void chunkNormalEquations(std::span<const double> parameters, std::span<const double> u, std::size_t chunk,
                             bool withJtj);
@@ -110,6 +113,7 @@ class FitSums {
   std::size_t chunks_;
   WorkerTeam* team_;
   std::vector<double> chunkRoom_;    ///< roomPerChunk() per chunk, reused by every call
+  std::vector<double> chunkColumns_;  ///< columnsPerChunk() per chunk, reused by every call
   std::vector<double> chunkCycles_;  ///< each chunk's angles in cycles of one block
   std::vector<std::size_t> firstBlock_;  ///< chunk c's blocks: [firstBlock_[c], firstBlock_[c + 1])
   bool caching_ = false;  ///< every block's sines and cosines kept (else one slot per chunk)
