@@ -48,15 +48,22 @@ test-tsan:
 deps:
 	tools/install-deps test
 
+# Both halves run whatever the first gives; make then fails if either failed.
 test: deps
-	$(MAKE) test-normal
-	$(MAKE) test-sanitize
+	@normal=0; sanitize=0; \
+	$(MAKE) test-normal || normal=$$?; \
+	$(MAKE) test-sanitize || sanitize=$$?; \
+	if [ $$normal -ne 0 ] || [ $$sanitize -ne 0 ]; then \
+	  echo "make test: failed:$$( [ $$normal -eq 0 ] || echo ' the normal build'; )$$( [ $$sanitize -eq 0 ] || echo ' the sanitizer build'; )" >&2; \
+	  exit 1; \
+	fi
 
 # End-to-end speed and memory against the arithmetic's own floor.
 # The sweep on every thread count against one thread, its floors and its
 # peers; then the companion's prewhitening beside its peer. The peers run
 # when Debian's python3-astropy and python3-numpy are installed. Then many
 # series at once: dftkit batch, the Dask map and astropy (bench/survey_bench.py).
+# The stopping rule's false-alarm and recovery rates (bench/detection_rates).
 # PREVIOUS_RELEASE, built from git into $(BUILD)/previous-release, is timed
 # beside this build on the same data sets, one core and all cores.
 PREVIOUS_RELEASE ?= ac43854
@@ -68,6 +75,7 @@ bench: build
 	  $(BUILD)/previous-release/dftkit $(PREVIOUS_RELEASE); \
 	else echo "make bench: skipped: $$(sed -n 's/^prewhiten_bench: //p' $(BUILD)/left-out.txt)"; fi
 	@if [ -x $(BUILD)/bench/dftkit_bench ]; then $(BUILD)/bench/dftkit_bench $(BUILD)/dftkit; fi
+	@if [ -x $(BUILD)/bench/detection_rates ]; then $(BUILD)/bench/detection_rates; fi
 	@if [ -d $(BUILD)/python/dftperiod ]; then /usr/bin/python3 bench/survey_bench.py $(BUILD); \
 	else echo "make bench: survey benchmark skipped: the Python module is not built"; fi
 

@@ -25,6 +25,7 @@
 #include "dftkit/report/batch_table.h"
 #include "dftkit/report/prewhiten_report.h"
 #include "dftkit/report/prewhiten_settings.h"
+#include "dftkit/report/term_warnings.h"
 #include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/prewhitening.h"
 #include "dftkit/science/relative_units.h"
@@ -178,10 +179,18 @@ kit::PrewhitenRequest requestOf(double fmin, std::optional<double> fmax, double 
 
 // 2. Tables: the batch table's rows as a dict of columns.
 
+// A text of ours as a str: bytes that are not UTF-8 (a file name's) decoded
+// as os.fsdecode does, so that os.fsencode gives the same bytes back.
+py::str textObject(const std::string& text) {
+  PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
 py::object cellObject(const kit::BatchCell& cell) {
   if (const double* number = std::get_if<double>(&cell)) return py::float_(*number);
   if (const std::int64_t* count = std::get_if<std::int64_t>(&cell)) return py::int_(*count);
-  if (const std::string* text = std::get_if<std::string>(&cell)) return py::str(*text);
+  if (const std::string* text = std::get_if<std::string>(&cell)) return textObject(*text);
   return py::none();
 }
 
@@ -235,21 +244,21 @@ py::dict inputObject(const kit::SeriesInput& input, const std::string& warnings)
   result["y"] = toArray(input.series.values);
   result["dy"] = input.series.errors.empty() ? py::object(py::none()) : py::object(toArray(input.series.errors));
   result["epoch"] = input.series.epoch;
-  result["name"] = input.report.name;
-  result["time_column"] = input.report.timeColumn;
-  result["value_column"] = input.report.valueColumn;
-  result["error_column"] = input.report.errorColumn;
+  result["name"] = textObject(input.report.name);
+  result["time_column"] = textObject(input.report.timeColumn);
+  result["value_column"] = textObject(input.report.valueColumn);
+  result["error_column"] = textObject(input.report.errorColumn);
   result["dropped"] = input.report.dropped;
-  result["time_reference"] = input.report.timeReference;
-  result["warnings"] = warnings;
-  result["set_column"] = input.report.setColumn;
-  result["unit"] = input.series.unit;
+  result["time_reference"] = textObject(input.report.timeReference);
+  result["warnings"] = textObject(warnings);
+  result["set_column"] = textObject(input.report.setColumn);
+  result["unit"] = textObject(input.series.unit);
   // Each observation's set by name; None with one set.
   if (input.series.sets.empty()) {
     result["sets"] = py::none();
   } else {
     py::list sets;
-    for (std::size_t number : input.series.sets) sets.append(input.series.setNames[number]);
+    for (std::size_t number : input.series.sets) sets.append(textObject(input.series.setNames[number]));
     result["sets"] = sets;
   }
   return result;
@@ -318,7 +327,7 @@ py::list readGroups(const std::string& path, const std::string& idColumn, std::o
     }
   }
   py::list groups;
-  for (const Group& group : read) groups.append(py::make_tuple(group.id, inputObject(group.input, group.warnings)));
+  for (const Group& group : read) groups.append(py::make_tuple(textObject(group.id), inputObject(group.input, group.warnings)));
   return groups;
 }
 
@@ -340,12 +349,15 @@ py::tuple amplitudeSpectrum(const py::object& t, const py::object& y, const py::
 py::dict prewhiten(const py::object& t, const py::object& y, const py::object& dy, std::optional<std::size_t> count,
                    double snr, double box, double fmin, std::optional<double> fmax, double oversample, double resolution,
                    std::size_t mc, std::optional<std::uint64_t> seed, const py::object& sets,
-                   std::optional<double> setGap, std::optional<std::string> normalize) {
+                   std::optional<double> setGap, std::optional<std::string> normalize, double fap,
+                   bool allowUnresolved) {
   kit::SeriesRequest setsRequest;
   setsRequest.setGap = setGap;
   setsRequest.normalize = relativeUnitOf(normalize);
   const science::DataSeries series = seriesOf(t, y, dy, std::nullopt, sets, setsRequest);
-  const kit::PrewhitenRequest request = requestOf(fmin, fmax, oversample, count, snr, box, resolution, mc, seed.value_or(1));
+  kit::PrewhitenRequest request = requestOf(fmin, fmax, oversample, count, snr, box, resolution, mc, seed.value_or(1));
+  request.fap = fap;
+  request.allowUnresolved = allowUnresolved;
   const science::PrewhitenSettings settings = kit::prewhitenSettings(request, series);
   science::Prewhitening result;
   std::vector<kit::BatchRow> rows;
@@ -364,6 +376,16 @@ py::dict prewhiten(const py::object& t, const py::object& y, const py::object& d
   out["residual_rms"] = result.residualRms;
   out["residuals"] = toArray(result.residuals);
   out["stop"] = kit::stopText(result, settings);
+  out["range"] = science::rangeText(settings.grid.first, settings.range);
+  py::list warnings;
+  for (const kit::TermWarning& warning : kit::termWarnings(result, settings)) {
+    py::dict item;
+    item["kind"] = std::string(kit::warningName(warning.kind));
+    item["term"] = warning.term ? py::object(py::str("f" + std::to_string(*warning.term + 1))) : py::object(py::none());
+    item["message"] = warning.message;
+    warnings.append(item);
+  }
+  out["warnings"] = warnings;
   py::list terms;
   for (const science::Sinusoid& term : result.model.terms) terms.append(py::make_tuple(term.frequency, term.amplitude, term.phase));
   out["terms"] = terms;
@@ -452,9 +474,9 @@ PYBIND11_MODULE(_dftperiod, module) {
     try {
       if (raised) std::rethrow_exception(raised);
     } catch (const kit::InputError& error) {
-      PyErr_SetString(PyExc_ValueError, error.what());
+      PyErr_SetObject(PyExc_ValueError, textObject(error.what()).ptr());
     } catch (const kit::SettingsError& error) {
-      PyErr_SetString(PyExc_ValueError, error.what());
+      PyErr_SetObject(PyExc_ValueError, textObject(error.what()).ptr());
     }
   });
 
@@ -502,7 +524,8 @@ PYBIND11_MODULE(_dftperiod, module) {
              py::arg("count") = py::none(), py::arg("snr") = 4.0, py::arg("box") = 2.0, py::arg("fmin") = 0.0,
              py::arg("fmax") = py::none(), py::arg("oversample") = 10.0, py::arg("resolution") = 1.0, py::arg("mc") = 0,
              py::arg("seed") = py::none(), py::arg("set") = py::none(), py::arg("set_gap") = py::none(),
-             py::arg("normalize") = py::none());
+             py::arg("normalize") = py::none(), py::arg("fap") = dft::science::DEFAULT_FAP,
+             py::arg("allow_unresolved") = false);
   module.def("model_at", &modelAt, py::arg("t"), py::arg("series_epoch"), py::arg("model_epoch"), py::arg("zero_point"),
              py::arg("terms"));
   module.def("sweep", &sweep, py::arg("t"), py::arg("y"), py::arg("frequencies"));

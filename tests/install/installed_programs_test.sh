@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs a build into a temporary prefix and runs what was installed from
 # another folder: both programs' --version, the dialogue on the installed
-# sample data set (its spectrum byte for byte the fixture's), and the man
-# pages as man shows them. Exits 77 (a skip) when man or the pages are not
+# sample data set (its spectrum byte for byte the fixture's), dftkit's bash
+# completion, and the man pages as man shows them. Exits 77 (a skip) when man or the pages are not
 # there to check.
 #   installed_programs_test.sh CMAKE BUILD_DIR VERSION FIXTURE_SPECTRUM
 set -eu
@@ -26,6 +26,17 @@ cp "$prefix/share/doc/dftperiod/examples/ESTEL.DAT" .
 printf 'ESTEL.DAT\n200\nESPECTRE.DAT\n500\nN\nN\n' | "$prefix/bin/dftperiod" >/dev/null \
   || fail "the installed dialogue did not end with status 0"
 cmp -s ESPECTRE.DAT "$fixture" || fail "the installed dialogue's spectrum differs from $fixture"
+
+# The bash completion where bash-completion looks, completing with the
+# installed program's own help.
+completion=$prefix/share/bash-completion/completions/dftkit
+[ -f "$completion" ] || fail "no bash completion at $completion"
+complete_words() {
+  bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _dftkit; echo "${COMPREPLY[*]}"' \
+    sh "$completion" "$prefix/bin/dftkit" "$@"
+}
+[ "$(complete_words pre)" = prewhiten ] || fail "the completion offers '$(complete_words pre)' for pre"
+[ "$(complete_words batch --for)" = --format ] || fail "the completion offers '$(complete_words batch --for)' for batch --for"
 
 if ! command -v man >/dev/null 2>&1; then
   echo "installed_programs_test: man is not installed; the man pages are not checked"

@@ -3,7 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -14,7 +18,12 @@
 #include "analysis/analysis_cycle.h"
 #include "dftkit/cli/command_line.h"
 #include "analysis/phase_folding.h"
+#include "dftkit/io/checked_number.h"
+#include "dftkit/io/file_identity.h"
 #include "dftkit/io/program_name.h"
+#include "dftkit/report/csv_text.h"
+#include "dftkit/report/json_text.h"
+#include "dftkit/report/term_warnings.h"
 #include "recordio/device_names.h"
 #include "recordio/field_formatter.h"
 #include "recordio/process_start.h"
@@ -63,14 +72,29 @@ void checkUnitName(const std::string& name, const char* what) {
   }
 }
 
+// The dialogue's counts as it reads them, 0 and negative ones too (its own
+// answer to them stands), but nothing it could not hold.
+CLI::Validator int32Check() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        try {
+          int32Number(text);
+        } catch (const NumberTextError& error) {
+          return error.what();
+        }
+        return "";
+      },
+      "");
+}
+
 SweepOptions parseSweep(std::span<const std::string_view> arguments) {
   SweepOptions options;
   CLI::App app{"", std::string(PROGRAM_NAME) + " sweep"};
   app.set_help_flag();
   app.add_flag("-h,--help", options.help);
   app.add_option("DATA", options.data);
-  app.add_option("--observations", options.observations);
-  app.add_option("--frequencies", options.frequencies);
+  app.add_option("--observations", options.observations)->check(int32Check());
+  app.add_option("--frequencies", options.frequencies)->check(int32Check());
   app.add_option("-o,--output", options.spectrum);
   app.add_option("--phase", options.phase);
   CLI::Option* format = app.add_option("--format", options.format)
@@ -86,6 +110,12 @@ SweepOptions parseSweep(std::span<const std::string_view> arguments) {
   checkUnitName(options.data, "the data file");
   checkUnitName(options.spectrum, "the spectrum file");
   if (options.phase) checkUnitName(*options.phase, "the phase file");
+  // The dialogue's units take "-" as a file of that name, not standard input.
+  const NamedFile inputs[] = {{"", options.data == "-" ? "./-" : options.data}};
+  const NamedFile outputs[] = {{"-o", options.spectrum}, {"--phase", options.phase.value_or("")}};
+  if (const std::optional<std::string> refusal = outputOverInput(inputs, outputs)) {
+    throw SweepUsageError{*refusal + "; name another file"};
+  }
   return options;
 }
 
@@ -97,13 +127,6 @@ std::string daysText(float value) {
   if (text.front() == '.') text.insert(0, "0");
   if (text.rfind("-.", 0) == 0) text.insert(1, "0");
   return text;
-}
-
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
 }
 
 std::string resultText(const SweepOptions& options, const PeriodEstimate& estimate) {
@@ -122,14 +145,26 @@ std::string resultText(const SweepOptions& options, const PeriodEstimate& estima
              daysText(estimate.periodError) + "\n";
     case ResultFormat::Json: {
       const nlohmann::json phaseName = options.phase ? nlohmann::json(*options.phase) : nlohmann::json(nullptr);
-      return "{\"data\": " + nlohmann::json(options.data).dump() + ", \"observations\": " +
+      return "{\"data\": " + jsonText(nlohmann::json(options.data)) + ", \"observations\": " +
              std::to_string(options.observations) + ", \"frequencies\": " + std::to_string(options.frequencies) +
-             ", \"spectrum\": " + nlohmann::json(options.spectrum).dump() + ", \"phase\": " + phaseName.dump() +
+             ", \"spectrum\": " + jsonText(nlohmann::json(options.spectrum)) + ", \"phase\": " + jsonText(phaseName) +
              ", \"period\": " + daysText(estimate.bestPeriod) + ", \"error\": " + daysText(estimate.periodError) +
              "}\n";
     }
   }
   return "";
+}
+
+// The dialogue holds its times as 32-bit floats: on standard error alone
+// (its files stay the dialogue's to the byte), whether they can resolve the
+// highest frequency it searched, N / (2 T).
+void warnOfFloatTimes(const RunMemory& memory, std::int32_t observations) {
+  const double span = static_cast<double>(memory.lastTime) - memory.firstTime;
+  if (!(span > 0)) return;
+  const double largest = std::max(std::abs(static_cast<double>(memory.firstTime)), std::abs(static_cast<double>(memory.lastTime)));
+  if (const std::optional<TermWarning> warning = floatTimesWarning(largest, observations / (2 * span))) {
+    std::cerr << PROGRAM_NAME << ": warning (" << warningName(warning->kind) << "): " << warning->message << "\n";
+  }
 }
 
 }  // namespace
@@ -153,10 +188,13 @@ std::string_view sweepUsage() {
          "A failure ends the run with the dialogue's report on standard error and its\n"
          "exit status (1 for a file, value or math-function error; 129, 131, 132 for an\n"
          "invalid operation, a division by zero, an overflow); 2 for a command line\n"
-         "dftkit cannot run. DFTPERIOD_THREADS sets the sweep's threads, as for dftperiod.\n";
+         "dftkit cannot run. DFTPERIOD_THREADS sets the sweep's threads, as for dftperiod.\n"
+         "The dialogue holds times as 32-bit floats: when they are too large to resolve\n"
+         "the frequencies it searches (BJD times, say), a float-times warning on standard\n"
+         "error says so; write the times from an epoch.\n";
 }
 
-int runSweepCommand(std::span<const std::string_view> arguments) {
+int runSweepCommand(std::span<const std::string_view> arguments, bool outputClosed) {
   SweepOptions options;
   try {
     options = parseSweep(arguments);
@@ -168,6 +206,10 @@ int runSweepCommand(std::span<const std::string_view> arguments) {
     std::cout << sweepUsage() << std::flush;
     return std::cout ? EXIT_DONE : EXIT_FILE_FAILURE;
   }
+  if (outputClosed) {
+    std::cerr << PROGRAM_NAME << ": standard output is closed: the result has nowhere to go\n";
+    return EXIT_FILE_FAILURE;
+  }
   // From here on the run is the dialogue's: its exit sequence closes every
   // unit at any ending, and a termination signal ends it between two records.
   prepareProcess();
@@ -176,8 +218,12 @@ int runSweepCommand(std::span<const std::string_view> arguments) {
                                                 options.frequencies, SWEEP_PROGRESS_PLACE);
   // The period is shown before the folding, as the dialogue shows it.
   std::cout << resultText(options, estimate) << std::flush;
+  warnOfFloatTimes(memory, options.observations);
+  const int writeError = errno;
   if (options.phase) foldByPeriod(memory, options.data, options.observations, estimate.bestPeriod, *options.phase);
-  return std::cout ? EXIT_DONE : EXIT_FILE_FAILURE;
+  if (std::cout) return EXIT_DONE;
+  std::cerr << PROGRAM_NAME << ": cannot write the result to standard output: " << std::strerror(writeError) << "\n";
+  return EXIT_FILE_FAILURE;
 }
 
 }  // namespace dft::kit

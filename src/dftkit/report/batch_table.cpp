@@ -1,11 +1,16 @@
 #include "dftkit/report/batch_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "analysis/fault_policy.h"
+#include "dftkit/io/file_extension.h"
+#include "dftkit/report/csv_text.h"
+#include "dftkit/report/json_text.h"
 #include "dftkit/report/prewhiten_report.h"
+#include "dftkit/report/term_warnings.h"
 
 namespace dft::kit {
 namespace {
@@ -67,21 +72,14 @@ std::string csvText(const BatchCell& cell) {
   // found) is an empty field, as prewhiten's CSV writes it.
   if (const double* number = std::get_if<double>(&cell)) return std::isnan(*number) ? "" : numberText(*number);
   if (const std::int64_t* count = std::get_if<std::int64_t>(&cell)) return std::to_string(*count);
-  if (const std::string* text = std::get_if<std::string>(&cell)) {
-    if (text->find_first_of(",\"\r\n") == std::string::npos && (text->empty() || (text->front() != ' ' && text->back() != ' '))) {
-      return *text;
-    }
-    std::string quoted = "\"";
-    for (char c : *text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-  }
+  if (const std::string* text = std::get_if<std::string>(&cell)) return csvField(*text);
   return "";
 }
 
-std::string jsonText(const BatchCell& cell) {
+std::string cellJson(const BatchCell& cell) {
   if (const double* number = std::get_if<double>(&cell)) return std::isfinite(*number) ? numberText(*number) : "null";
   if (const std::int64_t* count = std::get_if<std::int64_t>(&cell)) return std::to_string(*count);
-  if (const std::string* text = std::get_if<std::string>(&cell)) return nlohmann::json(*text).dump();
+  if (const std::string* text = std::get_if<std::string>(&cell)) return jsonText(nlohmann::json(*text));
   return "";
 }
 
@@ -116,6 +114,15 @@ double floatDecimal(float value) {
   return decimal;
 }
 
+// A term's value as a cell: a count or a flag (the alias's order, whether it
+// is close) as an integer, so that JSON lines hold it as one.
+BatchCell termCell(const TermColumn& column, const science::FoundFrequency& found) {
+  const double value = column.value(found);
+  const std::string_view title = column.title;
+  if (std::isfinite(value) && (title == "alias_order" || title == "alias_close")) return static_cast<std::int64_t>(value);
+  return value;
+}
+
 // Set `s`'s row: its name, its observations, its zero point with its error.
 BatchRow setRow(std::string_view id, const science::DataSeries& series, const science::Prewhitening& result,
                 std::size_t s) {
@@ -146,6 +153,7 @@ std::vector<std::string> batchColumns(BatchMode mode) {
   columns.insert(columns.end(), prewhitenSummaryColumns().begin(), prewhitenSummaryColumns().end());
   for (const TermColumn& column : termColumns()) columns.emplace_back(column.title);
   columns.emplace_back("mark");
+  columns.emplace_back("warnings");
   return columns;
 }
 
@@ -153,11 +161,13 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
                                     const science::Prewhitening& result, const science::PrewhitenSettings& settings) {
   const std::size_t firstFrequencyCell = SERIES_CELLS + prewhitenSummaryColumns().size();
   std::vector<BatchRow> rows;
+  const std::vector<TermWarning> warnings = termWarnings(result, settings);
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     BatchRow row = emptyRow(BatchMode::Prewhiten, id, "f" + std::to_string(i + 1));
     const std::span<const TermColumn> columns = termColumns();
-    for (std::size_t k = 0; k < columns.size(); ++k) row.cells[firstFrequencyCell + k] = columns[k].value(result.found[i]);
-    row.cells.back() = result.found[i].mark;
+    for (std::size_t k = 0; k < columns.size(); ++k) row.cells[firstFrequencyCell + k] = termCell(columns[k], result.found[i]);
+    row.cells[row.cells.size() - 2] = result.found[i].mark;
+    row.cells.back() = warningKinds(warnings, i);
     rows.push_back(std::move(row));
   }
   for (std::size_t s = 0; s < result.setZeroPoints.size(); ++s) rows.push_back(setRow(id, series, result, s));
@@ -173,12 +183,12 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
 }
 
 BatchRow sweepRow(std::string_view id, const science::DataSeries& series, std::int32_t frequencies,
-                  const SampleSweep& sweep) {
+                  const SampleSweep& sweep, std::string_view note) {
   BatchRow row = emptyRow(BatchMode::Sweep, id, SUMMARY_ROW);
   if (sweep.fault) {
     fillSeries(row, &series, STATUS_FAILED, oneLine(heldFaultReport(*sweep.fault)));
   } else {
-    fillSeries(row, &series, STATUS_OK, "");
+    fillSeries(row, &series, STATUS_OK, note);
   }
   row.cells[SERIES_CELLS] = static_cast<std::int64_t>(frequencies);
   if (!sweep.lines.empty() || sweep.estimate) row.cells[SERIES_CELLS + 1] = floatDecimal(sweep.frequencyStep);
@@ -195,17 +205,33 @@ BatchRow failedRow(BatchMode mode, std::string_view id, std::string_view message
   return row;
 }
 
-TableEncoding encodingFor(std::string_view path) {
-  for (std::string_view extension : {".jsonl", ".ndjson", ".json"}) {
-    if (path.size() >= extension.size() && path.substr(path.size() - extension.size()) == extension) {
-      return TableEncoding::JsonLines;
-    }
+std::optional<TableEncoding> encodingFor(std::string_view path) {
+  const std::string extension = lowerExtension(path);
+  if (extension == "ndjson") return TableEncoding::JsonLines;
+  return encodingNamed(extension);
+}
+
+std::optional<TableEncoding> encodingNamed(std::string_view name) {
+  if (name == "csv") return TableEncoding::Csv;
+  if (name == "jsonl") return TableEncoding::JsonLines;
+  if (name == "json") return TableEncoding::JsonDocument;
+  return std::nullopt;
+}
+
+std::string documentRows(std::string_view lines, bool first) {
+  std::string joined;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    joined += first ? "\n" : ",\n";
+    joined += lines.substr(start, end - start);
+    first = false;
+    start = end + 1;
   }
-  return TableEncoding::Csv;
+  return joined;
 }
 
 std::string headerText(BatchMode mode, TableEncoding encoding) {
-  if (encoding == TableEncoding::JsonLines) return "";
+  if (encoding != TableEncoding::Csv) return "";
   std::string header;
   for (const std::string& column : batchColumns(mode)) header += (header.empty() ? "" : ",") + column;
   return header + "\n";
@@ -220,13 +246,13 @@ std::string rowText(BatchMode mode, TableEncoding encoding, const BatchRow& row)
   }
   for (std::size_t k = 0; k < columns.size(); ++k) {
     if (std::holds_alternative<std::monostate>(row.cells[k])) continue;
-    line += (line.empty() ? "{" : ", ") + nlohmann::json(columns[k]).dump() + ": " + jsonText(row.cells[k]);
+    line += (line.empty() ? "{" : ", ") + jsonText(nlohmann::json(columns[k])) + ": " + cellJson(row.cells[k]);
   }
   return line + "}\n";
 }
 
 std::optional<RowKey> rowKeyOf(BatchMode mode, TableEncoding encoding, std::string_view line) {
-  if (encoding == TableEncoding::JsonLines) {
+  if (encoding != TableEncoding::Csv) {
     const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
     if (!object.is_object() || !object.contains("id") || !object.contains("row")) return std::nullopt;
     if (!object["id"].is_string() || !object["row"].is_string()) return std::nullopt;
@@ -236,7 +262,7 @@ std::optional<RowKey> rowKeyOf(BatchMode mode, TableEncoding encoding, std::stri
   if (std::string(line) + "\n" == headerText(mode, encoding)) return std::nullopt;
   const std::vector<std::string> fields = csvFields(line);
   if (fields.size() != batchColumns(mode).size()) return std::nullopt;
-  return RowKey{fields[ID], fields[ROW], fields[STATUS]};
+  return RowKey{csvTextOf(fields[ID]), csvTextOf(fields[ROW]), csvTextOf(fields[STATUS])};
 }
 
 }  // namespace dft::kit
