@@ -115,6 +115,7 @@ struct RaceCase {
   std::size_t observations;
   std::size_t terms;
   bool withPeer;  ///< the Python loop where it ends in reasonable time
+  int rounds;     ///< fewer where the release takes minutes
 };
 
 std::string loadAverage() {
@@ -158,15 +159,15 @@ void race(const std::vector<Contender>& contenders, const std::string& peer) {
   CPU_ZERO(&one);
   CPU_SET(std::max(0, sched_getcpu()), &one);
   sched_setaffinity(0, sizeof one, &one);
-  std::printf("prewhiten, whole process on one core, fmax %.0f c/d, best of %d interleaved; load %s\n",
+  std::printf("prewhiten, whole process on one core, fmax %.0f c/d, interleaved, best of %d (or as marked); load %s\n",
               HIGHEST_FREQUENCY, ROUNDS, loadAverage().c_str());
-  const std::vector<RaceCase> cases{{10'000, 10, true}, {100'000, 10, true}, {10'000, 50, false}};
+  const std::vector<RaceCase> cases{{10'000, 10, true, ROUNDS}, {100'000, 10, true, ROUNDS}, {10'000, 50, false, 1}};
   for (const RaceCase& c : cases) {
     const std::filesystem::path data = writtenSeries(c.observations);
     std::vector<Contender> running = contenders;
     if (c.withPeer && !peer.empty()) running.push_back({"astropy fast + scipy curve_fit", peer});
     std::vector<double> best(running.size(), 1e300);
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < c.rounds; ++round) {
       for (std::size_t k = 0; k < running.size(); ++k) {
         const Clock::time_point start = Clock::now();
         const int status = std::system(filled(running[k].command, data.string(), c.terms).c_str());
@@ -174,7 +175,7 @@ void race(const std::vector<Contender>& contenders, const std::string& peer) {
         best[k] = status == 0 ? std::min(best[k], seconds) : -1;
       }
     }
-    std::printf("  N = %zu, %zu terms:\n", c.observations, c.terms);
+    std::printf("  N = %zu, %zu terms (best of %d):\n", c.observations, c.terms, c.rounds);
     for (std::size_t k = 0; k < running.size(); ++k) {
       if (best[k] < 0) {
         std::printf("    %-34s failed\n", running[k].name.c_str());
@@ -183,6 +184,7 @@ void race(const std::vector<Contender>& contenders, const std::string& peer) {
       std::printf("    %-34s %8.2f s   this build %.2fx faster\n", running[k].name.c_str(), best[k], best[k] / best[0]);
     }
     std::filesystem::remove(data);
+    std::fflush(stdout);
   }
   std::printf("  load after: %s\n", loadAverage().c_str());
 }
