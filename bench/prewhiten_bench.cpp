@@ -227,7 +227,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return 0;
   const std::string quiet = " > /dev/null 2>&1";
   const std::string ours = " prewhiten DATA --fmax 50 --count COUNT --snr 1e-9";
-  std::vector<Contender> contenders{{"this build", std::string(argv[1]) + ours + quiet}};
+  // This build stops on the false-alarm probability as well, which the release does not know.
+  std::vector<Contender> contenders{{"this build", std::string(argv[1]) + ours + " --fap 1" + quiet}};
   if (argc >= 4) contenders.push_back({std::string("release ") + argv[3], std::string(argv[2]) + ours + quiet});
   std::string peer;
   const std::string python = dft::bench::pythonWithAstropy();
