@@ -1,7 +1,6 @@
 #include "dftkit/report/amplitude_table.h"
 
-#include <charconv>
-#include <cstdio>
+#include "dftkit/io/number_text.h"
 
 namespace dft::kit {
 namespace {
@@ -10,37 +9,18 @@ namespace {
 // non-uniform FFT's default accuracy of 1e-10.
 constexpr int AMPLITUDE_DECIMALS = 10;
 
-void appendShortest(std::string& text, double value) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text.append(digits, end);
-}
-
-void appendScientific(std::string& text, double value) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific,
-                                 AMPLITUDE_DECIMALS).ptr;
-  text.append(digits, end);
-}
 
 std::string heading(std::string_view name, const science::DataSeries& series, const science::FrequencyGrid& grid,
                     bool withWindow, SpectrumMethod method) {
-  char line[512];
-  std::string text;
-  std::snprintf(line, sizeof line, "# %.*s: %zu observations over %.6g d, %s; times from epoch %.10g\n",
-                static_cast<int>(name.size()), name.data(), series.times.size(), series.span(),
-                series.errors.empty() ? "every weight equal" : "weights 1 / error^2", series.epoch);
-  text += line;
+  std::string text = printfText("# %.*s: %zu observations over %.6g d, %s; times from epoch %.10g\n",
+                                static_cast<int>(name.size()), name.data(), series.times.size(), series.span(),
+                                series.errors.empty() ? "every weight equal" : "weights 1 / error^2", series.epoch);
   text += "# amplitude A(f) = 2 |sum w (x - m) exp(-2 pi i f t)| / sum w, m = sum w x / sum w\n";
   if (withWindow) text += "# window W(f) = |sum w exp(-2 pi i f t)| / sum w\n";
-  std::snprintf(line, sizeof line, "# %zu frequencies from %.10g to %.10g c/d in steps of %.6g, %s\n", grid.count,
-                grid.first, grid.at(grid.count ? grid.count - 1 : 0), grid.step,
-                method.nonUniform ? "by the non-uniform FFT" : "by the direct sum, exact to rounding");
-  text += line;
-  if (method.nonUniform) {
-    std::snprintf(line, sizeof line, "# within %.3g of the largest amplitude\n", method.accuracy);
-    text += line;
-  }
+  text += printfText("# %zu frequencies from %.10g to %.10g c/d in steps of %.6g, %s\n", grid.count, grid.first,
+                     grid.at(grid.count ? grid.count - 1 : 0), grid.step,
+                     method.nonUniform ? "by the non-uniform FFT" : "by the direct sum, exact to rounding");
+  if (method.nonUniform) text += printfText("# within %.3g of the largest amplitude\n", method.accuracy);
   text += withWindow ? "# frequency amplitude window\n" : "# frequency amplitude\n";
   return text;
 }
@@ -52,12 +32,12 @@ std::string amplitudeTable(std::string_view name, const science::DataSeries& ser
   std::string text = heading(name, series, grid, !window.empty(), method);
   text.reserve(text.size() + grid.count * (window.empty() ? 36 : 54));
   for (std::size_t k = 0; k < grid.count; ++k) {
-    appendShortest(text, grid.at(k));
+    appendShortestText(text, grid.at(k));
     text += ' ';
-    appendScientific(text, amplitudes[k]);
+    appendScientificText(text, amplitudes[k], AMPLITUDE_DECIMALS);
     if (!window.empty()) {
       text += ' ';
-      appendScientific(text, window[k]);
+      appendScientificText(text, window[k], AMPLITUDE_DECIMALS);
     }
     text += '\n';
   }

@@ -61,10 +61,6 @@ std::string stopText(const science::Prewhitening& result, const science::Prewhit
 /// The epoch the phases are counted from, on the file's own time scale.
 double phaseEpoch(const science::DataSeries& series, const science::Prewhitening& result);
 
-/// The shortest text that reads back to the same double: 0.1 -> "0.1",
-/// 2459000.1234567 -> "2459000.1234567".
-std::string shortestText(double value);
-
 /// The residuals in the data file's layout: one record "time residual" per
 /// observation, the time as the file holds it, with the file's record end,
 /// each value in the shortest text that reads back to the same double,
