@@ -15,8 +15,8 @@
 namespace dft::kit {
 namespace {
 
-constexpr Subcommand EVERY_SUBCOMMAND[] = {Subcommand::Spectrum, Subcommand::Phase, Subcommand::Peaks,
-                                           Subcommand::Prewhiten, Subcommand::Amplitude};
+constexpr Subcommand EVERY_SUBCOMMAND[] = {Subcommand::Spectrum,  Subcommand::Phase,     Subcommand::Peaks,
+                                           Subcommand::Prewhiten, Subcommand::Amplitude, Subcommand::Report};
 
 std::optional<Subcommand> subcommandFromName(std::string_view name) {
   for (Subcommand subcommand : EVERY_SUBCOMMAND) {
@@ -95,11 +95,24 @@ void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
       ->transform(CLI::CheckedTransformer(std::map<std::string, TableFormat>{{"text", TableFormat::Text},
                                                                              {"table", TableFormat::Text},
                                                                              {"csv", TableFormat::Csv},
-                                                                             {"json", TableFormat::Json}}));
-  takeOnlyNames(*format, {"text", "table", "csv", "json"}, {"text", "csv", "json"});
+                                                                             {"json", TableFormat::Json},
+                                                                             {"latex", TableFormat::Latex},
+                                                                             {"markdown", TableFormat::Markdown}}));
+  takeOnlyNames(*format, {"text", "table", "csv", "json", "latex", "markdown"},
+                {"text", "csv", "json", "latex", "markdown"});
+  CLI::Option* columns = command.add_option("--columns", options.allColumns)
+      ->transform(CLI::CheckedTransformer(std::map<std::string, bool>{{"all", true}, {"compact", false}}));
+  takeOnlyNames(*columns, {"all", "compact"}, {"all", "compact"});
   command.add_option("--residuals", options.residuals);
   command.add_option("--model", options.model);
   command.add_option("--plot", options.plot);
+  command.add_flag("--magnitudes", options.magnitudes);
+}
+
+// The report: the prewhitening's options without its tables' and files'.
+void addReportOptions(CLI::App& command, Options& options) {
+  addPrewhitenRequestOptions(command, options.prewhiten.request);
+  command.add_option("-o,--output", options.output);
   command.add_flag("--magnitudes", options.magnitudes);
 }
 
@@ -145,6 +158,17 @@ void settleOutput(Options& options) {
   if (subcommand == Subcommand::Prewhiten && !options.prewhiten.plot.empty()) {
     options.prewhiten.plotFormat = pictureFormat(options.prewhiten.plot, subcommand);
   }
+  if (subcommand == Subcommand::Prewhiten && options.prewhiten.allColumns) {
+    if (options.prewhiten.table != TableFormat::Text) {
+      throw UsageError("--columns all is for the text table; CSV and JSON hold every column already, and the "
+                       "LaTeX and Markdown tables are for a paper",
+                       subcommand);
+    }
+    options.prewhiten.table = TableFormat::Wide;
+  }
+  if (subcommand == Subcommand::Report && options.output.empty()) {
+    throw UsageError("the report needs a name: give -o REPORT.html", subcommand);
+  }
   if (!takesPicture(subcommand)) return;
   if (options.output.empty() && options.input == STANDARD_INPUT) {
     throw UsageError("a picture of standard input needs a name: give -o OUT", subcommand);
@@ -156,7 +180,7 @@ void settleOutput(Options& options) {
 void checkRanges(const Options& options) {
   const PrewhitenRequest& prewhiten = options.prewhiten.request;
   if (prewhiten.fmax && *prewhiten.fmax <= prewhiten.fmin) {
-    throw UsageError("--fmax must lie above --fmin", Subcommand::Prewhiten);
+    throw UsageError("--fmax must lie above --fmin", options.subcommand);
   }
   const AmplitudeOptions& amplitude = options.amplitude;
   if (amplitude.fmax && *amplitude.fmax <= amplitude.fmin) {
@@ -247,6 +271,7 @@ std::string_view subcommandName(Subcommand subcommand) {
     case Subcommand::Peaks: return "peaks";
     case Subcommand::Prewhiten: return "prewhiten";
     case Subcommand::Amplitude: return "amplitude";
+    case Subcommand::Report: return "report";
   }
   return "";
 }
@@ -257,7 +282,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   //    before CLI11 sees the rest so that a mistyped one gets a message
   //    naming the choices.
   if (arguments.empty()) {
-    throw UsageError("a subcommand is needed: spectrum, phase, peaks, prewhiten or amplitude", std::nullopt);
+    throw UsageError("a subcommand is needed: spectrum, phase, peaks, prewhiten, amplitude or report", std::nullopt);
   }
   if (arguments[0] == "-h" || arguments[0] == "--help") {
     options.help = true;
@@ -270,7 +295,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   options.subcommand = subcommandFromName(arguments[0]);
   if (!options.subcommand) {
     throw UsageError("unknown subcommand '" + std::string(arguments[0]) +
-                         "': use spectrum, phase, peaks, prewhiten or amplitude",
+                         "': use spectrum, phase, peaks, prewhiten, amplitude or report",
                      std::nullopt);
   }
   const Subcommand subcommand = *options.subcommand;
@@ -280,7 +305,9 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   app.set_help_flag();
   CLI::App* command = addSubcommand(app, subcommand, options);
   if (takesPicture(subcommand)) addPictureOptions(*command, options);
-  if (subcommand != Subcommand::Prewhiten && subcommand != Subcommand::Amplitude) addTopOption(*command, options);
+  if (subcommand != Subcommand::Prewhiten && subcommand != Subcommand::Amplitude && subcommand != Subcommand::Report) {
+    addTopOption(*command, options);
+  }
   if (subcommand == Subcommand::Phase) {
     addPhaseOptions(*command, options);
     addFoldedSeriesOptions(*command, options.series);
@@ -292,6 +319,10 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   if (subcommand == Subcommand::Amplitude) {
     addSeriesOptions(*command, options.series);
     addAmplitudeOptions(*command, options);
+  }
+  if (subcommand == Subcommand::Report) {
+    addSeriesOptions(*command, options.series);
+    addReportOptions(*command, options);
   }
   command->allow_extras();
   // What follows "--" is a file name whatever it looks like; CLI11 would keep

@@ -140,7 +140,7 @@ std::string alignedTable(const PrewhitenRun& run) {
     if (!result.found[i].mark.empty()) table += "  " + result.found[i].mark;
     table += "\n";
   }
-  for (std::size_t i = 0; i < result.found.size(); ++i) table += aliasLine(i, result.found[i]);
+  table += aliasLines(result);
   table += stopText(result, run.settings) + "\n";
   return table;
 }
@@ -170,6 +170,12 @@ std::string recordField(double value) { return rightAligned(" " + shortestText(v
 }  // namespace
 
 std::span<const TermColumn> termColumns() { return COLUMNS; }
+
+std::string aliasLines(const science::Prewhitening& result) {
+  std::string lines;
+  for (std::size_t i = 0; i < result.found.size(); ++i) lines += aliasLine(i, result.found[i]);
+  return lines;
+}
 
 std::string stopText(const science::Prewhitening& result, const science::PrewhitenSettings& settings) {
   switch (result.stop) {

@@ -13,9 +13,10 @@
 
 namespace dft::kit {
 
-/// How prewhiten writes its table: aligned columns, comma-separated values,
-/// or JSON (prewhiten_json.h).
-enum class TableFormat { Text, Csv, Json };
+/// How prewhiten writes its table (term_tables.h): the compact aligned table,
+/// every column aligned (--columns all), comma-separated values, JSON, or
+/// for a paper LaTeX and Markdown.
+enum class TableFormat { Text, Wide, Csv, Json, Latex, Markdown };
 
 /// One prewhitening run, as every format tells it.
 struct PrewhitenRun {
@@ -40,7 +41,7 @@ struct TermColumn {
 /// strongest alias (the mark comes after them).
 std::span<const TermColumn> termColumns();
 
-/// The table, Text or Csv. Text: a heading with the series, its input (when
+/// The table, Csv, or any other format as Wide: a heading with the series, its input (when
 /// more than the dialogue's records), the search, the weights, the residuals'
 /// correlation factor (a warning above 1.5) and the Monte-Carlo refits; one
 /// line per frequency (f1 first) with every aligned column and the mark; a
@@ -54,6 +55,10 @@ std::string prewhitenTable(const PrewhitenRun& run, TableFormat format);
 /// The same for the dialogue's records read whole from `name`.
 std::string prewhitenTable(std::string_view name, const science::DataSeries& series, const science::Prewhitening& result,
                            const science::PrewhitenSettings& settings, TableFormat format);
+
+/// A line per term with an alias: "f1: strongest alias 3.23450 c/d (f - 1 x
+/// 1.00270 c/d), amplitude 0.931 of 0.955: close, the choice is uncertain".
+std::string aliasLines(const science::Prewhitening& result);
 
 /// Why the loop stopped, in a sentence: "stopped after 1 frequency, as asked".
 std::string stopText(const science::Prewhitening& result, const science::PrewhitenSettings& settings);

@@ -42,7 +42,9 @@ Candidate highestPeak(const std::vector<double>& spectrum, const std::vector<dou
   Candidate peak;
   peak.frequency = grid.at(at);
   peak.amplitude = spectrum[at];
-  peak.fap = falseAlarmProbability(peak.amplitude, residuals.size(), weightedVariance(residuals, weights), width);
+  const double variance = weightedVariance(residuals, weights);
+  peak.fap = falseAlarmProbability(peak.amplitude, residuals.size(), variance, width);
+  peak.log10Fap = log10FalseAlarmProbability(peak.amplitude, residuals.size(), variance, width);
   return peak;
 }
 
@@ -181,6 +183,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
     // 5. Kept: the alternatives the window offered when it was taken, then its subtraction.
     FoundFrequency found;
     found.fap = peak.fap;
+    found.log10Fap = peak.log10Fap;
     found.peakAmplitude = peak.amplitude;
     found.alias = strongestAlias(result.residualSpectrum, grid, peak.frequency, peak.amplitude, result.windowMaxima,
                                  ALIAS_REACH / result.span);
