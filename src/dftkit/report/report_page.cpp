@@ -181,11 +181,20 @@ json pageData(const PrewhitenRun& run, const ReportPageSettings& settings) {
               {"warnings", warnings(run)}};
 }
 
-// JSON inside a <script> element: "</" would end the element, so it is
-// written "<\/", which JSON reads as the same two characters.
-std::string scriptSafe(std::string text) {
-  for (std::size_t at = text.find("</"); at != std::string::npos; at = text.find("</", at + 3)) text.insert(at + 1, "\\");
-  return text;
+// JSON inside a <script> element: no '<' at all, so that neither "</script"
+// nor "<!--" can change how the element is read; JSON reads "\u003c" as '<'.
+// ('<' stands only inside strings in JSON.)
+std::string scriptSafe(const std::string& text) {
+  std::string safe;
+  safe.reserve(text.size());
+  for (char c : text) {
+    if (c == '<') {
+      safe += "\\u003c";
+    } else {
+      safe += c;
+    }
+  }
+  return safe;
 }
 
 std::string summaryLine(const PrewhitenRun& run) {
