@@ -55,11 +55,12 @@ def write_table(path, times, values, errors):
             table.write(f"{t:.8f} {v:.6f} {e:.4f}\n")
 
 
-def report(tmp_path, name, arguments):
-    page = tmp_path / name
-    subprocess.run([os.environ["DFTKIT_PROGRAM"], "report", *arguments, "-o", str(page)], check=True,
+def report(folder, name, arguments):
+    """dftkit report run in `folder` (so that the page names its data as
+    given, "star.dat"), the page written to `name` there."""
+    subprocess.run([os.environ["DFTKIT_PROGRAM"], "report", *arguments, "-o", name], check=True, cwd=folder,
                    stdin=subprocess.DEVNULL, capture_output=True, timeout=HANG_SECONDS)
-    return page
+    return folder / name
 
 
 @pytest.fixture(scope="module")
@@ -130,7 +131,7 @@ def three_terms(tmp_path_factory):
                                            terms=[(5.2173, 0.30, 0.1), (7.4410, 0.12, 0.6), (10.4346, 0.05, 0.3)],
                                            noise=0.03)
     write_table(folder / "star.dat", times, values, errors)
-    return report(folder, "star.html", [str(folder / "star.dat"), "--fmax", "15", "--count", "3"])
+    return report(folder, "star.html", ["star.dat", "--fmax", "15", "--count", "3"])
 
 
 def test_the_page_asks_for_nothing_outside_itself(browser, three_terms):
@@ -214,7 +215,7 @@ def test_the_table_sorts_and_copies(browser, three_terms):
 def test_a_million_frequencies_open_thinned(browser, tmp_path):
     times, values, errors = nightly_series(11, nights=30, per_night=12, terms=[(5.2173, 0.3, 0.1)], noise=0.05)
     write_table(tmp_path / "long.dat", times, values, errors)
-    page = report(tmp_path, "long.html", [str(tmp_path / "long.dat"), "--fmax", "3400", "--count", "1"])
+    page = report(tmp_path, "long.html", ["long.dat", "--fmax", "3400", "--count", "1"])
     # Two spectra of 10^6 frequencies and the window, thinned to 2^18 points each.
     assert page.stat().st_size < 12_000_000
     opened(browser, page)
