@@ -194,7 +194,9 @@ TEST(SentCurveTest, ThinnedToEachRunsLowestAndHighest) {
   for (const Case& c : cases) {
     const SentCurve sent = thinnedCurve(c.values, c.most);
     EXPECT_EQ(sent.indices, c.indices) << c.corner;
-    if (c.indices.empty()) EXPECT_EQ(sent.values, c.values) << c.corner;
+    if (c.indices.empty()) {
+      EXPECT_EQ(sent.values, c.values) << c.corner;
+    }
     for (std::size_t k = 0; k < c.indices.size() && k < sent.values.size(); ++k) {
       EXPECT_EQ(sent.values[k], c.values[c.indices[k]]) << c.corner;
     }
