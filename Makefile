@@ -77,7 +77,7 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tests/fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The README's pictures and tables of the sample data set: the dialogue writes
+# The guide's pictures and tables of the sample data set: the dialogue writes
 # the spectrum and phase files in examples/, dftkit draws them into docs/ and
 # prewhitens the data set itself; docs/pictures.versions records what drew the
 # pictures (tools/check-docs compares them byte for byte only on the same).

@@ -6,6 +6,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
+#include <iomanip>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,9 +16,11 @@
 #include "analysis/fault_policy.h"
 #include "analysis/sample_sweep.h"
 #include "analysis/sweep_plan.h"
+#include "dftkit/io/input_bytes.h"
 #include "dftkit/io/input_error.h"
 #include "dftkit/io/observation_columns.h"
 #include "dftkit/io/series_input.h"
+#include "dftkit/io/table_groups.h"
 #include "dftkit/report/batch_series.h"
 #include "dftkit/report/batch_table.h"
 #include "dftkit/report/prewhiten_report.h"
@@ -63,6 +67,34 @@ Array column(const py::object& object, const char* name, std::optional<std::size
 
 std::vector<double> values(const DoubleArray& array) { return {array.data(), array.data() + array.size()}; }
 
+// Times held in fewer than 64 bits have lost digits before they came here
+// when they lie far from zero (BJD 2459000 as a float32 is a multiple of
+// 0.25 d): refused, with the resolution, where the step between neighbouring
+// values near the largest time exceeds a millionth of the span. Times counted
+// from near their start, as the dialogue's files hold them, always pass.
+void checkTimePrecision(const py::array& given, const DoubleArray& times) {
+  const char kind = given.dtype().kind();
+  if (kind != 'f' || given.dtype().itemsize() >= 8 || times.size() < 2) return;
+  double lowest = times.data()[0], highest = lowest, largest = 0;
+  for (py::ssize_t j = 0; j < times.size(); ++j) {
+    const double time = times.data()[j];
+    lowest = std::min(lowest, time);
+    highest = std::max(highest, time);
+    largest = std::max(largest, std::fabs(time));
+  }
+  // The step of the given type near the largest time: float32's, or float16's (10 bits).
+  const int mantissaBits = given.dtype().itemsize() == 4 ? 23 : 10;
+  const double resolution = largest > 0 ? std::ldexp(1.0, std::ilogb(largest) - mantissaBits) : 0;
+  const double span = highest - lowest;
+  if (span > 0 && resolution > 1e-6 * span) {
+    std::ostringstream message;
+    message << std::setprecision(10) << "t is " << std::string(py::str(given.dtype())) << ", which resolves times near " << largest << " only to "
+            << resolution << " (the span is " << span << "): they have lost precision. Pass the times as float64, "
+            << "or counted from an epoch near the data";
+    throw py::value_error(message.str());
+  }
+}
+
 template <typename T>
 py::array_t<T> toArray(const std::vector<T>& values) {
   py::array_t<T> array(static_cast<py::ssize_t>(values.size()));
@@ -70,13 +102,25 @@ py::array_t<T> toArray(const std::vector<T>& values) {
   return array;
 }
 
+// The errors: an array of one per observation, or one number for them all
+// (as astropy's LombScargle takes dy), checked by the companion as any other.
+std::vector<double> errorsOf(const py::object& dy, std::size_t count) {
+  const py::array asArray = py::array::ensure(dy);
+  if (asArray && asArray.ndim() == 0 && asArray.dtype().kind() != 'O' && asArray.dtype().kind() != 'U' &&
+      asArray.dtype().kind() != 'S' && asArray.dtype().kind() != 'c') {
+    return std::vector<double>(count, py::cast<double>(asArray.attr("item")()));
+  }
+  return values(column<DoubleArray>(dy, "dy", count));
+}
+
 // The series the companion takes from (t, y[, dy]): its own checks and epoch.
 science::DataSeries seriesOf(const py::object& t, const py::object& y, const py::object& dy,
                              std::optional<double> epoch) {
   const DoubleArray times = column<DoubleArray>(t, "t", std::nullopt);
+  checkTimePrecision(py::array::ensure(t), times);
   const std::size_t count = static_cast<std::size_t>(times.size());
   kit::ObservationColumns columns{values(times), values(column<DoubleArray>(y, "y", count)), {}};
-  if (!dy.is_none()) columns.errors = values(column<DoubleArray>(dy, "dy", count));
+  if (!dy.is_none()) columns.errors = errorsOf(dy, count);
   return kit::seriesFromColumns(std::move(columns), "the series", std::nullopt, epoch);
 }
 
@@ -135,19 +179,7 @@ kit::BatchSettings batchSettingsOf(const std::string& mode, const py::dict& colu
 
 // 3. The functions.
 
-py::dict readFile(const std::string& path, std::optional<std::string> time, std::optional<std::string> value,
-                  std::optional<std::string> error, bool noWeights, std::optional<std::size_t> observations,
-                  std::optional<double> epoch) {
-  kit::SeriesRequest request;
-  request.columns = {time.value_or(""), value.value_or(""), error.value_or(""), noWeights};
-  request.observations = observations;
-  request.epoch = epoch;
-  std::ostringstream warnings;
-  kit::SeriesInput input;
-  {
-    py::gil_scoped_release released;
-    input = kit::readSeries(path, request, warnings);
-  }
+py::dict inputObject(const kit::SeriesInput& input, const std::string& warnings) {
   py::dict result;
   result["t"] = toArray(input.series.storedTimes);
   result["y"] = toArray(input.series.values);
@@ -159,8 +191,60 @@ py::dict readFile(const std::string& path, std::optional<std::string> time, std:
   result["error_column"] = input.report.errorColumn;
   result["dropped"] = input.report.dropped;
   result["time_reference"] = input.report.timeReference;
-  result["warnings"] = warnings.str();
+  result["warnings"] = warnings;
   return result;
+}
+
+kit::SeriesRequest seriesRequestOf(std::optional<std::string> time, std::optional<std::string> value,
+                                   std::optional<std::string> error, bool noWeights,
+                                   std::optional<std::size_t> observations, std::optional<double> epoch) {
+  kit::SeriesRequest request;
+  request.columns = {time.value_or(""), value.value_or(""), error.value_or(""), noWeights};
+  request.observations = observations;
+  request.epoch = epoch;
+  return request;
+}
+
+py::dict readFile(const std::string& path, std::optional<std::string> time, std::optional<std::string> value,
+                  std::optional<std::string> error, bool noWeights, std::optional<std::size_t> observations,
+                  std::optional<double> epoch) {
+  const kit::SeriesRequest request = seriesRequestOf(time, value, error, noWeights, observations, epoch);
+  std::ostringstream warnings;
+  kit::SeriesInput input;
+  {
+    py::gil_scoped_release released;
+    input = kit::readSeries(path, request, warnings);
+  }
+  return inputObject(input, warnings.str());
+}
+
+// One table of many series, told apart by the id column as dftkit batch
+// --id-column tells them: a list of (id, what readFile gives), in the order
+// the ids first appear; column numbers count as in the whole table.
+py::list readGroups(const std::string& path, const std::string& idColumn, std::optional<std::string> time,
+                    std::optional<std::string> value, std::optional<std::string> error, bool noWeights,
+                    std::optional<std::size_t> observations, std::optional<double> epoch) {
+  kit::SeriesRequest request = seriesRequestOf(time, value, error, noWeights, observations, epoch);
+  struct Group {
+    std::string id;
+    kit::SeriesInput input;
+    std::string warnings;
+  };
+  std::vector<Group> read;
+  {
+    py::gil_scoped_release released;
+    const std::string table = kit::inputBytes(path);
+    const std::string name = kit::inputName(path);
+    request.columns = kit::choiceWithoutColumn(request.columns, kit::idColumnNumber(table, name, idColumn));
+    for (kit::TableGroup& group : kit::groupTableRows(table, name, idColumn)) {
+      std::ostringstream warnings;
+      kit::SeriesInput input = kit::seriesFromBytes(std::move(group.text), group.id, request, warnings);
+      read.push_back({group.id, std::move(input), warnings.str()});
+    }
+  }
+  py::list groups;
+  for (const Group& group : read) groups.append(py::make_tuple(group.id, inputObject(group.input, group.warnings)));
+  return groups;
 }
 
 py::tuple amplitudeSpectrum(const py::object& t, const py::object& y, const py::object& dy, double fmin,
@@ -321,6 +405,9 @@ PYBIND11_MODULE(_dftperiod, module) {
   module.def("read", &readFile, py::arg("path"), py::arg("time") = py::none(), py::arg("value") = py::none(),
              py::arg("error") = py::none(), py::arg("no_weights") = false, py::arg("observations") = py::none(),
              py::arg("epoch") = py::none());
+  module.def("read_groups", &readGroups, py::arg("path"), py::arg("id_column"), py::arg("time") = py::none(),
+             py::arg("value") = py::none(), py::arg("error") = py::none(), py::arg("no_weights") = false,
+             py::arg("observations") = py::none(), py::arg("epoch") = py::none());
   module.def("amplitude_spectrum", &amplitudeSpectrum, py::arg("t"), py::arg("y"), py::arg("dy") = py::none(),
              py::kw_only(), py::arg("fmin") = 0.0, py::arg("fmax") = py::none(), py::arg("oversample") = 10.0);
   module.def("prewhiten", &prewhiten, py::arg("t"), py::arg("y"), py::arg("dy") = py::none(), py::kw_only(),

@@ -15,45 +15,62 @@ data, and `dftperiod.distributed.prewhiten_many` maps the prewhitening over a
 Dask cluster.
 """
 
-import operator
-from collections import namedtuple
+# The modules this one uses go by private names, so that the package's
+# namespace holds what __all__ lists and nothing else.
+import operator as _operator
+import os as _os
+from collections import namedtuple as _namedtuple
 
-import numpy as np
+import numpy as _np
 
 from . import _dftperiod
+from ._version import __version__
 
-__all__ = ["read", "amplitude_spectrum", "prewhiten", "sweep", "Series", "Prewhitening", "Sweep", "SweepFailure"]
+__all__ = ["read", "amplitude_spectrum", "prewhiten", "sweep", "Series", "Prewhitening", "Sweep",
+           "SweepFailure"]
 
 
-class Series(namedtuple("Series", ["t", "y", "dy"])):
+class Series(_namedtuple("Series", ["t", "y", "dy"])):
     """A series as read: times on the file's own scale, values, errors (None without).
 
-    Unpacks as ``t, y, dy``; ``.info`` says what was read (columns, epoch,
-    rows dropped, the time reference of a FITS file).
+    Unpacks as ``t, y, dy``; ``.id`` is the star's id in a table of many
+    (``read(..., id_column=)``), else None; ``.info`` says what was read
+    (columns, epoch, rows dropped, the time reference of a FITS file).
     """
 
 
-def read(path, **columns):
-    """Reads a series with the companion's input layer.
+def _series(read_values, id=None):
+    series = Series(read_values["t"], read_values["y"], read_values["dy"])
+    series.id = id
+    series.info = {k: v for k, v in read_values.items() if k not in ("t", "y", "dy")}
+    return series
+
+
+def read(path, *, id_column=None, **columns):
+    """Reads a series, or a table of many, with the companion's input layer.
 
     path: a str or path-like naming a data file of the dialogue, a text table (CSV, blanks or TABs,
     ``#`` comments, a header line) or a FITS light curve; ``"-"`` for standard
     input. columns: ``time``, ``value``, ``error`` (a column number counted
     from 1, or a header name), ``no_weights=True``, ``observations=N`` (the
-    first N), ``epoch=T``. Returns a Series (t, y, dy). Raises OSError when
-    the file cannot be read and ValueError with the companion's message when
-    its contents cannot be taken.
-    """
-    import os
+    first N of each series), ``epoch=T``. Returns a Series (t, y, dy).
 
-    path = os.fspath(path)
-    if path != "-" and not os.path.exists(path):
+    id_column: the name of a column of a text table that tells many series
+    apart (a star's id), as ``dftkit batch --id-column``: then a dict
+    ``{id: Series}``, in the order the ids first appear, each Series with its
+    ``.id``; column numbers count as in the whole table.
+
+    Raises OSError when the file cannot be read and ValueError with the
+    companion's message when its contents cannot be taken (for a table of
+    many, the message names the id of the series that cannot).
+    """
+    path = _os.fspath(path)
+    if path != "-" and not _os.path.exists(path):
         raise FileNotFoundError(2, "No such file or directory", path)
     options = {k: (str(v) if k in ("time", "value", "error") else v) for k, v in columns.items()}
-    read_values = _dftperiod.read(path, **options)
-    series = Series(read_values["t"], read_values["y"], read_values["dy"])
-    series.info = {k: v for k, v in read_values.items() if k not in ("t", "y", "dy")}
-    return series
+    if id_column is None:
+        return _series(_dftperiod.read(path, **options))
+    return {id: _series(values, id) for id, values in _dftperiod.read_groups(path, str(id_column), **options)}
 
 
 def amplitude_spectrum(t, y, dy=None, *, fmin=0, fmax=None, oversample=10):
@@ -64,7 +81,9 @@ def amplitude_spectrum(t, y, dy=None, *, fmin=0, fmax=None, oversample=10):
     weights 1/dy**2. Returns (frequencies, amplitudes), numpy float64 arrays.
     Raises TypeError or ValueError for arrays that are not 1-D real numbers of
     one length, and ValueError with the companion's message for a series it
-    cannot take (fewer than 4 observations, no span, fmax not above fmin).
+    cannot take (fewer than 4 observations, no span, fmax not above fmin, or
+    float32 times whose resolution has lost their precision). dy may be one
+    number for every observation.
     """
     return _dftperiod.amplitude_spectrum(t, y, dy, fmin=fmin, fmax=fmax, oversample=oversample)
 
@@ -77,20 +96,28 @@ class Prewhitening:
     phase, their errors, snr, fap, mark). epoch (phases count from it, on the
     scale of t), zero_point, zero_point_error, residual_rms, stop (why the
     loop stopped), residuals (data less model, one per observation),
-    model(t) (the fitted curve at any times), to_pandas().
+    model(t) (the fitted curve at any times), to_pandas(). id: the id given
+    to prewhiten, else None. summary: the batch table's summary row as a
+    dict (id, n, span, status, message, epoch, zero_point, zero_point_error,
+    residual_rms, found).
     """
 
-    def __init__(self, native):
+    def __init__(self, native, id=None):
         columns = native["columns"]
         rows = [row for row in native["rows"] if row[1] != "summary"]
+        summary = [row for row in native["rows"] if row[1] == "summary"][0]
+        self.id = id
+        self.summary = {name: summary[k] for k, name in enumerate(columns)
+                        if k < columns.index("frequency") and name != "row"}
+        self.summary["id"] = id
         wanted = [k for k, name in enumerate(columns) if name == "row" or k >= columns.index("frequency")]
         self.table = {}
         for k in wanted:
             cells = [row[k] for row in rows]
             if columns[k] in ("row", "mark"):
-                self.table[columns[k]] = np.array(cells, dtype=object)
+                self.table[columns[k]] = _np.array(cells, dtype=object)
             else:
-                self.table[columns[k]] = np.array(cells, dtype=np.float64)
+                self.table[columns[k]] = _np.array(cells, dtype=_np.float64)
         self.epoch = native["epoch"]
         self.zero_point = native["zero_point"]
         self.zero_point_error = native["zero_point_error"]
@@ -105,29 +132,40 @@ class Prewhitening:
         return _dftperiod.model_at(t, series_epoch, model_epoch, zero_point, terms)
 
     def to_pandas(self):
-        """The table as a pandas DataFrame indexed by term (needs pandas)."""
+        """The table as a pandas DataFrame indexed by term (needs pandas).
+
+        Its first column is the id (the same on every row), and its ``attrs``
+        hold the summary: what ``.summary`` holds, as ``dftkit batch``'s
+        summary row, so a frame keeps the epoch its phases count from and the
+        zero point its model needs.
+        """
         import pandas
 
-        return pandas.DataFrame(self.table).set_index("row")
+        frame = pandas.DataFrame(self.table).set_index("row")
+        frame.insert(0, "id", pandas.Series([self.id] * len(frame), index=frame.index, dtype=object))
+        frame.attrs.update(self.summary)
+        return frame
 
     def __repr__(self):
         return "Prewhitening(%d frequencies, %s)" % (len(self.table["row"]), self.stop)
 
 
 def prewhiten(t, y, dy=None, *, count=None, snr=4, box=2, fmin=0, fmax=None, oversample=10, mc=0, seed=None,
-              resolution=1):
+              resolution=1, id=None):
     """Finds the frequencies of a series one after another, as ``dftkit prewhiten``.
 
     Each round takes the highest peak of the residuals' amplitude spectrum,
     fits every frequency so far together (least squares) and subtracts the
     fit, until ``count`` frequencies are found or the next peak's S/N (over the
     mean amplitude of the residuals in a box of ``box`` c/d) falls below
-    ``snr``. With dy, weights 1/dy**2. ``mc=N`` adds Monte-Carlo errors from N
-    refits (``seed`` for another resampling). Returns a Prewhitening. Raises
-    TypeError/ValueError for bad arrays or a series the companion refuses.
+    ``snr``. With dy (an array, or one number for all), weights 1/dy**2.
+    ``mc=N`` adds Monte-Carlo errors from N refits (``seed`` for another
+    resampling). ``id`` names the series in the result and its table (a
+    star's id). Returns a Prewhitening. Raises TypeError/ValueError for bad
+    arrays or a series the companion refuses (as amplitude_spectrum).
     """
     return Prewhitening(_dftperiod.prewhiten(t, y, dy, count=count, snr=snr, box=box, fmin=fmin, fmax=fmax,
-                                             oversample=oversample, resolution=resolution, mc=mc, seed=seed))
+                                             oversample=oversample, resolution=resolution, mc=mc, seed=seed), id)
 
 
 class SweepFailure(ArithmeticError):
@@ -140,13 +178,13 @@ class SweepFailure(ArithmeticError):
         self.sweep = sweep
 
 
-Sweep = namedtuple("Sweep", ["frequency", "period", "power", "window", "best_period", "error", "step"])
+Sweep = _namedtuple("Sweep", ["frequency", "period", "power", "window", "best_period", "error", "step"])
 Sweep.__doc__ = """The dialogue's spectrum (float32 arrays, the spectrum file's values) and its period and error."""
 
 
 def _stored(value):
     """A quantity the dialogue keeps as a 32-bit float, as numpy's float32 (which prints 0.696, not 0.6959999799728394)."""
-    return None if value is None else np.float32(value)
+    return None if value is None else _np.float32(value)
 
 
 def sweep(t, y, frequencies):
@@ -161,7 +199,7 @@ def sweep(t, y, frequencies):
     radians), ValueError for no observations or fewer than 1 frequency,
     TypeError for a number of frequencies that is not a whole number.
     """
-    native = _dftperiod.sweep(t, y, operator.index(frequencies))
+    native = _dftperiod.sweep(t, y, _operator.index(frequencies))
     result = Sweep(native["frequency"], native["period_column"], native["power"], native["window"],
                    _stored(native.get("period")), _stored(native.get("error")), _stored(native["step"]))
     if "report" in native:
