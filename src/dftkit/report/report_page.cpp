@@ -79,6 +79,9 @@ json limitCurve(const PrewhitenRun& run, double scale) {
   return packedCurve(sampledCurve(limit, std::max<std::size_t>(1, result.grid.count / LIMIT_CURVE_POINTS)));
 }
 
+// Every how many observations a fold shows one: at most MOST_FOLD_POINTS.
+std::size_t foldStride(std::size_t observations) { return (observations + MOST_FOLD_POINTS - 1) / MOST_FOLD_POINTS; }
+
 // The data less every other term against the term's phase from the epoch,
 // in phase order; an even sample of at most MOST_FOLD_POINTS.
 json foldOf(const PrewhitenRun& run, std::size_t index, double scale) {
@@ -88,7 +91,7 @@ json foldOf(const PrewhitenRun& run, std::size_t index, double scale) {
   others.zeroPoint = 0;
   others.terms.erase(others.terms.begin() + static_cast<std::ptrdiff_t>(index));
   const science::Sinusoid& term = result.model.terms[index];
-  const std::size_t every = (series.times.size() + MOST_FOLD_POINTS - 1) / MOST_FOLD_POINTS;
+  const std::size_t every = foldStride(series.times.size());
   std::vector<std::pair<double, double>> points;
   for (std::size_t j = 0; j < series.times.size(); j += every) {
     const double cycles = term.frequency * (series.times[j] - result.epoch);
@@ -152,9 +155,10 @@ std::vector<std::string> warnings(const PrewhitenRun& run) {
                    std::to_string((result.grid.count + MOST_SENT_POINTS / 2 - 1) / (MOST_SENT_POINTS / 2)) +
                    " of them, so every peak is at its own frequency and height, but the noise between is drawn coarser.");
   }
-  if (run.series.times.size() > MOST_FOLD_POINTS) {
-    said.push_back("The folds show an even sample of " + std::to_string(MOST_FOLD_POINTS) + " of the " +
-                   std::to_string(run.series.times.size()) + " observations.");
+  if (const std::size_t observations = run.series.times.size(); observations > MOST_FOLD_POINTS) {
+    const std::size_t every = foldStride(observations);
+    said.push_back("The folds show one observation in " + std::to_string(every) + ", " +
+                   std::to_string((observations + every - 1) / every) + " of the " + std::to_string(observations) + ".");
   }
   return said;
 }
