@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "dftkit/report/input_summary.h"
 #include "dftkit/io/number_text.h"
+#include "dftkit/report/input_summary.h"
 #include "dftkit/science/residual_correlation.h"
 
 namespace dft::kit {
