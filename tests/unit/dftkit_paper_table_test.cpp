@@ -52,6 +52,8 @@ TEST(ValueWithErrorTest, RoundedToTheErrorsDigits) {
       {"no error: the value alone", 2.5, 0, "2.5"},
       {"a NaN error: the value alone", 2.5, std::nan(""), "2.5"},
       {"an infinite error: the value alone", 2.5, INFINITY, "2.5"},
+      {"a subnormal error: the value alone", 2.5, 4e-320, "2.5"},
+      {"a negative error: the value alone", 2.5, -0.1, "2.5"},
       {"no value", std::nan(""), 0.1, "-"},
   };
   for (const Case& c : cases) EXPECT_EQ(valueWithError(c.value, c.error), c.text) << c.corner;

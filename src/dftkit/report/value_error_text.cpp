@@ -32,7 +32,8 @@ ErrorDigits errorDigits(double error) {
   return {std::llround(error / std::pow(10.0, lastPlace + 1)), lastPlace + 1};
 }
 
-bool usableError(double error) { return std::isfinite(error) && error > 0; }
+// Below 1e-300 the powers of ten the rounding divides by would underflow.
+bool usableError(double error) { return std::isfinite(error) && error >= 1e-300; }
 
 // The value rounded to 10^place: decimals when the place is below 1, else a
 // whole number with the place's zeros.

@@ -15,8 +15,8 @@ inline constexpr int ERROR_TWO_DIGITS_BELOW = 30;
 /// The value rounded to the error's last kept digit, then the error's digits
 /// in parentheses: (1.2345678, 0.000123) -> "1.23457(12)", (1.2345678,
 /// 0.00045) -> "1.2346(5)", (0.5, 0.0996) -> "0.50(10)", (12345.6, 123) ->
-/// "12350(120)". An error that is not a positive finite number gives the
-/// value alone in 6 significant digits; a value that is not finite, "-".
+/// "12350(120)". An error that is not a finite number of at least 1e-300
+/// gives the value alone in 6 significant digits; a value that is not finite, "-".
 std::string valueWithError(double value, double error);
 
 /// The value rounded as valueWithError rounds it, without the error: the
