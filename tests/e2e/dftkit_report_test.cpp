@@ -87,8 +87,8 @@ TEST_F(DftkitReportTest, AFailedRunKeepsTheOldPage) {
 TEST_F(DftkitReportTest, HelpNamesThePageAndPrewhitensOptions) {
   const RunResult help = run({"--help"});
   ASSERT_TRUE(exitedWith(help, 0));
-  EXPECT_TRUE(help.out.starts_with("Usage: dftkit report DATA -o REPORT.html [OPTIONS]\n")) << help.out;
-  EXPECT_NE(help.out.find("--snr, --box, --resolution, --mc, --seed) are prewhiten's"), std::string::npos) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: dftkit report DATA... -o REPORT.html [OPTIONS]\n")) << help.out;
+  EXPECT_NE(help.out.find("--resolution, --mc, --seed) are prewhiten's"), std::string::npos) << help.out;
 }
 
 }  // namespace

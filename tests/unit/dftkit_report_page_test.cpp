@@ -177,6 +177,28 @@ TEST_F(ReportPageTest, LongSpectraAreThinnedWithEveryPeakKept) {
   EXPECT_TRUE(told) << data["warnings"];
 }
 
+// Two sites whose levels differ by 5: each fold stands at one level, and the
+// steps take the terms away from both.
+TEST_F(ReportPageTest, SetsFoldAtOneLevel) {
+  PageRun run = twoTerms("sites.dat");
+  run.series.setNames = {"north", "south"};
+  run.series.sets.resize(run.series.times.size());
+  for (std::size_t j = 0; j < run.series.times.size(); ++j) {
+    run.series.sets[j] = j % 2;
+    run.series.values[j] += 5.0 * static_cast<double>(j % 2);
+  }
+  run.result = science::prewhiten(run.series, run.settings);
+  ASSERT_EQ(run.result.found.size(), 2u);
+  const nlohmann::json data = pageData(reportPage(run.view(), {}));
+  for (const auto& fold : data["folds"]) {
+    const std::vector<float> values = unpackedFloats(fold["values"]);
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    EXPECT_LT(*high - *low, 1.0) << fold["name"];  // the terms and noise, not the 5 between the sites
+  }
+  const std::vector<float> last = unpackedFloats(data["steps"][2]["spectrum"]["values"]);
+  EXPECT_LT(*std::max_element(last.begin(), last.end()), 0.02);
+}
+
 TEST(SentCurveTest, ThinnedToEachRunsLowestAndHighest) {
   struct Case {
     const char* corner;

@@ -21,6 +21,7 @@
 #include "dftkit/draw/prewhiten_picture.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
+#include "dftkit/io/joined_series.h"
 #include "dftkit/io/library_abort_handler.h"
 #include "dftkit/io/memory_shortage.h"
 #include "dftkit/io/number_text.h"
@@ -128,10 +129,12 @@ void refuseOverwrites(const Options& options) {
   const PrewhitenOptions& asked = options.prewhiten;
   const std::pair<const char*, const std::string*> outputs[] = {
       {"--residuals", &asked.residuals}, {"--model", &asked.model}, {"--plot", &asked.plot}};
-  for (const auto& [option, output] : outputs) {
-    if (!output->empty() && sameFile(options.input, *output)) {
-      throw UsageError(*output + " would replace its own input " + options.input + "; name another file",
-                       Subcommand::Prewhiten);
+  for (const std::string& input : inputFiles(options)) {
+    for (const auto& [option, output] : outputs) {
+      if (!output->empty() && sameFile(input, *output)) {
+        throw UsageError(*output + " would replace its own input " + input + "; name another file",
+                         Subcommand::Prewhiten);
+      }
     }
   }
   for (auto first = std::begin(outputs); first != std::end(outputs); ++first) {
@@ -162,7 +165,7 @@ struct PrewhitenedSeries {
 };
 
 PrewhitenedSeries prewhitenedSeries(const Options& options) {
-  PrewhitenedSeries done{readSeries(options.input, options.series, std::cerr), {}, {}};
+  PrewhitenedSeries done{readJoinedSeries(inputFiles(options), options.series, std::cerr), {}, {}};
   const science::DataSeries& series = done.input.series;
   done.settings = settingsFor(options.prewhiten, series, *options.subcommand);
   {
@@ -191,16 +194,18 @@ void runPrewhiten(const Options& options) {
   if (!asked.plot.empty()) {
     const CachesReleasedAtEnd caches;
     drawPrewhitening(run.input.name + ": prewhitening", run.series, run.result, run.settings,
-                     amplitudeUnit(asked.magnitudes), asked.plot, asked.plotFormat);
+                     amplitudeUnit(run.series, asked.magnitudes), asked.plot, asked.plotFormat);
   }
   writeTable(table);
 }
 
 // The page is made whole in memory, then written whole or not at all.
 void runReport(const Options& options) {
-  if (sameFile(options.input, options.output)) {
-    throw UsageError(options.output + " would replace its own input " + options.input + "; name another file",
-                     Subcommand::Report);
+  for (const std::string& input : inputFiles(options)) {
+    if (sameFile(input, options.output)) {
+      throw UsageError(options.output + " would replace its own input " + input + "; name another file",
+                       Subcommand::Report);
+    }
   }
   if (!plottingLibraryEmbedded()) {
     throw OutputError("cannot write " + options.output +

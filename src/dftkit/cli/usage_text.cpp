@@ -28,7 +28,7 @@ std::string usageText(std::optional<Subcommand> subcommand) {
   }
   switch (*subcommand) {
     case Subcommand::Report:
-      return "Usage: dftkit report DATA -o REPORT.html [OPTIONS]\n"
+      return "Usage: dftkit report DATA... -o REPORT.html [OPTIONS]\n"
              "Prewhitens a data file as prewhiten does and writes what it found as one HTML\n"
              "page that needs nothing beside it and no network: the amplitude spectrum of the\n"
              "data and after each term taken away, with the S/N limit, to zoom, pan and read\n"
@@ -40,9 +40,10 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "                     upwards\n"
              "  -h, --help         this text\n"
              "\n"
-             "DATA, the reading options (--observations, --time, --value, --error,\n"
-             "--no-weights, --epoch) and the search's (--fmin, --fmax, --oversample, --count,\n"
-             "--snr, --box, --resolution, --mc, --seed) are prewhiten's: 'dftkit prewhiten --help'.\n";
+             "DATA (one file or several, each a set), the reading options (--observations,\n"
+             "--time, --value, --error, --no-weights, --epoch, --set, --set-gap, --normalize)\n"
+             "and the search's (--fmin, --fmax, --oversample, --count, --snr, --box,\n"
+             "--resolution, --mc, --seed) are prewhiten's: 'dftkit prewhiten --help'.\n";
     case Subcommand::Spectrum:
       return "Usage: dftkit spectrum FILE [-o OUT] [--top K]\n"
              "Draws the power of a spectrum file against frequency (cycles per day), with the\n"
@@ -102,7 +103,7 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "DATA and the reading options (--observations, --time, --value, --error,\n"
              "--no-weights, --epoch) are those of prewhiten: 'dftkit prewhiten --help'.\n";
     case Subcommand::Prewhiten:
-      return "Usage: dftkit prewhiten DATA [OPTIONS]\n"
+      return "Usage: dftkit prewhiten DATA [DATA...] [OPTIONS]\n"
              "Finds the frequencies of a data file (time in days, value) one after another:\n"
              "the highest peak of the amplitude spectrum of what is left, then a least-squares\n"
              "fit of every frequency found so far together (Levenberg-Marquardt), its\n"
@@ -112,7 +113,8 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "DATA: the dialogue's data file, a text table (blanks, TABs or commas between\n"
              "fields, '#' comments, a header line of names) or a FITS binary table (default\n"
              "columns TIME and the first of PDCSAP_FLUX, SAP_FLUX, FLUX with its _ERR; rows\n"
-             "with a NaN or a nonzero QUALITY dropped); '-' reads standard input.\n"
+             "with a NaN or a nonzero QUALITY dropped); '-' reads standard input. Several\n"
+             "DATA files make one series, each file a set with its own zero point.\n"
              "\n"
              "  --observations N   read only the first N observations (default: all)\n"
              "  --time C           the column of times, by number from 1 or by name (default 1)\n"
@@ -122,6 +124,11 @@ std::string usageText(std::optional<Subcommand> subcommand) {
              "  --no-weights       no errors, every observation weighs the same\n"
              "  --epoch T          count times and phases from T, days, on the file's own\n"
              "                     scale (default: the middle of the span)\n"
+             "  --set C            the column whose values tell sets apart (sites, nights,\n"
+             "                     sectors): each set's zero point is fitted with the terms\n"
+             "  --set-gap DAYS     a new set after every gap longer than DAYS\n"
+             "  --normalize U      ppt, ppm or mmag: each set's values (fluxes) relative to\n"
+             "                     its own weighted mean\n"
              "  --fmin F           lowest frequency searched, c/d (default 0)\n"
              "  --fmax F           highest frequency searched, c/d (default N / (2 T), the\n"
              "                     dialogue's highest)\n"

@@ -36,6 +36,9 @@ json packedCurve(const SentCurve& curve) {
               {"count", curve.values.size()}};
 }
 
+// The set of observation j: 0 for a series of one set.
+std::size_t setOf(const science::DataSeries& series, std::size_t j) { return series.sets.empty() ? 0 : series.sets[j]; }
+
 // "f1..f3" for the first three terms taken away.
 std::string stepLabel(std::size_t taken) {
   if (taken == 0) return "the data";
@@ -55,7 +58,7 @@ json stepSpectra(const PrewhitenRun& run, double scale) {
     for (std::size_t taken = 1; taken < result.found.size(); ++taken) {
       partial.terms.assign(result.model.terms.begin(), result.model.terms.begin() + static_cast<std::ptrdiff_t>(taken));
       std::vector<double> rest(series.values.size());
-      for (std::size_t j = 0; j < rest.size(); ++j) rest[j] = series.values[j] - partial.at(series.times[j]);
+      for (std::size_t j = 0; j < rest.size(); ++j) rest[j] = series.values[j] - partial.at(series.times[j], setOf(series, j));
       spectra.push_back(planned.amplitudes(rest));
     }
   }
@@ -87,7 +90,10 @@ std::size_t foldStride(std::size_t observations) { return (observations + MOST_F
 json foldOf(const PrewhitenRun& run, std::size_t index, double scale) {
   const science::Prewhitening& result = run.result;
   const science::DataSeries& series = run.series;
+  // The other terms, and each later set's level against set 0's, taken away:
+  // the fold stands at set 0's level, where its curve is drawn.
   science::SinusoidModel others = result.model;
+  for (double& level : others.laterZeroPoints) level -= others.zeroPoint;
   others.zeroPoint = 0;
   others.terms.erase(others.terms.begin() + static_cast<std::ptrdiff_t>(index));
   const science::Sinusoid& term = result.model.terms[index];
@@ -95,7 +101,7 @@ json foldOf(const PrewhitenRun& run, std::size_t index, double scale) {
   std::vector<std::pair<double, double>> points;
   for (std::size_t j = 0; j < series.times.size(); j += every) {
     const double cycles = term.frequency * (series.times[j] - result.epoch);
-    points.emplace_back(cycles - std::floor(cycles), series.values[j] - others.at(series.times[j]));
+    points.emplace_back(cycles - std::floor(cycles), series.values[j] - others.at(series.times[j], setOf(series, j)));
   }
   std::sort(points.begin(), points.end());
   std::vector<double> phases, values;
@@ -165,13 +171,16 @@ std::vector<std::string> warnings(const PrewhitenRun& run) {
 
 json pageData(const PrewhitenRun& run, const ReportPageSettings& settings) {
   const science::Prewhitening& result = run.result;
-  const double scale = settings.magnitudes ? 1000 : 1;
+  // Values made relative carry their unit already; magnitudes are shown in mmag.
+  const bool relative = !run.series.unit.empty();
+  const double scale = settings.magnitudes && !relative ? 1000 : 1;
+  const std::string unit = relative ? run.series.unit : settings.magnitudes ? "mmag" : "";
   json folds = json::array();
   for (std::size_t i = 0; i < result.found.size(); ++i) folds.push_back(foldOf(run, i, scale));
   json found = json::array();
   for (const science::FoundFrequency& term : result.found) found.push_back(term.fit.frequency);
   return json{{"name", run.input.name},
-              {"unit", settings.magnitudes ? "mmag" : ""},
+              {"unit", unit},
               {"brighterUp", settings.magnitudes},
               {"snr", run.settings.snr},
               {"grid", {{"first", result.grid.first}, {"step", result.grid.step}, {"count", result.grid.count}}},

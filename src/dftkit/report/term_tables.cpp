@@ -7,6 +7,7 @@
 #include "dftkit/report/paper_table.h"
 #include "dftkit/report/prewhiten_json.h"
 #include "dftkit/report/recommended_error.h"
+#include "dftkit/report/set_report.h"
 #include "dftkit/report/value_error_text.h"
 #include "dftkit/science/residual_correlation.h"
 
@@ -51,8 +52,11 @@ std::string compactHeading(const PrewhitenRun& run) {
   text += "searched " + printfText("%.6g", grid.first) + " to " + printfText("%.6g", grid.at(grid.count - 1)) +
           " c/d in " + std::to_string(grid.count) + " steps of " + printfText("%.4g", grid.step) + "; " +
           (result.weighted ? "weighted by 1/sigma^2" : "unweighted") + "\n";
-  text += "zero point " + printfText("%.6g", result.zeroPoint) + " +- " + printfText("%.2g", result.zeroPointError) +
-          ", residual rms " + printfText("%.4g", result.residualRms) + "\n";
+  text += hasSetRows(result) ? std::string("a zero point per set (below)")
+                              : "zero point " + printfText("%.6g", result.zeroPoint) + " +- " +
+                                    printfText("%.2g", result.zeroPointError);
+  text += ", residual rms " + printfText("%.4g", result.residualRms) + "\n";
+  text += setsHeading(run.input, run.series, result);
   if (result.correlationFactor > science::CORRELATED_RESIDUALS) {
     text += "warning: the residuals are correlated (D = " + printfText("%.2f", result.correlationFactor) +
             "): only the _corr and _mc errors allow for it\n";
