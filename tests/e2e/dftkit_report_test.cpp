@@ -25,8 +25,8 @@ std::string twoSinusoids() {
   };
   for (int j = 0; j < 300; ++j) {
     const double time = 60.0 * j / 300 + 0.1 * uniform();
-    const double value = 12 + 0.3 * std::sin(2 * M_PI * 0.8131 * time) + 0.1 * std::sin(2 * M_PI * (1.4417 * time + 0.3)) +
-                         0.02 * (uniform() - 0.5);
+    const double value = 12 + 0.3 * std::sin(2 * M_PI * 0.8131 * time) +
+                         0.1 * std::sin(2 * M_PI * (1.4417 * time + 0.3)) + 0.02 * (uniform() - 0.5);
     char line[80];
     std::snprintf(line, sizeof line, "%.6f %.6f 0.01\n", time, value);
     text += line;
@@ -70,7 +70,9 @@ TEST_F(DftkitReportTest, AFailedRunKeepsTheOldPage) {
   };
   const Case cases[] = {
       {"an input that will not do", {"bad.dat", "-o", "old.html"}, 1, "bad.dat, line 3"},
-      {"a search that cannot be", {"star.dat", "--fmin", "3", "--fmax", "2", "-o", "old.html"}, 2,
+      {"a search that cannot be",
+       {"star.dat", "--fmin", "3", "--fmax", "2", "-o", "old.html"},
+       2,
        "dftkit: --fmax must lie above --fmin\nTry 'dftkit report --help'.\n"},
       {"its own input", {"star.dat", "-o", "star.dat"}, 2, "star.dat would replace its own input star.dat"},
       {"no name for the page", {"star.dat"}, 2, "dftkit: the report needs a name: give -o REPORT.html\n"},

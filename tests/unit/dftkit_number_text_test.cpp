@@ -63,8 +63,13 @@ TEST(PackedNumbersTest, Base64OfTheStandardsVectors) {
     const char* bytes;
     const char* text;
   };
-  const Case cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-                        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  const Case cases[] = {{"", ""},
+                        {"f", "Zg=="},
+                        {"fo", "Zm8="},
+                        {"foo", "Zm9v"},
+                        {"foob", "Zm9vYg=="},
+                        {"fooba", "Zm9vYmE="},
+                        {"foobar", "Zm9vYmFy"}};
   for (const Case& c : cases) EXPECT_EQ(base64Text(c.bytes), c.text) << c.bytes;
   // Bytes above 127 are not signed chars to the digits: 0xFF 0xFE -> "//4=".
   EXPECT_EQ(base64Text(std::string("\xFF\xFE", 2)), "//4=");

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "dftkit/io/number_text.h"
 #include "dftkit/report/paper_table.h"
 #include "dftkit/report/recommended_error.h"
 #include "dftkit/report/term_tables.h"
-#include "dftkit/io/number_text.h"
 #include "dftkit/report/value_error_text.h"
 #include "dftkit/science/significance.h"
 #include "scratch_dir.h"

@@ -4,10 +4,9 @@
 // spectra, and long spectra thinned with every peak kept.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <bit>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
 #include <string>
@@ -96,7 +95,8 @@ TEST_F(ReportPageTest, HoldsEverythingAndAsksForNothing) {
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">")) << page.substr(0, 80);
   EXPECT_TRUE(page.ends_with("</html>\n"));
   // The policy that forbids every load from elsewhere, in the page itself.
-  EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "), std::string::npos);
+  EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "),
+            std::string::npos);
   // Nothing to fetch: no element with a source or a link, no style loading a URL.
   for (const char* fetching : {"<script src", " src=", " href=", "<link", "<iframe", "<img", "url(", "@import",
                                "fetch(", "XMLHttpRequest", "importScripts"}) {
@@ -126,7 +126,8 @@ TEST_F(ReportPageTest, TheDataAreTheRunsOwn) {
   EXPECT_EQ(data["steps"][0]["label"], "the data");
   EXPECT_EQ(data["steps"][2]["label"], "less f1..f2");
   // Sent whole below the limit, each value the spectrum's rounded to float.
-  for (const auto& [step, spectrum] : {std::pair{0, &run.result.dataSpectrum}, std::pair{2, &run.result.residualSpectrum}}) {
+  for (const auto& [step, spectrum] :
+       {std::pair{0, &run.result.dataSpectrum}, std::pair{2, &run.result.residualSpectrum}}) {
     const nlohmann::json& sent = data["steps"][step]["spectrum"];
     EXPECT_TRUE(sent["indices"].is_null());
     const std::vector<float> values = unpackedFloats(sent["values"]);
@@ -171,9 +172,11 @@ TEST_F(ReportPageTest, LongSpectraAreThinnedWithEveryPeakKept) {
   const std::vector<float> values = unpackedFloats(sent["values"]);
   EXPECT_LE(values.size(), MOST_SENT_POINTS);
   const float highest = *std::max_element(values.begin(), values.end());
-  EXPECT_EQ(highest, static_cast<float>(*std::max_element(run.result.dataSpectrum.begin(), run.result.dataSpectrum.end())));
+  EXPECT_EQ(highest,
+            static_cast<float>(*std::max_element(run.result.dataSpectrum.begin(), run.result.dataSpectrum.end())));
   bool told = false;
-  for (const auto& warning : data["warnings"]) told = told || std::string(warning).find("frequencies; the page holds") != std::string::npos;
+  for (const auto& warning : data["warnings"])
+    told = told || std::string(warning).find("frequencies; the page holds") != std::string::npos;
   EXPECT_TRUE(told) << data["warnings"];
 }
 

@@ -18,16 +18,12 @@ PaperRow rowOf(std::size_t index, const science::FoundFrequency& found, ErrorKin
   const double period = 1 / fit.frequency;
   const double sigmaP = periodError(fit.frequency, error.frequency);
   PaperRow row;
-  row.cells = {"f" + std::to_string(index + 1),
-               valueWithError(fit.frequency, error.frequency),
-               valueWithError(period, sigmaP),
-               valueWithError(fit.amplitude, error.amplitude),
-               valueWithError(fit.phase, error.phase),
-               printfText("%.1f", found.snr),
-               fapText(found.fap, found.log10Fap),
-               found.mark};
-  row.keys = {static_cast<double>(index + 1), fit.frequency, period, fit.amplitude, fit.phase, found.snr,
-              found.log10Fap, NONE};
+  row.cells = {"f" + std::to_string(index + 1),        valueWithError(fit.frequency, error.frequency),
+               valueWithError(period, sigmaP),         valueWithError(fit.amplitude, error.amplitude),
+               valueWithError(fit.phase, error.phase), printfText("%.1f", found.snr),
+               fapText(found.fap, found.log10Fap),     found.mark};
+  row.keys = {
+      static_cast<double>(index + 1), fit.frequency, period, fit.amplitude, fit.phase, found.snr, found.log10Fap, NONE};
   return row;
 }
 
@@ -55,14 +51,27 @@ std::string latexEscaped(const std::string& text) {
   std::string escaped;
   for (char c : text) {
     switch (c) {
-      case '\\': escaped += "\\textbackslash{}"; break;
-      case '~': escaped += "\\textasciitilde{}"; break;
-      case '^': escaped += "\\textasciicircum{}"; break;
-      case '&': case '%': case '$': case '#': case '_': case '{': case '}':
+      case '\\':
+        escaped += "\\textbackslash{}";
+        break;
+      case '~':
+        escaped += "\\textasciitilde{}";
+        break;
+      case '^':
+        escaped += "\\textasciicircum{}";
+        break;
+      case '&':
+      case '%':
+      case '$':
+      case '#':
+      case '_':
+      case '{':
+      case '}':
         escaped += '\\';
         escaped += c;
         break;
-      default: escaped += c;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -86,7 +95,8 @@ std::string latexTable(const std::string& name, const science::Prewhitening& res
 
 std::string markdownTable(const std::string& name, const science::Prewhitening& result) {
   std::string table = "| " + std::string(PAPER_COLUMNS[0]);
-  for (std::size_t column = 1; column < PAPER_COLUMN_COUNT; ++column) table += std::string(" | ") + PAPER_COLUMNS[column];
+  for (std::size_t column = 1; column < PAPER_COLUMN_COUNT; ++column)
+    table += std::string(" | ") + PAPER_COLUMNS[column];
   table += " |\n|:---|---:|---:|---:|---:|---:|---:|:---|\n";
   for (const PaperRow& row : paperRows(result)) {
     table += "|";

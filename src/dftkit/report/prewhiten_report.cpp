@@ -108,8 +108,8 @@ std::string aliasLine(std::size_t index, const science::FoundFrequency& found) {
   const science::Alias& alias = *found.alias;
   return "f" + std::to_string(index + 1) + ": strongest alias " + printfText("%.5f", alias.frequency) + " c/d (f " +
          (alias.order < 0 ? "- " : "+ ") + std::to_string(std::abs(alias.order)) + " x " +
-         printfText("%.5f", alias.windowFrequency) + " c/d), amplitude " + printfText("%.4g", alias.amplitude) + " of " +
-         printfText("%.4g", found.peakAmplitude) + (alias.close ? ": close, the choice is uncertain" : "") + "\n";
+         printfText("%.5f", alias.windowFrequency) + " c/d), amplitude " + printfText("%.4g", alias.amplitude) +
+         " of " + printfText("%.4g", found.peakAmplitude) + (alias.close ? ": close, the choice is uncertain" : "") + "\n";
 }
 
 std::string rightAligned(const std::string& text, std::size_t width) {
@@ -128,7 +128,8 @@ std::string alignedTable(const PrewhitenRun& run) {
   if (hasSetRows(result)) {
     table += "; a zero point per set (below)";
   } else {
-    table += "; zero point " + printfText("%.6g", result.zeroPoint) + " +- " + printfText("%.2g", result.zeroPointError);
+    table += "; zero point " + printfText("%.6g", result.zeroPoint) + " +- " +
+             printfText("%.2g", result.zeroPointError);
   }
   table += ", residual rms " + printfText("%.4g", result.residualRms) + "\n";
   table += setsHeading(run.input, run.series, result);

@@ -9,8 +9,9 @@ namespace dft::kit {
 
 ErrorKind recommendedError(const science::Prewhitening& result) {
   const bool refitted = result.monteCarloRuns > 0 &&
-                        std::all_of(result.found.begin(), result.found.end(),
-                                    [](const science::FoundFrequency& found) { return found.monteCarloError.has_value(); });
+                        std::all_of(result.found.begin(), result.found.end(), [](const science::FoundFrequency& found) {
+                          return found.monteCarloError.has_value();
+                        });
   return refitted ? ErrorKind::MonteCarlo : ErrorKind::Corrected;
 }
 
@@ -25,10 +26,14 @@ std::string recommendedErrorNote(const science::Prewhitening& result) {
 
 science::Sinusoid errorOf(const science::FoundFrequency& found, ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::Analytic: return found.analyticError;
-    case ErrorKind::LeastSquares: return found.fitError;
-    case ErrorKind::Corrected: return found.correctedError;
-    case ErrorKind::MonteCarlo: break;
+    case ErrorKind::Analytic:
+      return found.analyticError;
+    case ErrorKind::LeastSquares:
+      return found.fitError;
+    case ErrorKind::Corrected:
+      return found.correctedError;
+    case ErrorKind::MonteCarlo:
+      break;
   }
   if (found.monteCarloError) return *found.monteCarloError;
   constexpr double NONE = std::numeric_limits<double>::quiet_NaN();

@@ -1,9 +1,8 @@
 #include "dftkit/report/report_page.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <stdexcept>
 
@@ -58,7 +57,8 @@ json stepSpectra(const PrewhitenRun& run, double scale) {
     for (std::size_t taken = 1; taken < result.found.size(); ++taken) {
       partial.terms.assign(result.model.terms.begin(), result.model.terms.begin() + static_cast<std::ptrdiff_t>(taken));
       std::vector<double> rest(series.values.size());
-      for (std::size_t j = 0; j < rest.size(); ++j) rest[j] = series.values[j] - partial.at(series.times[j], setOf(series, j));
+      for (std::size_t j = 0; j < rest.size(); ++j)
+        rest[j] = series.values[j] - partial.at(series.times[j], setOf(series, j));
       spectra.push_back(planned.amplitudes(rest));
     }
   }
@@ -67,7 +67,8 @@ json stepSpectra(const PrewhitenRun& run, double scale) {
   for (std::size_t taken = 0; taken < spectra.size(); ++taken) {
     std::vector<double>& spectrum = spectra[taken];
     for (double& value : spectrum) value *= scale;
-    steps.push_back(json{{"label", stepLabel(taken)}, {"spectrum", packedCurve(thinnedCurve(spectrum, MOST_SENT_POINTS))}});
+    steps.push_back(
+        json{{"label", stepLabel(taken)}, {"spectrum", packedCurve(thinnedCurve(spectrum, MOST_SENT_POINTS))}});
   }
   return steps;
 }
@@ -150,21 +151,25 @@ std::vector<std::string> warnings(const PrewhitenRun& run) {
     }
   }
   if (result.monteCarloFailed > 0) {
-    said.push_back(std::to_string(result.monteCarloFailed) + " of the Monte-Carlo refits did not converge and were left out.");
+    said.push_back(std::to_string(result.monteCarloFailed) +
+                   " of the Monte-Carlo refits did not converge and were left out.");
   }
   if (result.stop == science::StopReason::TermLimit || result.stop == science::StopReason::NotConverged) {
     said.push_back(stopText(result, run.settings) + ".");
   }
   if (result.grid.count > MOST_SENT_POINTS) {
-    said.push_back("The spectra have " + std::to_string(result.grid.count) + " frequencies; the page holds the lowest and "
-                   "highest point of each run of " +
-                   std::to_string((result.grid.count + MOST_SENT_POINTS / 2 - 1) / (MOST_SENT_POINTS / 2)) +
-                   " of them, so every peak is at its own frequency and height, but the noise between is drawn coarser.");
+    said.push_back(
+        "The spectra have " + std::to_string(result.grid.count) +
+        " frequencies; the page holds the lowest and "
+        "highest point of each run of " +
+        std::to_string((result.grid.count + MOST_SENT_POINTS / 2 - 1) / (MOST_SENT_POINTS / 2)) +
+        " of them, so every peak is at its own frequency and height, but the noise between is drawn coarser.");
   }
   if (const std::size_t observations = run.series.times.size(); observations > MOST_FOLD_POINTS) {
     const std::size_t every = foldStride(observations);
     said.push_back("The folds show one observation in " + std::to_string(every) + ", " +
-                   std::to_string((observations + every - 1) / every) + " of the " + std::to_string(observations) + ".");
+                   std::to_string((observations + every - 1) / every) + " of the " + std::to_string(observations) +
+                   ".");
   }
   return said;
 }
@@ -213,8 +218,8 @@ std::string scriptSafe(const std::string& text) {
 std::string summaryLine(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
   return std::to_string(run.series.times.size()) + " observations over " + printfText("%.6g", result.span) + " d; " +
-         std::to_string(result.found.size()) + (result.found.size() == 1 ? " frequency" : " frequencies") +
-         " found; " + stopText(result, run.settings);
+         std::to_string(result.found.size()) + (result.found.size() == 1 ? " frequency" : " frequencies") + " found; " +
+         stopText(result, run.settings);
 }
 
 }  // namespace
@@ -224,12 +229,23 @@ std::string htmlEscaped(std::string_view text) {
   escaped.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&#39;"; break;
-      default: escaped += c;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -247,21 +263,23 @@ std::string reportPage(const PrewhitenRun& run, const ReportPageSettings& settin
   page += "<style>\n" + std::string(reportPageStyle()) + "</style>\n</head>\n<body>\n";
   page += "<header><h1>" + title + "</h1><p id=\"summary\">" + htmlEscaped(summaryLine(run)) + "</p></header>\n";
   page += "<section id=\"warnings\"><h2>Warnings</h2><ul id=\"warning-list\"></ul></section>\n";
-  page += "<section><h2>Amplitude spectrum</h2>\n<div class=\"controls\"><label>spectrum of "
-          "<select id=\"step\"></select></label> <button id=\"pan-left\" type=\"button\">&#9664;</button>"
-          "<button id=\"pan-right\" type=\"button\">&#9654;</button> <button id=\"whole-range\" "
-          "type=\"button\">whole range</button> <span class=\"hint\">drag to zoom, wheel to zoom about the cursor, "
-          "arrows to pan</span></div>\n<div id=\"readout\" class=\"readout\">&nbsp;</div>\n"
-          "<div id=\"spectrum-plot\" class=\"plot\"></div></section>\n";
-  page += "<section><h2>Spectral window</h2><div id=\"window-readout\" class=\"readout\">&nbsp;</div>"
-          "<div id=\"window-plot\" class=\"plot\"></div></section>\n";
+  page +=
+      "<section><h2>Amplitude spectrum</h2>\n<div class=\"controls\"><label>spectrum of "
+      "<select id=\"step\"></select></label> <button id=\"pan-left\" type=\"button\">&#9664;</button>"
+      "<button id=\"pan-right\" type=\"button\">&#9654;</button> <button id=\"whole-range\" "
+      "type=\"button\">whole range</button> <span class=\"hint\">drag to zoom, wheel to zoom about the cursor, "
+      "arrows to pan</span></div>\n<div id=\"readout\" class=\"readout\">&nbsp;</div>\n"
+      "<div id=\"spectrum-plot\" class=\"plot\"></div></section>\n";
+  page +=
+      "<section><h2>Spectral window</h2><div id=\"window-readout\" class=\"readout\">&nbsp;</div>"
+      "<div id=\"window-plot\" class=\"plot\"></div></section>\n";
   page += "<section><h2>Folds</h2><div id=\"fold-plots\" class=\"folds\"></div></section>\n";
-  page += "<section><h2>Frequencies</h2><table id=\"term-table\"></table><p id=\"table-note\" class=\"note\"></p>\n"
-          "<div class=\"controls\"><button id=\"copy-csv\" type=\"button\">copy as CSV</button> <button "
-          "id=\"copy-latex\" type=\"button\">copy as LaTeX</button> <span id=\"copy-state\"></span></div>\n"
-          "<textarea id=\"copied\" readonly rows=\"6\" aria-label=\"the copied table\"></textarea></section>\n";
-  page += "<section><h2>Settings</h2><pre id=\"settings\">" + htmlEscaped(compactTable(run)) +
-          "</pre></section>\n";
+  page +=
+      "<section><h2>Frequencies</h2><table id=\"term-table\"></table><p id=\"table-note\" class=\"note\"></p>\n"
+      "<div class=\"controls\"><button id=\"copy-csv\" type=\"button\">copy as CSV</button> <button "
+      "id=\"copy-latex\" type=\"button\">copy as LaTeX</button> <span id=\"copy-state\"></span></div>\n"
+      "<textarea id=\"copied\" readonly rows=\"6\" aria-label=\"the copied table\"></textarea></section>\n";
+  page += "<section><h2>Settings</h2><pre id=\"settings\">" + htmlEscaped(compactTable(run)) + "</pre></section>\n";
   page += "<footer><details><summary>Plotting by uPlot (MIT licence)</summary><pre id=\"licence\">" +
           htmlEscaped(plottingLibraryLicence()) + "</pre></details></footer>\n";
   page += "<script type=\"application/json\" id=\"report-data\">" + scriptSafe(pageData(run, settings).dump()) +

@@ -25,11 +25,16 @@ struct CompactColumn {
 std::string fixed(const char* format, double value) { return std::isfinite(value) ? printfText(format, value) : "-"; }
 
 const CompactColumn COMPACT_COLUMNS[] = {
-    {"frequency", 11, [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.7f", f.fit.frequency); }},
-    {"sigma_f", 8, [](const science::FoundFrequency&, const science::Sinusoid& e) { return fixed("%.1e", e.frequency); }},
-    {"period", 11, [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.5f", 1 / f.fit.frequency); }},
-    {"amplitude", 10, [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.5g", f.fit.amplitude); }},
-    {"sigma_A", 8, [](const science::FoundFrequency&, const science::Sinusoid& e) { return fixed("%.1e", e.amplitude); }},
+    {"frequency", 11,
+     [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.7f", f.fit.frequency); }},
+    {"sigma_f", 8,
+     [](const science::FoundFrequency&, const science::Sinusoid& e) { return fixed("%.1e", e.frequency); }},
+    {"period", 11,
+     [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.5f", 1 / f.fit.frequency); }},
+    {"amplitude", 10,
+     [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.5g", f.fit.amplitude); }},
+    {"sigma_A", 8,
+     [](const science::FoundFrequency&, const science::Sinusoid& e) { return fixed("%.1e", e.amplitude); }},
     {"phase", 6, [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.4f", f.fit.phase); }},
     {"sigma_ph", 8, [](const science::FoundFrequency&, const science::Sinusoid& e) { return fixed("%.1e", e.phase); }},
     {"S/N", 6, [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.1f", f.snr); }},
@@ -46,15 +51,15 @@ std::string compactHeading(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
   const science::FrequencyGrid& grid = result.grid;
   std::string text = run.input.name + ": " + std::to_string(run.series.times.size()) + " observations over " +
-                     printfText("%.6g", result.span) + " d; phases from t0 = " +
-                     printfText("%.6f", phaseEpoch(run.series, result)) + "\n";
+                     printfText("%.6g", result.span) +
+                     " d; phases from t0 = " + printfText("%.6f", phaseEpoch(run.series, result)) + "\n";
   if (const std::string input = inputLine(run.input); !input.empty()) text += input + "\n";
   text += "searched " + printfText("%.6g", grid.first) + " to " + printfText("%.6g", grid.at(grid.count - 1)) +
           " c/d in " + std::to_string(grid.count) + " steps of " + printfText("%.4g", grid.step) + "; " +
           (result.weighted ? "weighted by 1/sigma^2" : "unweighted") + "\n";
   text += hasSetRows(result) ? std::string("a zero point per set (below)")
-                              : "zero point " + printfText("%.6g", result.zeroPoint) + " +- " +
-                                    printfText("%.2g", result.zeroPointError);
+                             : "zero point " + printfText("%.6g", result.zeroPoint) + " +- " +
+                                   printfText("%.2g", result.zeroPointError);
   text += ", residual rms " + printfText("%.4g", result.residualRms) + "\n";
   text += setsHeading(run.input, run.series, result);
   if (result.correlationFactor > science::CORRELATED_RESIDUALS) {
@@ -77,7 +82,8 @@ std::string compactTable(const PrewhitenRun& run) {
     const science::FoundFrequency& found = result.found[i];
     const science::Sinusoid error = errorOf(found, kind);
     table += rightAligned("f" + std::to_string(i + 1), 3);
-    for (const CompactColumn& column : COMPACT_COLUMNS) table += ' ' + rightAligned(column.text(found, error), column.width);
+    for (const CompactColumn& column : COMPACT_COLUMNS)
+      table += ' ' + rightAligned(column.text(found, error), column.width);
     if (!found.mark.empty()) table += "  " + found.mark;
     table += "\n";
   }
@@ -88,12 +94,17 @@ std::string compactTable(const PrewhitenRun& run) {
 
 std::string termTable(const PrewhitenRun& run, TableFormat format) {
   switch (format) {
-    case TableFormat::Text: return compactTable(run);
-    case TableFormat::Json: return prewhitenJson(run);
-    case TableFormat::Latex: return latexTable(run.input.name, run.result);
-    case TableFormat::Markdown: return markdownTable(run.input.name, run.result);
+    case TableFormat::Text:
+      return compactTable(run);
+    case TableFormat::Json:
+      return prewhitenJson(run);
+    case TableFormat::Latex:
+      return latexTable(run.input.name, run.result);
+    case TableFormat::Markdown:
+      return markdownTable(run.input.name, run.result);
     case TableFormat::Wide:
-    case TableFormat::Csv: break;
+    case TableFormat::Csv:
+      break;
   }
   return prewhitenTable(run, format);
 }

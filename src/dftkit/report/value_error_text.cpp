@@ -50,8 +50,9 @@ std::string valueWithError(double value, double error) {
   if (!usableError(error)) return printfText("%.6g", value);
   const ErrorDigits kept = errorDigits(error);
   // A place of 10 or more shows the error with its zeros: 12345.6(123) -> 12350(120).
-  const long long shown = kept.lastPlace > 0 ? std::llround(static_cast<double>(kept.digits) * std::pow(10.0, kept.lastPlace))
-                                             : kept.digits;
+  const long long shown = kept.lastPlace > 0
+                              ? std::llround(static_cast<double>(kept.digits) * std::pow(10.0, kept.lastPlace))
+                              : kept.digits;
   return roundedTo(value, kept.lastPlace) + "(" + std::to_string(shown) + ")";
 }
 
