@@ -9,7 +9,6 @@ namespace {
 // non-uniform FFT's default accuracy of 1e-10.
 constexpr int AMPLITUDE_DECIMALS = 10;
 
-
 std::string heading(std::string_view name, const science::DataSeries& series, const science::FrequencyGrid& grid,
                     bool withWindow, SpectrumMethod method) {
   std::string text = printfText("# %.*s: %zu observations over %.6g d, %s; times from epoch %.10g\n",

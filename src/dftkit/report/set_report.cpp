@@ -1,16 +1,11 @@
 #include "dftkit/report/set_report.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "dftkit/io/number_text.h"
 
 namespace dft::kit {
 namespace {
-
-std::string formatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // A name as a CSV field: in quotes when it holds a comma or a quote.
 std::string csvField(const std::string& text) {
@@ -46,8 +41,8 @@ std::string setsHeading(const SeriesReport& input, const science::DataSeries& se
   for (const science::SetZeroPoint& point : points) width = std::max(width, point.name.size());
   for (const science::SetZeroPoint& point : points) {
     text += "  " + point.name + std::string(width - point.name.size(), ' ') + " " +
-            countText(point.observations) + " obs  " + formatted("%.8g", point.value) + " +- " +
-            formatted("%.2g", point.error) + "\n";
+            countText(point.observations) + " obs  " + printfText("%.8g", point.value) + " +- " +
+            printfText("%.2g", point.error) + "\n";
   }
   return text;
 }
