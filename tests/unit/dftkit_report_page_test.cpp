@@ -160,6 +160,9 @@ TEST_F(ReportPageTest, ANameCannotBreakOutOfItsElement) {
                       "prewhitening</title>"),
             std::string::npos);
   EXPECT_EQ(pageData(page)["name"], name);  // the JSON reads back to the name itself
+  // A name that is not UTF-8 still gives a page whose data parse.
+  const std::string latin1 = "caf\xE9.dat";
+  EXPECT_EQ(pageData(reportPage(twoTerms(latin1).view(), {}))["name"], "caf\xEF\xBF\xBD.dat");
 }
 
 TEST_F(ReportPageTest, LongSpectraAreThinnedWithEveryPeakKept) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "dftkit/io/number_text.h"
+#include "dftkit/report/csv_text.h"
 #include "dftkit/report/input_summary.h"
 #include "dftkit/report/set_report.h"
 #include "dftkit/science/residual_correlation.h"
@@ -168,7 +169,7 @@ std::string csvTable(const PrewhitenRun& run) {
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table += 'f' + std::to_string(i + 1);
     for (const TermColumn& column : COLUMNS) table += ',' + csvValue(column, result.found[i]);
-    table += ',' + result.found[i].mark + constants + "\n";
+    table += ',' + csvField(result.found[i].mark) + constants + "\n";
   }
   table += setsCsvRows(run.series, result, std::size(COLUMNS) + 1, epochText, shortestText);
   return table;

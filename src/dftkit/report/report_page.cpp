@@ -8,6 +8,7 @@
 
 #include "dftkit/io/number_text.h"
 #include "dftkit/report/input_summary.h"
+#include "dftkit/report/json_text.h"
 #include "dftkit/report/packed_numbers.h"
 #include "dftkit/report/paper_table.h"
 #include "dftkit/report/recommended_error.h"
@@ -282,7 +283,7 @@ std::string reportPage(const PrewhitenRun& run, const ReportPageSettings& settin
   page += "<section><h2>Settings</h2><pre id=\"settings\">" + htmlEscaped(compactTable(run)) + "</pre></section>\n";
   page += "<footer><details><summary>Plotting by uPlot (MIT licence)</summary><pre id=\"licence\">" +
           htmlEscaped(plottingLibraryLicence()) + "</pre></details></footer>\n";
-  page += "<script type=\"application/json\" id=\"report-data\">" + scriptSafe(pageData(run, settings).dump()) +
+  page += "<script type=\"application/json\" id=\"report-data\">" + scriptSafe(jsonText(pageData(run, settings))) +
           "</script>\n";
   page += "<script>\n" + std::string(plottingLibraryScript()) + "\n</script>\n";
   page += "<script>\n" + std::string(reportPageScript()) + "</script>\n</body>\n</html>\n";
