@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs a build into a temporary prefix and runs what was installed from
 # another folder: both programs' --version, the dialogue on the installed
-# sample data set (its spectrum byte for byte the fixture's), and the man
-# pages as man shows them. Exits 77 (a skip) when man or the pages are not
+# sample data set (its spectrum byte for byte the fixture's), dftkit's bash
+# completion, and the man pages as man shows them. Exits 77 (a skip) when man or the pages are not
 # there to check.
 #   installed_programs_test.sh CMAKE BUILD_DIR VERSION FIXTURE_SPECTRUM
 set -eu
@@ -35,6 +35,16 @@ if ! grep -q '^report:' "$build/left-out.txt" 2>/dev/null; then
   "$prefix/bin/dftkit" report ESTEL.DAT --count 1 -o report.html || fail "the installed dftkit report failed"
   grep -q 'Permission is hereby granted' report.html || fail "the installed dftkit's page lacks the licence"
 fi
+# The bash completion where bash-completion looks, completing with the
+# installed program's own help.
+completion=$prefix/share/bash-completion/completions/dftkit
+[ -f "$completion" ] || fail "no bash completion at $completion"
+complete_words() {
+  bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _dftkit; echo "${COMPREPLY[*]}"' \
+    sh "$completion" "$prefix/bin/dftkit" "$@"
+}
+[ "$(complete_words pre)" = prewhiten ] || fail "the completion offers '$(complete_words pre)' for pre"
+[ "$(complete_words batch --for)" = --format ] || fail "the completion offers '$(complete_words batch --for)' for batch --for"
 
 if ! command -v man >/dev/null 2>&1; then
   echo "installed_programs_test: man is not installed; the man pages are not checked"

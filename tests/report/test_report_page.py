@@ -206,7 +206,7 @@ def test_the_table_sorts_and_copies(browser, three_terms):
     assert "\\begin{tabular}" in latex and latex.count("\\\\\n") == 4  # the header and three terms
     browser.find_element(By.ID, "copy-csv").click()
     csv = browser.find_element(By.ID, "copied").get_property("value")
-    assert csv.startswith("name,frequency,") and len(csv.splitlines()) == 4
+    assert csv.startswith("row,frequency,") and len(csv.splitlines()) == 4
     assert "errors quoted: _corr" in browser.find_element(By.ID, "table-note").text
     browser.execute_script("window.scrollTo(0, 0)")
     browser.save_screenshot(str(artifacts() / "report.png"))

@@ -144,7 +144,7 @@ TEST_F(ReportPageTest, TheDataAreTheRunsOwn) {
   EXPECT_EQ(data["table"]["rows"].size(), 2u);
   EXPECT_EQ(data["table"]["rows"][0]["cells"][0], "f1");
   EXPECT_TRUE(std::string(data["table"]["latex"]).starts_with("% star.dat: 2 frequencies"));
-  EXPECT_TRUE(std::string(data["table"]["csv"]).starts_with("name,frequency,"));
+  EXPECT_TRUE(std::string(data["table"]["csv"]).starts_with("row,frequency,"));
   // In mmag with --magnitudes.
   const nlohmann::json mmag = pageData(reportPage(run.view(), {true}));
   EXPECT_EQ(mmag["unit"], "mmag");

@@ -8,6 +8,7 @@
 #include "dftkit/report/csv_text.h"
 #include "dftkit/report/input_summary.h"
 #include "dftkit/report/set_report.h"
+#include "dftkit/report/term_warnings.h"
 #include "dftkit/science/residual_correlation.h"
 
 namespace dft::kit {
@@ -119,6 +120,7 @@ std::string rightAligned(const std::string& text, std::size_t width) {
 
 std::string alignedTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
+  const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
   const science::FrequencyGrid& grid = result.grid;
   std::string table = run.input.name + ": " + std::to_string(run.series.times.size()) + " observations over " +
                       printfText("%.6g", result.span) + " d; phases from t0 = " +
@@ -134,6 +136,8 @@ std::string alignedTable(const PrewhitenRun& run) {
   }
   table += ", residual rms " + printfText("%.4g", result.residualRms) + "\n";
   table += setsHeading(run.input, run.series, result);
+  table += "range: " + science::rangeText(grid.first, run.settings.range) + "; a term kept has S/N >= " +
+           printfText("%g", run.settings.snr) + " and FAP <= " + printfText("%g", run.settings.fap) + "\n";
   table += errorsHeading(result, run.settings);
   table += "  #";
   for (const TermColumn& column : COLUMNS) {
@@ -146,18 +150,21 @@ std::string alignedTable(const PrewhitenRun& run) {
       if (aligned(column)) table += ' ' + alignedValue(column, result.found[i]);
     }
     if (!result.found[i].mark.empty()) table += "  " + result.found[i].mark;
+    if (const std::string kinds = warningKinds(warnings, i); !kinds.empty()) table += "  [" + kinds + "]";
     table += "\n";
   }
   table += aliasLines(result);
+  table += warningLines(warnings);
   table += stopText(result, run.settings) + "\n";
   return table;
 }
 
 std::string csvTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
-  std::string table = "name";
+  std::string table = "row";
   for (const TermColumn& column : COLUMNS) table += std::string(",") + column.title;
-  table += ",mark,epoch,zero_point,sigma_zero_point" + setsCsvHeader(run.series, result) + "\n";
+  table += ",mark,warnings,epoch,zero_point,zero_point_error" + setsCsvHeader(run.series, result) + "\n";
+  const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
   // The model's constants on every line, so that any one line with the
   // others rebuilds it: zero point + sum A sin(2 pi (f (t - epoch) + phase)).
   // With sets each set's zero point is a row of its own after the terms.
@@ -169,9 +176,10 @@ std::string csvTable(const PrewhitenRun& run) {
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table += 'f' + std::to_string(i + 1);
     for (const TermColumn& column : COLUMNS) table += ',' + csvValue(column, result.found[i]);
-    table += ',' + csvField(result.found[i].mark) + constants + "\n";
+    table += ',' + csvField(result.found[i].mark) + ',' + csvField(warningKinds(warnings, i)) + constants + "\n";
   }
-  table += setsCsvRows(run.series, result, std::size(COLUMNS) + 1, epochText, shortestText);
+  // A set's row leaves every term's field empty, the mark and warnings too.
+  table += setsCsvRows(run.series, result, std::size(COLUMNS) + 2, epochText, shortestText);
   return table;
 }
 
@@ -183,6 +191,17 @@ std::string recordField(double value) { return rightAligned(" " + shortestText(v
 }  // namespace
 
 std::span<const TermColumn> termColumns() { return COLUMNS; }
+
+std::string warningLines(const std::vector<TermWarning>& warnings) {
+  std::string lines;
+  for (const TermWarning& warning : warnings) {
+    // The correlated residuals are told in the heading, beside the errors they concern.
+    if (warning.kind != WarningKind::Correlated) {
+      lines += "warning (" + std::string(warningName(warning.kind)) + "): " + warning.message + "\n";
+    }
+  }
+  return lines;
+}
 
 std::string aliasLines(const science::Prewhitening& result) {
   std::string lines;
@@ -199,6 +218,10 @@ std::string stopText(const science::Prewhitening& result, const science::Prewhit
       return "stopped: the next peak, at " + printfText("%.5f", result.next->frequency) + " c/d, has S/N " +
              printfText("%.2f", result.next->snr) + ", below " + printfText("%g", settings.snr) + " (FAP " +
              printfText("%.2g", result.next->fap) + ")";
+    case science::StopReason::FalseAlarm:
+      return "stopped: the next peak, at " + printfText("%.5f", result.next->frequency) + " c/d, has S/N " +
+             printfText("%.2f", result.next->snr) + " but FAP " + printfText("%.2g", result.next->fap) + ", above " +
+             printfText("%g", settings.fap) + ": noise gives a peak as high too often";
     case science::StopReason::NoRoom: return "stopped: another frequency would leave the fit no degree of freedom";
     case science::StopReason::TermLimit:
       return "stopped after " + std::to_string(result.found.size()) +

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dftkit/io/series_input.h"
+#include "dftkit/report/term_warnings.h"
 #include "dftkit/science/data_series.h"
 #include "dftkit/science/prewhitening.h"
 
@@ -44,12 +45,14 @@ std::span<const TermColumn> termColumns();
 /// The table, Csv, or any other format as Wide: a heading with the series, its input (when
 /// more than the dialogue's records), the search, the weights, the residuals'
 /// correlation factor (a warning above 1.5) and the Monte-Carlo refits; one
-/// line per frequency (f1 first) with every aligned column and the mark; a
-/// line per term with an alias; then why the loop stopped.
+/// line per frequency (f1 first) with every aligned column, the mark and its
+/// warnings' kinds in brackets; a line per term with an alias; a line per
+/// warning (term_warnings.h); then why the loop stopped.
 /// Csv: a header line and one line per frequency, every value in the
-/// shortest text of its double, ending with the epoch, the zero point and its
-/// error so that the model can be rebuilt: "name,frequency,...,mark,epoch,
-/// zero_point,sigma_zero_point".
+/// shortest text of its double, the mark and the warnings' kinds (';'-joined),
+/// ending with the epoch, the zero point and its error so that the model can
+/// be rebuilt: "row,frequency,...,mark,warnings,epoch,zero_point,
+/// zero_point_error", the names batch gives the same columns.
 std::string prewhitenTable(const PrewhitenRun& run, TableFormat format);
 
 /// The same for the dialogue's records read whole from `name`.
@@ -59,6 +62,10 @@ std::string prewhitenTable(std::string_view name, const science::DataSeries& ser
 /// A line per term with an alias: "f1: strongest alias 3.23450 c/d (f - 1 x
 /// 1.00270 c/d), amplitude 0.931 of 0.955: close, the choice is uncertain".
 std::string aliasLines(const science::Prewhitening& result);
+
+/// A line per warning but the correlated residuals' (told in the heading):
+/// "warning (window-term): f1 at 1.0001 c/d lies at a maximum of ...".
+std::string warningLines(const std::vector<TermWarning>& warnings);
 
 /// Why the loop stopped, in a sentence: "stopped after 1 frequency, as asked".
 std::string stopText(const science::Prewhitening& result, const science::PrewhitenSettings& settings);

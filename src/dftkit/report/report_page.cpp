@@ -15,6 +15,7 @@
 #include "dftkit/report/report_assets.h"
 #include "dftkit/report/sent_curve.h"
 #include "dftkit/report/term_tables.h"
+#include "dftkit/report/term_warnings.h"
 #include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/residual_correlation.h"
 #include "dftkit/science/significance.h"
@@ -140,6 +141,12 @@ json tableObject(const PrewhitenRun& run) {
 std::vector<std::string> warnings(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
   std::vector<std::string> said;
+  // The warnings every format gives, where a term may not be the star's.
+  for (const TermWarning& warning : termWarnings(result, run.settings)) {
+    if (warning.kind != WarningKind::Correlated) {
+      said.push_back(std::string(warningName(warning.kind)) + ": " + warning.message);
+    }
+  }
   if (result.correlationFactor > science::CORRELATED_RESIDUALS) {
     said.push_back("The residuals are correlated (D = " + printfText("%.2f", result.correlationFactor) +
                    "): the analytic and least-squares errors are too small; trust _corr or --mc.");

@@ -62,6 +62,10 @@ std::string compactHeading(const PrewhitenRun& run) {
                                    printfText("%.2g", result.zeroPointError);
   text += ", residual rms " + printfText("%.4g", result.residualRms) + "\n";
   text += setsHeading(run.input, run.series, result);
+  // The range and the rule on lines of their own: the range's reason can be long.
+  text += "range: " + science::rangeText(grid.first, run.settings.range) + "\n";
+  text += "a term is kept at S/N >= " + printfText("%g", run.settings.snr) + " and FAP <= " +
+          printfText("%g", run.settings.fap) + "\n";
   if (result.correlationFactor > science::CORRELATED_RESIDUALS) {
     text += "warning: the residuals are correlated (D = " + printfText("%.2f", result.correlationFactor) +
             "): only the _corr and _mc errors allow for it\n";
@@ -75,6 +79,7 @@ std::string compactHeading(const PrewhitenRun& run) {
 std::string compactTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
   const ErrorKind kind = recommendedError(result);
+  const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
   std::string table = compactHeading(run) + "  #";
   for (const CompactColumn& column : COMPACT_COLUMNS) table += ' ' + rightAligned(column.title, column.width);
   table += "  mark\n";
@@ -85,9 +90,11 @@ std::string compactTable(const PrewhitenRun& run) {
     for (const CompactColumn& column : COMPACT_COLUMNS)
       table += ' ' + rightAligned(column.text(found, error), column.width);
     if (!found.mark.empty()) table += "  " + found.mark;
+    if (const std::string kinds = warningKinds(warnings, i); !kinds.empty()) table += "  [" + kinds + "]";
     table += "\n";
   }
   table += aliasLines(result);
+  table += warningLines(warnings);
   table += stopText(result, run.settings) + "\n";
   return table;
 }
