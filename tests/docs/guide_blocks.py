@@ -46,9 +46,23 @@ def console_commands(body, line):
 
 
 def output_matches(shown, printed):
-    """Whether the printed lines are those shown, each '...' line standing for any number of lines."""
+    """Whether the printed lines are those shown, each '...' line standing for any number of lines.
+
+    Blanks and a CR at a line's end, and empty lines at the end, are not
+    compared: a page cannot show them."""
+    return _matches(_visible(shown), _visible(printed))
+
+
+def _visible(lines):
+    lines = [line.rstrip() for line in lines]
+    while lines and not lines[-1]:
+        lines.pop()
+    return lines
+
+
+def _matches(shown, printed):
     if not shown:
         return not printed
     if shown[0] == "...":
-        return any(output_matches(shown[1:], printed[k:]) for k in range(len(printed) + 1))
-    return bool(printed) and shown[0] == printed[0] and output_matches(shown[1:], printed[1:])
+        return any(_matches(shown[1:], printed[k:]) for k in range(len(printed) + 1))
+    return bool(printed) and shown[0] == printed[0] and _matches(shown[1:], printed[1:])
