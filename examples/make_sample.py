@@ -10,7 +10,7 @@ v1234.csv: a spreadsheet's export of a delta Scuti star observed for three
 weeks, a few hours a night: a comment line, a header, times in BJD, the
 magnitude and its error, Windows line ends, and one night's cell left empty.
 
-survey.csv: a survey's table of five stars, one row per observation, the
+stars.csv: a survey's table of five stars, one row per observation, the
 star's id in the column source_id, the rows of the stars interleaved in time.
 
 tess_lc.fits: a space telescope's light curve as a FITS binary table, 27
@@ -62,7 +62,7 @@ def write_survey():
             for star, frequency, amplitude in stars:
                 mag = 14.0 + amplitude * math.sin(2 * math.pi * frequency * (t - 2459100)) + rng.gauss(0.0, 0.01)
                 rows.append(f"{star},{t + rng.uniform(0, 0.001):.6f},{mag:.4f},0.010")
-    with open("survey.csv", "w") as out:
+    with open("stars.csv", "w") as out:
         out.write("source_id,bjd,mag,mag_err\n" + "\n".join(rows) + "\n")
 
 

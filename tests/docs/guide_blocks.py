@@ -10,6 +10,9 @@ a cluster, a scheduler or files a reader has and the guide does not.
 import dataclasses
 import re
 
+# The sample files of examples/ (make_sample.py writes them), which no page's command may change.
+SAMPLE_FILES = ("ESTEL.DAT", "v1234.csv", "stars.csv", "tess_lc.fits", "make_sample.py")
+
 FENCE = re.compile(r"^```([^\n`]*)\n(.*?)^```[ \t]*$", re.M | re.S)
 
 

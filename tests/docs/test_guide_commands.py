@@ -65,6 +65,10 @@ def test_every_runnable_command_of_the_page_runs_as_shown(page, environment, tmp
             assert guide_blocks.output_matches(command.output, printed), (
                 "%s:%d: %s printed\n%s\nwhere the page shows\n%s" % (
                     page_id(page), line, command.text, done.stdout, "\n".join(command.output)))
+    # A reader who runs the page in examples/ keeps the sample files as they were.
+    for name in guide_blocks.SAMPLE_FILES:
+        assert (folder / name).read_bytes() == (SOURCE / "examples" / name).read_bytes(), (
+            "%s: a command writes over the sample file %s" % (page_id(page), name))
 
 
 def test_the_readme_runs_its_recipes():

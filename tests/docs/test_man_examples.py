@@ -10,6 +10,8 @@ import subprocess
 
 import pytest
 
+import guide_blocks
+
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 
 
@@ -47,3 +49,6 @@ def test_each_example_on_the_sample_files_runs(program, tmp_path):
                               timeout=600)
         assert done.returncode == 0, "man %s: %s ended with status %d\n%s" % (
             program, command, done.returncode, done.stderr.decode(errors="replace"))
+    for name in guide_blocks.SAMPLE_FILES:
+        assert (folder / name).read_bytes() == (SOURCE / "examples" / name).read_bytes(), (
+            "man %s writes over %s" % (program, name))

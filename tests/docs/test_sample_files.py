@@ -8,10 +8,12 @@ import sys
 
 import pytest
 
+import guide_blocks
+
 EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
 
 
-@pytest.mark.parametrize("name", ["ESTEL.DAT", "v1234.csv", "survey.csv", "tess_lc.fits"])
+@pytest.mark.parametrize("name", [name for name in guide_blocks.SAMPLE_FILES if name != "make_sample.py"])
 def test_the_generator_writes_the_committed_file(name, tmp_path):
     shutil.copy(EXAMPLES / "make_sample.py", tmp_path)
     subprocess.run([sys.executable, "make_sample.py"], cwd=tmp_path, check=True)

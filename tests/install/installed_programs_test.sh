@@ -41,7 +41,7 @@ done
 # file a page links to that the source holds.
 guide=$prefix/share/doc/dftperiod
 [ -f "$guide/README.md" ] || fail "no README.md in $guide"
-for page in "$source"/docs/*.md "$source"/examples/ESTEL.DAT "$source"/examples/v1234.csv "$source"/examples/tess_lc.fits "$source"/examples/survey.csv; do
+for page in "$source"/docs/*.md "$source"/examples/ESTEL.DAT "$source"/examples/v1234.csv "$source"/examples/tess_lc.fits "$source"/examples/stars.csv; do
   installed=$guide/${page#"$source"/}
   cmp -s "$page" "$installed" || fail "$installed is not the source's ${page#"$source"/}"
 done
