@@ -7,8 +7,9 @@ the GIL released.
     import dftperiod
     t, y, dy = dftperiod.read("star.csv", time="bjd", value="mag", error="mag_err")
     result = dftperiod.prewhiten(t, y, dy, snr=4)
-    result.to_pandas()           # one row per frequency found
+    result.to_pandas()           # one row per frequency found, the summary in .attrs
     fit = result.model(t)        # the fitted curve at any times
+    stars = dftperiod.read("survey.csv", id_column="source_id")   # {id: Series}
 
 `sweep` gives the dftperiod dialogue's own spectrum and period for 32-bit
 data, and `dftperiod.distributed.prewhiten_many` maps the prewhitening over a
