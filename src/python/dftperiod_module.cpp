@@ -27,6 +27,7 @@
 #include "dftkit/report/prewhiten_settings.h"
 #include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/prewhitening.h"
+#include "dftkit/science/relative_units.h"
 #include "dftkit/science/series_weights.h"
 
 namespace py = pybind11;
@@ -102,6 +103,26 @@ py::array_t<T> toArray(const std::vector<T>& values) {
   return array;
 }
 
+// Each observation's set as a text: any sequence of labels (names, numbers), one per time.
+std::vector<std::string> setLabels(const py::object& sets, std::size_t count) {
+  if (sets.is_none()) return {};
+  if (py::isinstance<py::str>(sets)) throw py::type_error("set must be one label per observation, not a str");
+  std::vector<std::string> labels;
+  for (const py::handle label : sets) labels.push_back(py::str(label));
+  if (labels.size() != count) {
+    throw py::value_error("set has " + std::to_string(labels.size()) + " values, t has " + std::to_string(count));
+  }
+  return labels;
+}
+
+// The unit normalize names, refused in the module's words when it names none.
+std::optional<science::RelativeUnit> relativeUnitOf(const std::optional<std::string>& normalize) {
+  if (!normalize) return std::nullopt;
+  const std::optional<science::RelativeUnit> unit = science::relativeUnitNamed(*normalize);
+  if (!unit) throw py::value_error("normalize must be 'ppt', 'ppm' or 'mmag', not '" + *normalize + "'");
+  return unit;
+}
+
 // The errors: an array of one per observation, or one number for them all
 // (as astropy's LombScargle takes dy), checked by the companion as any other.
 std::vector<double> errorsOf(const py::object& dy, std::size_t count) {
@@ -113,15 +134,40 @@ std::vector<double> errorsOf(const py::object& dy, std::size_t count) {
   return values(column<DoubleArray>(dy, "dy", count));
 }
 
-// The series the companion takes from (t, y[, dy]): its own checks and epoch.
+// The series the companion takes from (t, y[, dy]) and each observation's
+// set: its own checks and epoch, then the gaps and units of `request`.
 science::DataSeries seriesOf(const py::object& t, const py::object& y, const py::object& dy,
-                             std::optional<double> epoch) {
+                             std::optional<double> epoch, const py::object& sets = py::none(),
+                             const kit::SeriesRequest& request = {}) {
   const DoubleArray times = column<DoubleArray>(t, "t", std::nullopt);
   checkTimePrecision(py::array::ensure(t), times);
   const std::size_t count = static_cast<std::size_t>(times.size());
-  kit::ObservationColumns columns{values(times), values(column<DoubleArray>(y, "y", count)), {}};
+  kit::ObservationColumns columns{values(times), values(column<DoubleArray>(y, "y", count)), {}, {}};
   if (!dy.is_none()) columns.errors = errorsOf(dy, count);
-  return kit::seriesFromColumns(std::move(columns), "the series", std::nullopt, epoch);
+  columns.setLabels = setLabels(sets, count);
+  science::DataSeries series = kit::seriesFromColumns(std::move(columns), "the series", std::nullopt, epoch);
+  kit::settleSets(series, request, "the series");
+  return series;
+}
+
+// The name of a request's relative unit, none without: what pickles it.
+std::optional<std::string> normalizeName(const std::optional<science::RelativeUnit>& unit) {
+  if (!unit) return std::nullopt;
+  return std::string(science::relativeUnitName(*unit));
+}
+
+// Each set's zero point, as the JSON table lists them.
+py::list setsObject(const science::Prewhitening& result) {
+  py::list sets;
+  for (const science::SetZeroPoint& point : result.setZeroPoints) {
+    py::dict set;
+    set["set"] = point.name;
+    set["observations"] = point.observations;
+    set["zero_point"] = point.value;
+    set["zero_point_error"] = point.error;
+    sets.append(set);
+  }
+  return sets;
 }
 
 kit::PrewhitenRequest requestOf(double fmin, std::optional<double> fmax, double oversample,
@@ -152,7 +198,8 @@ py::list rowsObject(const std::vector<kit::BatchRow>& rows) {
 kit::BatchSettings batchSettingsOf(const std::string& mode, const py::dict& columns, double fmin, std::optional<double> fmax,
                                    double oversample, std::optional<std::size_t> count, double snr, double box,
                                    double resolution, std::int32_t frequencies, std::optional<std::size_t> observations,
-                                   std::size_t mc, std::uint64_t seed, std::optional<double> epoch) {
+                                   std::size_t mc, std::uint64_t seed, std::optional<double> epoch,
+                                   std::optional<double> setGap, std::optional<std::string> normalize) {
   kit::BatchSettings settings;
   if (mode == "sweep") {
     settings.mode = kit::BatchMode::Sweep;
@@ -166,10 +213,13 @@ kit::BatchSettings batchSettingsOf(const std::string& mode, const py::dict& colu
     else if (name == "value") settings.request.columns.value = choice;
     else if (name == "error") settings.request.columns.error = choice;
     else if (name == "no_weights") settings.request.columns.noWeights = value.cast<bool>();
-    else throw py::type_error("unknown column option '" + name + "': use time, value, error or no_weights");
+    else if (name == "set") settings.request.columns.set = choice;
+    else throw py::type_error("unknown column option '" + name + "': use time, value, error, set or no_weights");
   }
   settings.request.observations = observations;
   settings.request.epoch = epoch;
+  settings.request.setGap = setGap;
+  settings.request.normalize = relativeUnitOf(normalize);
   settings.prewhiten = requestOf(fmin, fmax, oversample, count, snr, box, resolution, mc, seed);
   // Refused here, before any task starts, rather than in every series' row.
   kit::checkRequest(settings.prewhiten);
@@ -192,23 +242,45 @@ py::dict inputObject(const kit::SeriesInput& input, const std::string& warnings)
   result["dropped"] = input.report.dropped;
   result["time_reference"] = input.report.timeReference;
   result["warnings"] = warnings;
+  result["set_column"] = input.report.setColumn;
+  result["unit"] = input.series.unit;
+  // Each observation's set by name; None with one set.
+  if (input.series.sets.empty()) {
+    result["sets"] = py::none();
+  } else {
+    py::list sets;
+    for (std::size_t number : input.series.sets) sets.append(input.series.setNames[number]);
+    result["sets"] = sets;
+  }
   return result;
 }
 
+// What to read of a file, the sets and their units included.
+struct SetsAsked {
+  std::optional<std::string> set;
+  std::optional<double> setGap;
+  std::optional<std::string> normalize;
+};
+
 kit::SeriesRequest seriesRequestOf(std::optional<std::string> time, std::optional<std::string> value,
                                    std::optional<std::string> error, bool noWeights,
-                                   std::optional<std::size_t> observations, std::optional<double> epoch) {
+                                   std::optional<std::size_t> observations, std::optional<double> epoch,
+                                   const SetsAsked& sets) {
   kit::SeriesRequest request;
-  request.columns = {time.value_or(""), value.value_or(""), error.value_or(""), noWeights};
+  request.columns = {time.value_or(""), value.value_or(""), error.value_or(""), noWeights, sets.set.value_or("")};
   request.observations = observations;
   request.epoch = epoch;
+  request.setGap = sets.setGap;
+  request.normalize = relativeUnitOf(sets.normalize);
   return request;
 }
 
 py::dict readFile(const std::string& path, std::optional<std::string> time, std::optional<std::string> value,
                   std::optional<std::string> error, bool noWeights, std::optional<std::size_t> observations,
-                  std::optional<double> epoch) {
-  const kit::SeriesRequest request = seriesRequestOf(time, value, error, noWeights, observations, epoch);
+                  std::optional<double> epoch, std::optional<std::string> set, std::optional<double> setGap,
+                  std::optional<std::string> normalize) {
+  const kit::SeriesRequest request =
+      seriesRequestOf(time, value, error, noWeights, observations, epoch, {set, setGap, normalize});
   std::ostringstream warnings;
   kit::SeriesInput input;
   {
@@ -223,8 +295,11 @@ py::dict readFile(const std::string& path, std::optional<std::string> time, std:
 // the ids first appear; column numbers count as in the whole table.
 py::list readGroups(const std::string& path, const std::string& idColumn, std::optional<std::string> time,
                     std::optional<std::string> value, std::optional<std::string> error, bool noWeights,
-                    std::optional<std::size_t> observations, std::optional<double> epoch) {
-  kit::SeriesRequest request = seriesRequestOf(time, value, error, noWeights, observations, epoch);
+                    std::optional<std::size_t> observations, std::optional<double> epoch,
+                    std::optional<std::string> set, std::optional<double> setGap,
+                    std::optional<std::string> normalize) {
+  kit::SeriesRequest request =
+      seriesRequestOf(time, value, error, noWeights, observations, epoch, {set, setGap, normalize});
   struct Group {
     std::string id;
     kit::SeriesInput input;
@@ -264,8 +339,12 @@ py::tuple amplitudeSpectrum(const py::object& t, const py::object& y, const py::
 
 py::dict prewhiten(const py::object& t, const py::object& y, const py::object& dy, std::optional<std::size_t> count,
                    double snr, double box, double fmin, std::optional<double> fmax, double oversample, double resolution,
-                   std::size_t mc, std::optional<std::uint64_t> seed) {
-  const science::DataSeries series = seriesOf(t, y, dy, std::nullopt);
+                   std::size_t mc, std::optional<std::uint64_t> seed, const py::object& sets,
+                   std::optional<double> setGap, std::optional<std::string> normalize) {
+  kit::SeriesRequest setsRequest;
+  setsRequest.setGap = setGap;
+  setsRequest.normalize = relativeUnitOf(normalize);
+  const science::DataSeries series = seriesOf(t, y, dy, std::nullopt, sets, setsRequest);
   const kit::PrewhitenRequest request = requestOf(fmin, fmax, oversample, count, snr, box, resolution, mc, seed.value_or(1));
   const science::PrewhitenSettings settings = kit::prewhitenSettings(request, series);
   science::Prewhitening result;
@@ -290,6 +369,8 @@ py::dict prewhiten(const py::object& t, const py::object& y, const py::object& d
   out["terms"] = terms;
   out["model_zero_point"] = result.model.zeroPoint;
   out["model_epoch"] = result.model.epoch;
+  out["sets"] = setsObject(result);
+  out["unit"] = series.unit;
   return out;
 }
 
@@ -345,10 +426,10 @@ py::dict sweep(const py::object& t, const py::object& y, std::int32_t frequencie
 }
 
 py::list batchRowsForSeries(const std::string& id, const py::object& t, const py::object& y, const py::object& dy,
-                            const kit::BatchSettings& settings) {
+                            const kit::BatchSettings& settings, const py::object& sets) {
   science::DataSeries series;
   try {
-    series = seriesOf(t, y, dy, settings.request.epoch);
+    series = seriesOf(t, y, dy, settings.request.epoch, sets, settings.request);
   } catch (const std::exception& error) {
     return rowsObject({kit::unreadRow(settings, id, error.what())});
   }
@@ -384,13 +465,14 @@ PYBIND11_MODULE(_dftperiod, module) {
                                               s.request.observations, s.request.epoch, s.prewhiten.fmin, s.prewhiten.fmax,
                                               s.prewhiten.oversample, s.prewhiten.count, s.prewhiten.snr, s.prewhiten.box,
                                               s.prewhiten.resolution, s.frequencies, s.prewhiten.monteCarloRuns,
-                                              s.prewhiten.seed);
+                                              s.prewhiten.seed, s.request.columns.set, s.request.setGap,
+                                              normalizeName(s.request.normalize));
                       },
                       [](const py::tuple& t) {
                         kit::BatchSettings s;
                         s.mode = t[0].cast<std::string>() == "sweep" ? kit::BatchMode::Sweep : kit::BatchMode::Prewhiten;
                         s.request.columns = {t[1].cast<std::string>(), t[2].cast<std::string>(), t[3].cast<std::string>(),
-                                             t[4].cast<bool>()};
+                                             t[4].cast<bool>(), ""};
                         s.request.observations = t[5].cast<std::optional<std::size_t>>();
                         s.request.epoch = t[6].cast<std::optional<double>>();
                         s.prewhiten = {t[7].cast<double>(), t[8].cast<std::optional<double>>(), t[9].cast<double>(),
@@ -399,28 +481,35 @@ PYBIND11_MODULE(_dftperiod, module) {
                         s.frequencies = t[14].cast<std::int32_t>();
                         s.prewhiten.monteCarloRuns = t[15].cast<std::size_t>();
                         s.prewhiten.seed = t[16].cast<std::uint64_t>();
+                        s.request.columns.set = t[17].cast<std::string>();
+                        s.request.setGap = t[18].cast<std::optional<double>>();
+                        const auto normalize = t[19].cast<std::optional<std::string>>();
+                        if (normalize) s.request.normalize = dft::science::relativeUnitNamed(*normalize);
                         return s;
                       }));
 
   module.def("read", &readFile, py::arg("path"), py::arg("time") = py::none(), py::arg("value") = py::none(),
              py::arg("error") = py::none(), py::arg("no_weights") = false, py::arg("observations") = py::none(),
-             py::arg("epoch") = py::none());
+             py::arg("epoch") = py::none(), py::arg("set") = py::none(), py::arg("set_gap") = py::none(),
+             py::arg("normalize") = py::none());
   module.def("read_groups", &readGroups, py::arg("path"), py::arg("id_column"), py::arg("time") = py::none(),
              py::arg("value") = py::none(), py::arg("error") = py::none(), py::arg("no_weights") = false,
-             py::arg("observations") = py::none(), py::arg("epoch") = py::none());
+             py::arg("observations") = py::none(), py::arg("epoch") = py::none(), py::arg("set") = py::none(),
+             py::arg("set_gap") = py::none(), py::arg("normalize") = py::none());
   module.def("amplitude_spectrum", &amplitudeSpectrum, py::arg("t"), py::arg("y"), py::arg("dy") = py::none(),
              py::kw_only(), py::arg("fmin") = 0.0, py::arg("fmax") = py::none(), py::arg("oversample") = 10.0);
   module.def("prewhiten", &prewhiten, py::arg("t"), py::arg("y"), py::arg("dy") = py::none(), py::kw_only(),
              py::arg("count") = py::none(), py::arg("snr") = 4.0, py::arg("box") = 2.0, py::arg("fmin") = 0.0,
              py::arg("fmax") = py::none(), py::arg("oversample") = 10.0, py::arg("resolution") = 1.0, py::arg("mc") = 0,
-             py::arg("seed") = py::none());
+             py::arg("seed") = py::none(), py::arg("set") = py::none(), py::arg("set_gap") = py::none(),
+             py::arg("normalize") = py::none());
   module.def("model_at", &modelAt, py::arg("t"), py::arg("series_epoch"), py::arg("model_epoch"), py::arg("zero_point"),
              py::arg("terms"));
   module.def("sweep", &sweep, py::arg("t"), py::arg("y"), py::arg("frequencies"));
   module.def("batch_settings", &batchSettingsOf, py::arg("mode"), py::arg("columns"), py::arg("fmin"), py::arg("fmax"),
              py::arg("oversample"), py::arg("count"), py::arg("snr"), py::arg("box"), py::arg("resolution"),
              py::arg("frequencies"), py::arg("observations"), py::arg("mc") = 0, py::arg("seed") = 1,
-             py::arg("epoch") = py::none());
+             py::arg("epoch") = py::none(), py::arg("set_gap") = py::none(), py::arg("normalize") = py::none());
   module.def("batch_columns", [](const std::string& mode) {
     return kit::batchColumns(mode == "sweep" ? kit::BatchMode::Sweep : kit::BatchMode::Prewhiten);
   });
@@ -433,5 +522,5 @@ PYBIND11_MODULE(_dftperiod, module) {
     return rowsObject(rows);
   });
   module.def("batch_rows_for_series", &batchRowsForSeries, py::arg("id"), py::arg("t"), py::arg("y"), py::arg("dy"),
-             py::arg("settings"));
+             py::arg("settings"), py::arg("set") = py::none());
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -173,6 +174,77 @@ TEST(PrewhitenOutputTest, PhasesCountedFromAnotherEpoch) {
   }
   EXPECT_EQ(science::shiftedTerm({2, 1, 0.25}, 0.5).phase, 0.25);
   EXPECT_NEAR(science::shiftedTerm({0.1, 1, 0.9}, 2).phase, 0.1, 1e-15);
+}
+
+}  // namespace
+}  // namespace dft::kit
+
+namespace dft::kit {
+namespace {
+
+// The same nights split in two sets at a step of 0.05 mag, by a site column.
+SeriesInput twoSiteSeries() {
+  std::mt19937_64 random(8);
+  std::normal_distribution<double> noise(0, 0.003);
+  std::string text = "bjd,mag,err,site\n";
+  for (int night = 0; night < 30; ++night) {
+    for (int k = 0; k < 12; ++k) {
+      const double t = night + 0.02 * k + (night % 2) * 0.4;
+      const double mag = 11 + (night % 2) * 0.05 + 0.04 * std::sin(2 * M_PI * (7.1 * t + 0.2)) + noise(random);
+      char line[96];
+      std::snprintf(line, sizeof line, "%.6f,%.6f,0.003,%s\n", 2459000.5 + t, mag, night % 2 ? "south" : "north");
+      text += line;
+    }
+  }
+  std::ostringstream warnings;
+  SeriesRequest request;
+  request.columns.set = "site";
+  return seriesFromBytes(text, "S.CSV", request, warnings);
+}
+
+// Each observation's model from the CSV: its set's row's zero point plus the terms.
+TEST(PrewhitenOutputTest, CsvOfSetsRebuildsEachSetsModel) {
+  const SeriesInput input = twoSiteSeries();
+  ASSERT_EQ(input.series.setCount(), 2u);
+  science::PrewhitenSettings settings;
+  settings.grid = *science::searchGrid(input.series, 0, 12.0, 10);
+  settings.count = 1;
+  const science::Prewhitening result = science::prewhiten(input.series, settings);
+  std::istringstream csv(prewhitenTable(PrewhitenRun{input.report, input.series, result, settings}, TableFormat::Csv));
+  std::string header, line;
+  std::getline(csv, header);
+  const std::vector<std::string> titles = csvFields(header);
+  ASSERT_EQ(titles.back(), "set");
+  const auto field = [&](const std::vector<std::string>& fields, const std::string& title) {
+    return fields.at(static_cast<std::size_t>(std::find(titles.begin(), titles.end(), title) - titles.begin()));
+  };
+  std::vector<science::Sinusoid> terms;
+  std::map<std::string, double> zeroPoints;
+  double epoch = 0;
+  while (std::getline(csv, line)) {
+    const std::vector<std::string> fields = csvFields(line);
+    ASSERT_EQ(fields.size(), titles.size()) << line;
+    epoch = std::stod(field(fields, "epoch"));
+    if (fields[0][0] == 'f') {
+      EXPECT_EQ(field(fields, "zero_point"), "") << line;
+      terms.push_back({std::stod(field(fields, "frequency")), std::stod(field(fields, "amplitude")),
+                       std::stod(field(fields, "phase"))});
+      continue;
+    }
+    zeroPoints[field(fields, "set")] = std::stod(field(fields, "zero_point"));
+  }
+  ASSERT_EQ(terms.size(), 1u);
+  ASSERT_EQ(zeroPoints.size(), 2u);
+  EXPECT_NEAR(zeroPoints["south"] - zeroPoints["north"], 0.05, 0.002);
+  for (std::size_t j = 0; j < input.series.times.size(); j += 13) {
+    const double model = input.series.values[j] - result.residuals[j];
+    const double zeroPoint = zeroPoints[input.series.setNames[input.series.sets[j]]];
+    EXPECT_NEAR(rebuilt(input.series.storedTimes[j], epoch, zeroPoint, terms), model, 1e-9) << j;
+  }
+  const std::string text = prewhitenTable(PrewhitenRun{input.report, input.series, result, settings}, TableFormat::Text);
+  EXPECT_NE(text.find("zero points of 2 sets (column site), fitted with the terms:\n  north     180 obs  "),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ void addOptions(CLI::App& app, BatchOptions& options) {
   app.add_flag("--no-weights", columns.noWeights);
   app.add_option("--observations", options.observations);
   app.add_option("--epoch", options.settings.request.epoch);
+  addSetOptions(app, options.settings.request);
   addPrewhitenRequestOptions(app, prewhiten);
   app.add_option("--frequencies", options.settings.frequencies)->check(CLI::Range(1, 2147483647));
 }
@@ -488,8 +489,10 @@ std::string_view batchUsage() {
          "  --resume             skip the series FILE already holds, and go on after them\n"
          "  --shard K/M          only every M-th series from the K-th (K from 0), for the\n"
          "                       K-th task of an array job of M; the tables concatenate\n"
-         "  --time, --value, --error, --no-weights, --observations N|all, --epoch T\n"
-         "                       the input options of prewhiten, for every series\n"
+         "  --time, --value, --error, --no-weights, --observations N|all, --epoch T,\n"
+         "  --set C, --set-gap DAYS, --normalize U\n"
+         "                       the input options of prewhiten, for every series; a series\n"
+         "                       of sets has a row a set (s1, s2, ...) before its summary\n"
          "  --count, --snr, --box, --fmin, --fmax, --oversample, --resolution, --mc, --seed\n"
          "                       the options of prewhiten\n"
          "  --frequencies NF     for --mode sweep\n"

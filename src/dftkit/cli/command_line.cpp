@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "dftkit/io/input_bytes.h"
+#include "dftkit/science/relative_units.h"
 
 #include <algorithm>
 #include <cctype>
@@ -233,6 +234,20 @@ void addSeriesOptions(CLI::App& command, SeriesRequest& request) {
   command.add_option("--epoch", request.epoch)->check(numberAbove(-1e300, false, "a time in days"));
 }
 
+void addSetOptions(CLI::App& command, SeriesRequest& request) {
+  command.add_option("--set", request.columns.set)->check(columnName());
+  command.add_option("--set-gap", request.setGap)->check(numberAbove(0, false, "a positive number of days"));
+  CLI::Option* normalize = command.add_option_function<std::string>(
+      "--normalize", [&request](const std::string& name) { request.normalize = science::relativeUnitNamed(name); });
+  takeOnlyNames(*normalize, {"ppt", "ppm", "mmag"}, {"ppt", "ppm", "mmag"});
+}
+
+std::vector<std::string> inputFiles(const Options& options) {
+  std::vector<std::string> files{options.input};
+  files.insert(files.end(), options.moreInputs.begin(), options.moreInputs.end());
+  return files;
+}
+
 void addFoldedSeriesOptions(CLI::App& command, SeriesRequest& request) {
   command.add_option("--observations", request.observations)->check(wholeAtLeast(1));
   command.add_option("--time", request.columns.time)->check(columnName());
@@ -287,6 +302,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   }
   if (subcommand == Subcommand::Prewhiten) {
     addSeriesOptions(*command, options.series);
+    addSetOptions(*command, options.series);
     addPrewhitenOptions(*command, options.prewhiten);
   }
   if (subcommand == Subcommand::Amplitude) {
@@ -314,6 +330,13 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
         extras.emplace_back(*name);
       }
     }
+  }
+  // Prewhiten takes several files, each a set of its own.
+  if (subcommand == Subcommand::Prewhiten) {
+    const auto isFile = [](const std::string& extra) { return extra.size() <= 1 || extra[0] != '-'; };
+    const auto files = std::stable_partition(extras.begin(), extras.end(), isFile);
+    options.moreInputs.assign(extras.begin(), files);
+    extras.erase(extras.begin(), files);
   }
   refuseExtras(extras, subcommand);
 

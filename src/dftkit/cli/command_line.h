@@ -56,6 +56,7 @@ struct Options {
   bool help = false;
   bool version = false;  ///< a first argument --version: the version alone
   std::string input;
+  std::vector<std::string> moreInputs;  ///< prewhiten: the DATA files after the first, each a set
   std::string output;  ///< the picture (spectrum, phase); amplitude's table (empty: standard output)
   ImageFormat format = ImageFormat::Png;
   std::optional<double> period;  ///< days: folds a data file's times, names the fold
@@ -81,6 +82,13 @@ class UsageError : public std::runtime_error {
 /// Adds the options of a data file's reading to a subcommand: --observations,
 /// --time, --value, --error (a column's number or name), --no-weights, --epoch.
 void addSeriesOptions(CLI::App& command, SeriesRequest& request);
+
+/// Adds the options of a series' sets and units: --set (a column's number or
+/// name), --set-gap DAYS, --normalize ppt|ppm|mmag. Prewhiten and batch take them alike.
+void addSetOptions(CLI::App& command, SeriesRequest& request);
+
+/// Every DATA file of the run, the first first: {input} and moreInputs.
+std::vector<std::string> inputFiles(const Options& options);
 
 /// The options of a series drawn folded (phase): --observations, --time,
 /// --value, and --epoch, the time of phase 0.

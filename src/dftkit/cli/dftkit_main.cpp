@@ -21,6 +21,7 @@
 #include "dftkit/draw/prewhiten_picture.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
+#include "dftkit/io/joined_series.h"
 #include "dftkit/io/library_abort_handler.h"
 #include "dftkit/io/memory_shortage.h"
 #include "dftkit/io/number_text.h"
@@ -126,10 +127,12 @@ void refuseOverwrites(const Options& options) {
   const PrewhitenOptions& asked = options.prewhiten;
   const std::pair<const char*, const std::string*> outputs[] = {
       {"--residuals", &asked.residuals}, {"--model", &asked.model}, {"--plot", &asked.plot}};
-  for (const auto& [option, output] : outputs) {
-    if (!output->empty() && sameFile(options.input, *output)) {
-      throw UsageError(*output + " would replace its own input " + options.input + "; name another file",
-                       Subcommand::Prewhiten);
+  for (const std::string& input : inputFiles(options)) {
+    for (const auto& [option, output] : outputs) {
+      if (!output->empty() && sameFile(input, *output)) {
+        throw UsageError(*output + " would replace its own input " + input + "; name another file",
+                         Subcommand::Prewhiten);
+      }
     }
   }
   for (auto first = std::begin(outputs); first != std::end(outputs); ++first) {
@@ -154,7 +157,7 @@ science::PrewhitenSettings settingsFor(const PrewhitenOptions& asked, const scie
 void runPrewhiten(const Options& options) {
   const PrewhitenOptions& asked = options.prewhiten;
   refuseOverwrites(options);
-  const SeriesInput input = readSeries(options.input, options.series, std::cerr);
+  const SeriesInput input = readJoinedSeries(inputFiles(options), options.series, std::cerr);
   const science::DataSeries& series = input.series;
   science::PrewhitenSettings settings = settingsFor(asked, series);
   science::Prewhitening result;
@@ -175,7 +178,8 @@ void runPrewhiten(const Options& options) {
   if (!asked.model.empty()) writeWholeFile(asked.model, modelText(series, result));
   if (!asked.plot.empty()) {
     const CachesReleasedAtEnd caches;
-    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings, amplitudeUnit(asked.magnitudes),
+    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings,
+                     amplitudeUnit(series, asked.magnitudes),
                      asked.plot, asked.plotFormat);
   }
   writeTable(table);

@@ -117,16 +117,18 @@ struct Fold {
   std::vector<double> phases, values;
 };
 
+// Each set is brought to the first set's zero point, where the curve is drawn.
 Fold foldOnStrongest(const science::DataSeries& series, const science::Prewhitening& result) {
   science::SinusoidModel others = result.model;
   others.zeroPoint = 0;
+  for (double& zeroPoint : others.laterZeroPoints) zeroPoint -= result.model.zeroPoint;
   others.terms.erase(others.terms.begin());
   const science::Sinusoid& first = result.model.terms.front();
   Fold fold;
   for (std::size_t j = 0; j < series.times.size(); ++j) {
     const double cycles = first.frequency * (series.times[j] - result.epoch);
     fold.phases.push_back(cycles - std::floor(cycles));
-    fold.values.push_back(series.values[j] - others.at(series.times[j]));
+    fold.values.push_back(series.values[j] - others.at(series.times[j], series.sets.empty() ? 0 : series.sets[j]));
   }
   return fold;
 }
@@ -172,6 +174,11 @@ void drawFold(cairo_t* cr, const science::DataSeries& series, const science::Pre
 AmplitudeUnit amplitudeUnit(bool magnitudes) {
   if (magnitudes) return AmplitudeUnit{"mmag", 1000, true};
   return AmplitudeUnit{"the values' unit", 1, false};
+}
+
+AmplitudeUnit amplitudeUnit(const science::DataSeries& series, bool magnitudes) {
+  if (series.unit.empty()) return amplitudeUnit(magnitudes);
+  return AmplitudeUnit{series.unit, 1, series.unit == "mmag"};
 }
 
 std::string frequencyLabel(std::size_t index, double frequency, const std::string& mark,

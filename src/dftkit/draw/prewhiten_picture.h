@@ -26,6 +26,10 @@ struct AmplitudeUnit {
 /// amplitudeUnit(true) is {"mmag", 1000, true}.
 AmplitudeUnit amplitudeUnit(bool magnitudes);
 
+/// The unit of `series`' values once made relative, else amplitudeUnit(magnitudes):
+/// a series in ppt gives {"ppt", 1, false}; in mmag, {"mmag", 1, true}.
+AmplitudeUnit amplitudeUnit(const science::DataSeries& series, bool magnitudes);
+
 /// The label of a frequency found: its name, frequency in c/d, its mark, and
 /// an alias within reach of its height when it was taken:
 /// frequencyLabel(1, 0.1783412, "2f1") == "f2 0.178341 = 2f1";

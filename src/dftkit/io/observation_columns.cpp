@@ -6,6 +6,7 @@
 
 #include "dftkit/io/input_error.h"
 #include "dftkit/io/number_text.h"
+#include "dftkit/science/series_sets.h"
 
 namespace dft::kit {
 namespace {
@@ -58,6 +59,7 @@ science::DataSeries seriesFromColumns(ObservationColumns columns, std::string_vi
   series.storedTimes = std::move(columns.times);
   series.values = std::move(columns.values);
   series.errors = std::move(columns.errors);
+  if (!columns.setLabels.empty()) science::setsFromLabels(series, columns.setLabels);
   return series;
 }
 

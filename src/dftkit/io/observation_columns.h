@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct ObservationColumns {
   std::vector<double> times;
   std::vector<double> values;
   std::vector<double> errors;
+  std::vector<std::string> setLabels{};  ///< each observation's set; empty: one set
 };
 
 /// Moves `columns` into a series with its times counted from `epoch`, or,
@@ -26,7 +28,8 @@ struct ObservationColumns {
 /// ("D.DAT: the times span 0 days; a frequency needs a span"), a time, value
 /// or error that is not a finite number, or an error not above 0 ("the
 /// series: observation 3 has an error of -0.1; errors must be positive"). Times
-/// 2459000.5 to 2459010.5 give epoch 2459005.5 and times -5 to 5.
+/// 2459000.5 to 2459010.5 give epoch 2459005.5 and times -5 to 5. Set labels
+/// make the series' sets (science::setsFromLabels).
 science::DataSeries seriesFromColumns(ObservationColumns columns, std::string_view name,
                                       std::optional<std::size_t> observations, std::optional<double> epoch);
 

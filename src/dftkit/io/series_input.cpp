@@ -3,6 +3,10 @@
 #include "dftkit/io/data_file.h"
 #include "dftkit/io/fits_series.h"
 #include "dftkit/io/input_bytes.h"
+#include "dftkit/io/input_error.h"
+#include "dftkit/science/series_sets.h"
+
+#include <stdexcept>
 
 namespace dft::kit {
 namespace {
@@ -19,6 +23,7 @@ SeriesInput fromColumns(ObservationColumns columns, SeriesReport report, const s
   SeriesInput input{seriesFromColumns(std::move(columns), report.name, request.observations, request.epoch),
                     std::move(report)};
   input.series.recordEnd = recordEnd;
+  settleSets(input.series, request, input.report.name);
   input.report.used = input.series.times.size();
   input.report.epoch = input.series.epoch;
   return input;
@@ -36,6 +41,11 @@ SeriesInput fromDataRecords(std::string bytes, std::string_view name, const Seri
 }
 
 SeriesInput fromFitsTable(std::string bytes, std::string_view name, const SeriesRequest& request) {
+  // A FITS light curve is one sector or one camera: each file is a set of its own.
+  if (!request.columns.set.empty()) {
+    throw InputError(std::string(name) +
+                     ": a FITS table takes no --set column; give each set's file on the command line");
+  }
   FitsRead read = readFitsSeries(std::move(bytes), name, request.columns, request.observations);
   SeriesReport report;
   report.name = name;
@@ -58,12 +68,31 @@ SeriesInput fromTextTable(const std::string& bytes, std::string_view name, const
   report.timeColumn = read.timeColumn;
   report.valueColumn = read.valueColumn;
   report.errorColumn = read.errorColumn;
+  report.setColumn = read.setColumn;
   report.errorsUnasked = read.errorsUnasked;
   report.dropped = read.dropped;
   return fromColumns(std::move(read.columns), std::move(report), recordEndOf(bytes), request);
 }
 
 }  // namespace
+
+void settleSets(science::DataSeries& series, const SeriesRequest& request, std::string_view name) {
+  if (request.setGap) science::setsFromGaps(series, *request.setGap);
+  // Each set's zero point takes an observation: as one set needs
+  // FEWEST_OBSERVATIONS, each further set needs one more.
+  const std::size_t needed = science::FEWEST_OBSERVATIONS + series.setCount() - 1;
+  if (series.times.size() < needed) {
+    throw InputError(std::string(name) + ": " + std::to_string(series.setCount()) + " sets of " +
+                     std::to_string(series.times.size()) + " observations leave a fit no room; " +
+                     std::to_string(series.setCount()) + " sets need at least " + std::to_string(needed));
+  }
+  if (!request.normalize) return;
+  try {
+    science::normaliseSets(series, *request.normalize);
+  } catch (const std::invalid_argument& error) {
+    throw InputError(std::string(name) + ": " + error.what());
+  }
+}
 
 SeriesInput seriesFromBytes(std::string bytes, std::string_view name, const SeriesRequest& request,
                             std::ostream& warnings) {

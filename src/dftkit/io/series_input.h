@@ -12,6 +12,7 @@
 
 #include "dftkit/io/text_table.h"
 #include "dftkit/science/data_series.h"
+#include "dftkit/science/relative_units.h"
 
 namespace dft::kit {
 
@@ -20,7 +21,17 @@ struct SeriesRequest {
   ColumnChoice columns;                      ///< tables: which columns; FITS: names
   std::optional<std::size_t> observations;   ///< the first N usable; none: all
   std::optional<double> epoch;               ///< none: the middle of the span
+  std::optional<double> setGap;              ///< days: a new set after every longer gap; none: no cut
+  std::optional<science::RelativeUnit> normalize;  ///< each set's values relative to its level; none: as read
 };
+
+/// What a request asks of a series' sets once it is read: cut at gaps longer
+/// than setGap, then made relative (science::normaliseSets). Throws
+/// InputError naming `name` with normaliseSets' reason: "D.CSV: observation 5
+/// has a value of 0; mmag needs every value above 0 (a flux)", or when the
+/// sets leave a fit no room ("D.CSV: 5 sets of 6 observations leave a fit no
+/// room; 5 sets need at least 8").
+void settleSets(science::DataSeries& series, const SeriesRequest& request, std::string_view name);
 
 /// How a file was laid out.
 enum class InputLayout {
@@ -36,6 +47,7 @@ struct SeriesReport {
   std::string table;  ///< FITS: the extension read, "LIGHTCURVE (HDU 2)"; else empty
   std::string timeColumn, valueColumn;  ///< as the file names them: "TIME", "bjd", "column 1"
   std::string errorColumn;              ///< empty: no errors, every weight equal
+  std::string setColumn;                ///< the column telling the sets apart; empty: none
   bool errorsUnasked = false;           ///< a third column taken as errors without --error
   std::size_t used = 0;                 ///< observations in the series
   std::size_t dropped = 0;              ///< rows with a NaN, or flagged by QUALITY

@@ -85,7 +85,7 @@ ColumnChoice choiceWithoutColumn(const ColumnChoice& choice, std::size_t idNumbe
     if (column.empty() || error != std::errc() || end != column.data() + column.size() || number <= idNumber) return column;
     return std::to_string(number - 1);
   };
-  return {shifted(choice.time), shifted(choice.value), shifted(choice.error), choice.noWeights};
+  return {shifted(choice.time), shifted(choice.value), shifted(choice.error), choice.noWeights, shifted(choice.set)};
 }
 
 }  // namespace dft::kit

@@ -127,6 +127,7 @@ std::string columnLabel(std::size_t index, const Layout& layout) {
 struct Chosen {
   std::size_t time = 0, value = 1;
   std::optional<std::size_t> error;
+  std::optional<std::size_t> set;
   bool errorsUnasked = false;
 };
 
@@ -135,10 +136,11 @@ Chosen chosenColumns(const ColumnChoice& choice, const Layout& layout, std::size
   Chosen chosen;
   if (!choice.time.empty()) chosen.time = columnIndex(choice.time, layout, tableName);
   if (!choice.value.empty()) chosen.value = columnIndex(choice.value, layout, tableName);
+  if (!choice.set.empty()) chosen.set = columnIndex(choice.set, layout, tableName);
   if (choice.noWeights) return chosen;
   if (!choice.error.empty()) {
     chosen.error = columnIndex(choice.error, layout, tableName);
-  } else if (firstRowFields >= 3 && chosen.time != 2 && chosen.value != 2) {
+  } else if (firstRowFields >= 3 && chosen.time != 2 && chosen.value != 2 && chosen.set != 2) {
     chosen.error = 2;
     chosen.errorsUnasked = true;
   }
@@ -237,8 +239,10 @@ TableRead readTextTable(std::string_view text, std::string_view name, const Colu
   read.timeColumn = columnLabel(chosen.time, layout);
   read.valueColumn = columnLabel(chosen.value, layout);
   if (chosen.error) read.errorColumn = columnLabel(*chosen.error, layout);
+  if (chosen.set) read.setColumn = columnLabel(*chosen.set, layout);
   read.errorsUnasked = chosen.errorsUnasked;
-  const std::size_t needed = std::max({chosen.time, chosen.value, chosen.error.value_or(0)}) + 1;
+  const std::size_t needed =
+      std::max({chosen.time, chosen.value, chosen.error.value_or(0), chosen.set.value_or(0)}) + 1;
   for (std::size_t i = layout.firstRow; i < lines.size(); ++i) {
     if (observations && read.columns.times.size() == *observations) break;
     const Line& line = lines[i];
@@ -252,7 +256,8 @@ TableRead readTextTable(std::string_view text, std::string_view name, const Colu
     const double time = fieldValue(fields[chosen.time], chosen.time, name, line);
     const double value = fieldValue(fields[chosen.value], chosen.value, name, line);
     const double error = chosen.error ? fieldValue(fields[*chosen.error], *chosen.error, name, line) : 1.0;
-    if (std::isnan(time) || std::isnan(value) || std::isnan(error)) {
+    const bool noSet = chosen.set && fields[*chosen.set].empty();
+    if (std::isnan(time) || std::isnan(value) || std::isnan(error) || noSet) {
       ++read.dropped;
       continue;
     }
@@ -263,6 +268,7 @@ TableRead readTextTable(std::string_view text, std::string_view name, const Colu
     read.columns.times.push_back(time);
     read.columns.values.push_back(value);
     if (chosen.error) read.columns.errors.push_back(error);
+    if (chosen.set) read.columns.setLabels.push_back(fields[*chosen.set]);
   }
   return read;
 }

@@ -21,13 +21,17 @@ struct ColumnChoice {
   std::string value;
   std::string error;
   bool noWeights = false;  ///< no errors taken, every weight equal
-  bool chosen() const { return !time.empty() || !value.empty() || !error.empty(); }
+  /// The column whose values (any text: "LaPalma", "3") tell the sets apart;
+  /// empty: none, one set.
+  std::string set{};
+  bool chosen() const { return !time.empty() || !value.empty() || !error.empty() || !set.empty(); }
 };
 
 /// What a table gave: its columns, and how they were found.
 struct TableRead {
   ObservationColumns columns;
   std::string timeColumn, valueColumn, errorColumn;  ///< as named: "bjd" or "column 1"; error empty: none
+  std::string setColumn;                             ///< as named; empty: no set column
   bool errorsUnasked = false;  ///< the third column was taken as errors by default
   std::size_t dropped = 0;     ///< rows with an empty or NaN field among those used
 };
@@ -45,6 +49,8 @@ bool isTextTable(std::string_view text, const ColumnChoice& choice);
 /// for", "T.CSV, line 4: an error of 0 in column 3; errors must be positive",
 /// "T.CSV has no column 'flux'; its columns are time, mag, err".
 /// "# t v e\n1 2 0.1\n2 nan 0.1\n" gives one row, one dropped, errors "e".
+/// A set column gives each kept row's label (its field as written; an empty
+/// one drops the row): "t,v,site\n1,2,A\n" gives labels {"A"}, no errors.
 TableRead readTextTable(std::string_view text, std::string_view name, const ColumnChoice& choice,
                         std::optional<std::size_t> observations);
 

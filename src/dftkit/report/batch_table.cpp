@@ -116,6 +116,19 @@ double floatDecimal(float value) {
   return decimal;
 }
 
+// Set `s`'s row: its name, its observations, its zero point with its error.
+BatchRow setRow(std::string_view id, const science::DataSeries& series, const science::Prewhitening& result,
+                std::size_t s) {
+  const science::SetZeroPoint& point = result.setZeroPoints[s];
+  BatchRow row = emptyRow(BatchMode::Prewhiten, id, "s" + std::to_string(s + 1));
+  row.cells[COUNT] = static_cast<std::int64_t>(point.observations);
+  row.cells[MESSAGE] = std::string(point.name);
+  row.cells[SERIES_CELLS] = phaseEpoch(series, result);
+  row.cells[SERIES_CELLS + 1] = point.value;
+  row.cells[SERIES_CELLS + 2] = point.error;
+  return row;
+}
+
 }  // namespace
 
 bool seriesSucceeded(const std::vector<BatchRow>& rows) {
@@ -147,10 +160,13 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
     row.cells.back() = result.found[i].mark;
     rows.push_back(std::move(row));
   }
+  for (std::size_t s = 0; s < result.setZeroPoints.size(); ++s) rows.push_back(setRow(id, series, result, s));
   BatchRow summary = emptyRow(BatchMode::Prewhiten, id, SUMMARY_ROW);
   fillSeries(summary, &series, STATUS_OK, stopText(result, settings));
-  const BatchCell seriesResults[] = {phaseEpoch(series, result), result.zeroPoint, result.zeroPointError,
-                                     result.residualRms, static_cast<std::int64_t>(result.found.size())};
+  const bool sets = !result.setZeroPoints.empty();
+  const BatchCell seriesResults[] = {phaseEpoch(series, result), sets ? BatchCell{} : BatchCell{result.zeroPoint},
+                                     sets ? BatchCell{} : BatchCell{result.zeroPointError}, result.residualRms,
+                                     static_cast<std::int64_t>(result.found.size())};
   for (std::size_t k = 0; k < std::size(seriesResults); ++k) summary.cells[SERIES_CELLS + k] = seriesResults[k];
   rows.push_back(std::move(summary));
   return rows;

@@ -44,6 +44,9 @@ std::vector<std::string> batchColumns(BatchMode mode);
 
 /// The rows of one prewhitened series: f1, f2, ... then the summary, whose
 /// message says why the loop stopped. The epoch is on the series' own scale.
+/// A series of sets has a row a set before the summary, "s1", "s2", ..., its
+/// name the message, its observations n, with its zero point and error; the
+/// summary's zero point is then empty, there being one a set.
 std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeries& series,
                                     const science::Prewhitening& result, const science::PrewhitenSettings& settings);
 

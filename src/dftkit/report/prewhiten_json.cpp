@@ -84,11 +84,22 @@ json errorsObject(const science::Prewhitening& result, const science::PrewhitenS
               {"window_maxima", result.windowMaxima}};
 }
 
+// Each set's zero point, fitted with the terms, when the series has sets.
+json setsArray(const science::Prewhitening& result) {
+  json sets = json::array();
+  for (const science::SetZeroPoint& point : result.setZeroPoints) {
+    sets.push_back(json{{"set", point.name},
+                        {"observations", point.observations},
+                        {"zero_point", {{"value", number(point.value)}, {"error", number(point.error)}}}});
+  }
+  return sets;
+}
+
 }  // namespace
 
 std::string prewhitenJson(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
-  const json document{{"input", inputObject(run.input)},
+  json document{{"input", inputObject(run.input)},
                       {"epoch", phaseEpoch(run.series, result)},
                       {"span", result.span},
                       {"weights", weightsText(run.input)},
@@ -98,6 +109,13 @@ std::string prewhitenJson(const PrewhitenRun& run) {
                       {"errors", errorsObject(result, run.settings)},
                       {"terms", termsArray(result)},
                       {"stop", stopObject(result, run.settings)}};
+  // Told only when they are there, so that a series of one set in its own
+  // units reads as it always has.
+  if (!run.series.unit.empty()) document["unit"] = run.series.unit;
+  if (!result.setZeroPoints.empty()) {
+    document["set_column"] = run.input.setColumn.empty() ? json(nullptr) : json(run.input.setColumn);
+    document["sets"] = setsArray(result);
+  }
   return document.dump(2) + "\n";
 }
 

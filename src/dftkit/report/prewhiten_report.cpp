@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "dftkit/report/input_summary.h"
+#include "dftkit/report/set_report.h"
 #include "dftkit/science/residual_correlation.h"
 
 namespace dft::kit {
@@ -132,9 +133,15 @@ std::string alignedTable(const PrewhitenRun& run) {
         << formatted("%.6f", phaseEpoch(run.series, result)) << "\n";
   if (const std::string input = inputLine(run.input); !input.empty()) table << input << "\n";
   table << "searched " << formatted("%.6g", grid.first) << " to " << formatted("%.6g", grid.at(grid.count - 1))
-        << " c/d in " << grid.count << " steps of " << formatted("%.4g", grid.step) << "; zero point "
-        << formatted("%.6g", result.zeroPoint) << " +- " << formatted("%.2g", result.zeroPointError)
-        << ", residual rms " << formatted("%.4g", result.residualRms) << "\n";
+        << " c/d in " << grid.count << " steps of " << formatted("%.4g", grid.step);
+  if (hasSetRows(result)) {
+    table << "; a zero point per set (below)";
+  } else {
+    table << "; zero point " << formatted("%.6g", result.zeroPoint) << " +- "
+          << formatted("%.2g", result.zeroPointError);
+  }
+  table << ", residual rms " << formatted("%.4g", result.residualRms) << "\n";
+  table << setsHeading(run.input, run.series, result);
   table << errorsHeading(result, run.settings);
   table << "  #";
   for (const TermColumn& column : COLUMNS) {
@@ -159,16 +166,21 @@ std::string csvTable(const PrewhitenRun& run) {
   std::ostringstream table;
   table << "name";
   for (const TermColumn& column : COLUMNS) table << ',' << column.title;
-  table << ",mark,epoch,zero_point,sigma_zero_point\n";
+  table << ",mark,epoch,zero_point,sigma_zero_point" << setsCsvHeader(run.series, result) << "\n";
   // The model's constants on every line, so that any one line with the
   // others rebuilds it: zero point + sum A sin(2 pi (f (t - epoch) + phase)).
-  const std::string constants = ',' + shortestText(phaseEpoch(run.series, result)) + ',' +
-                                shortestText(result.zeroPoint) + ',' + shortestText(result.zeroPointError);
+  // With sets each set's zero point is a row of its own after the terms.
+  const std::string epochText = shortestText(phaseEpoch(run.series, result));
+  const std::string constants =
+      ',' + epochText + ',' +
+      (hasSetRows(result) ? "," : shortestText(result.zeroPoint) + ',' + shortestText(result.zeroPointError)) +
+      setsCsvTermFields(run.series, result);
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table << 'f' << (i + 1);
     for (const TermColumn& column : COLUMNS) table << ',' << csvValue(column, result.found[i]);
     table << ',' << result.found[i].mark << constants << "\n";
   }
+  table << setsCsvRows(run.series, result, std::size(COLUMNS) + 1, epochText, shortestText);
   return table.str();
 }
 

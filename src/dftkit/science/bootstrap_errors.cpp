@@ -31,10 +31,10 @@ struct Resampling {
 };
 
 Resampling resampling(std::span<const double> times, std::span<const double> weights, const SinusoidModel& model,
-                      std::span<const double> residuals, std::size_t blockLength) {
+                      std::span<const double> residuals, std::size_t blockLength, std::span<const std::size_t> sets) {
   Resampling r{times, {}, {}, {}, timeOrder(times), std::clamp<std::size_t>(blockLength, 1, times.size())};
   for (std::size_t j = 0; j < times.size(); ++j) {
-    r.modelValues.push_back(model.at(times[j]));
+    r.modelValues.push_back(model.at(times[j], sets.empty() ? 0 : sets[j]));
     r.rootWeights.push_back(weights.empty() ? 1.0 : std::sqrt(weights[j]));
     r.scaled.push_back(residuals[j] * r.rootWeights.back());
   }
@@ -111,9 +111,10 @@ std::size_t bootstrapBlockLength(std::size_t observations, double meanRunLength)
 MonteCarloErrors monteCarloErrors(std::span<const double> times, std::span<const double> weights,
                                   const SinusoidModel& model, std::span<const double> residuals, std::size_t runs,
                                   std::size_t blockLength, std::uint64_t seed, unsigned threads,
-                                  const std::function<void(std::size_t)>& onRefit) {
+                                  const std::function<void(std::size_t)>& onRefit,
+                                  std::span<const std::size_t> sets) {
   if (times.empty() || runs == 0) return scatterOf({}, model, blockLength);
-  const Resampling r = resampling(times, weights, model, residuals, blockLength);
+  const Resampling r = resampling(times, weights, model, residuals, blockLength, sets);
   std::vector<std::optional<SinusoidModel>> refits(runs);
   std::atomic<std::size_t> next{0}, done{0};
   // The progress is told by the caller's thread alone: the only one a
@@ -124,7 +125,7 @@ MonteCarloErrors monteCarloErrors(std::span<const double> times, std::span<const
     for (std::size_t i = next++; i < runs && !stop.stop_requested(); i = next++) {
       std::mt19937_64 random = replicateGenerator(seed, i);
       const std::vector<double> values = resampledValues(r, random);
-      FitResult fit = fitSinusoids(times, values, weights, model);
+      FitResult fit = fitSinusoids(times, values, weights, model, MAX_FIT_ITERATIONS, 1, sets);
       if (fit.converged) refits[i] = std::move(fit.model);
       const std::size_t made = ++done;
       if (onRefit && std::this_thread::get_id() == caller) onRefit(told = made);

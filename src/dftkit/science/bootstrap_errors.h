@@ -35,12 +35,14 @@ std::size_t bootstrapBlockLength(std::size_t observations, double meanRunLength)
 /// for any number of threads (0: every core). `onRefit`, when given, is
 /// called on the calling thread after each refit it makes itself, with the
 /// refits every thread has made so far (for a progress line), and last with
-/// `runs` when the refits are all made. Throws
+/// `runs` when the refits are all made. With `sets` (one per observation;
+/// empty: one set) the model's own zero point of each set is refitted. Throws
 /// std::bad_alloc when out of memory; no refit converging gives errors of 0
 /// and converged 0.
 MonteCarloErrors monteCarloErrors(std::span<const double> times, std::span<const double> weights,
                                   const SinusoidModel& model, std::span<const double> residuals, std::size_t runs,
                                   std::size_t blockLength, std::uint64_t seed, unsigned threads,
-                                  const std::function<void(std::size_t)>& onRefit = {});
+                                  const std::function<void(std::size_t)>& onRefit = {},
+                                  std::span<const std::size_t> sets = {});
 
 }  // namespace dft::science

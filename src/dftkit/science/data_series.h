@@ -17,6 +17,13 @@ struct DataSeries {
   std::vector<double> values;
   std::vector<double> errors;  ///< one sigma per observation; empty: every weight equal
   std::string recordEnd = "\r\n";  ///< the file's own: CR LF, or LF when it has no CR
+  /// The set (a site, a night, a sector) of each observation, 0, 1, ...:
+  /// each has a zero point of its own in the fit. Empty: one set.
+  std::vector<std::size_t> sets;
+  std::vector<std::string> setNames;  ///< one per set, as the input named it; empty with one set
+  std::string unit;  ///< the values' unit once made relative ("ppt", "ppm", "mmag"); empty: the file's own
+  /// How many sets: setNames.size(), or 1 without sets. {sets {0, 1, 1}, names {"a", "b"}} gives 2.
+  std::size_t setCount() const { return sets.empty() ? 1 : setNames.size(); }
   double span() const;             ///< last time less first, in days
   /// 1 / sigma^2 per observation, empty when there are no errors: errors
   /// {0.5, 2} give {4, 0.25}. The errors must be positive and finite.

@@ -12,13 +12,15 @@ namespace {
 constexpr std::size_t FEWEST_PER_CHUNK = 1024;
 constexpr std::size_t MOST_CHUNKS = 64;
 
-// One observation's residual derivatives, sqrt(w) times: 1 for the zero
-// point; for a term, 2 pi A cos(angle) (t - epoch) for f, sin(angle) for A,
-// 2 pi A cos(angle) for the phase.
-void jacobianRow(std::span<const double> parameters, double elapsed, double root, std::span<double> row) {
-  row[0] = root;
-  for (std::size_t i = 0; i < termsIn(parameters.size()); ++i) {
-    const std::size_t at = termStart(i);
+// One observation's residual derivatives, sqrt(w) times: 1 for its own
+// set's zero point, 0 for the other sets'; for a term, 2 pi A cos(angle)
+// (t - epoch) for f, sin(angle) for A, 2 pi A cos(angle) for the phase.
+void jacobianRow(std::span<const double> parameters, double elapsed, double root, std::size_t set,
+                 std::size_t setCount, std::span<double> row) {
+  std::fill(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(setCount), 0.0);
+  row[set] = root;
+  for (std::size_t i = 0; i < termsIn(parameters.size(), setCount); ++i) {
+    const std::size_t at = termStart(i, setCount);
     const double angle = termAngle(parameters[at], parameters[at + 2], elapsed);
     const double slope = root * 2 * M_PI * parameters[at + 1] * std::cos(angle);
     row[at] = slope * elapsed;
@@ -51,10 +53,13 @@ std::size_t fitChunks(std::size_t observations) {
 }
 
 FitSums::FitSums(std::span<const double> times, std::span<const double> values, std::span<const double> rootWeights,
-                 double epoch, std::size_t parameters, WorkerTeam* team)
+                 double epoch, std::size_t parameters, WorkerTeam* team, std::span<const std::size_t> sets,
+                 std::size_t setCount)
     : times_(times),
       values_(values),
       rootWeights_(rootWeights),
+      sets_(sets),
+      setCount_(setCount),
       epoch_(epoch),
       parameters_(parameters),
       chunks_(fitChunks(times.size())),
@@ -75,9 +80,9 @@ void FitSums::residuals(std::span<const double> parameters, std::span<double> ou
   forEachChunk([&](std::size_t chunk) {
     for (std::size_t j = chunkBegin(chunk); j < chunkEnd(chunk); ++j) {
       const double elapsed = times_[j] - epoch_;
-      double model = parameters[0];
-      for (std::size_t i = 0; i < termsIn(parameters.size()); ++i) {
-        const std::size_t at = termStart(i);
+      double model = parameters[setOf(j)];
+      for (std::size_t i = 0; i < termsIn(parameters.size(), setCount_); ++i) {
+        const std::size_t at = termStart(i, setCount_);
         model += parameters[at + 1] * std::sin(termAngle(parameters[at], parameters[at + 2], elapsed));
       }
       out[j] = rootWeight(j) * (model - values_[j]);
@@ -101,7 +106,7 @@ void FitSums::chunkNormalEquations(std::span<const double> parameters, std::span
         std::fill(row.begin(), row.end(), 0.0);
         continue;
       }
-      jacobianRow(parameters, times_[first + k] - epoch_, rootWeight(first + k), row);
+      jacobianRow(parameters, times_[first + k] - epoch_, rootWeight(first + k), setOf(first + k), setCount_, row);
       if (u.empty()) continue;
       for (std::size_t a = 0; a < p; ++a) jtu[a] += row[a] * u[first + k];
     }
@@ -136,7 +141,7 @@ void FitSums::jacobianTimes(std::span<const double> parameters, std::span<const 
   forEachChunk([&](std::size_t chunk) {
     const std::span<double> row(chunkRows(chunk), parameters_);
     for (std::size_t j = chunkBegin(chunk); j < chunkEnd(chunk); ++j) {
-      jacobianRow(parameters, times_[j] - epoch_, rootWeight(j), row);
+      jacobianRow(parameters, times_[j] - epoch_, rootWeight(j), setOf(j), setCount_, row);
       double product = 0;
       for (std::size_t a = 0; a < parameters_; ++a) product += row[a] * u[a];
       out[j] = product;

@@ -47,7 +47,10 @@ Candidate highestPeak(const std::vector<double>& spectrum, const std::vector<dou
 }
 
 bool finite(const SinusoidModel& model) {
-  return std::isfinite(model.zeroPoint) && std::all_of(model.terms.begin(), model.terms.end(), [](const Sinusoid& t) {
+  return std::isfinite(model.zeroPoint) &&
+         std::all_of(model.laterZeroPoints.begin(), model.laterZeroPoints.end(),
+                     [](double zeroPoint) { return std::isfinite(zeroPoint); }) &&
+         std::all_of(model.terms.begin(), model.terms.end(), [](const Sinusoid& t) {
            return std::isfinite(t.frequency) && std::isfinite(t.amplitude) && std::isfinite(t.phase);
          });
 }
@@ -92,7 +95,8 @@ void settleCorrelatedErrors(Prewhitening& result, const DataSeries& series, std:
                        bootstrapBlockLength(series.times.size(), runs.meanLength()), settings.seed, threads,
                        [&settings](std::size_t made) {
                          if (settings.onRefit) settings.onRefit(made, settings.monteCarloRuns);
-                       });
+                       },
+                       series.sets);
   result.monteCarloRuns = errors.converged;
   result.monteCarloFailed = errors.failed;
   result.monteCarloBlock = errors.blockLength;
@@ -130,8 +134,8 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
   result.epoch = extent.middle();
   // 1. The zero point alone: the mean, with the error the fit's covariance
   // gives it; the data's spectrum and the sampling's window.
-  FitResult solution = fitSinusoids(series.times, series.values, weights,
-                                    SinusoidModel{result.epoch, weightedMean(series.values, weights), {}});
+  FitResult solution = fitSinusoids(series.times, series.values, weights, setMeansModel(series, weights, result.epoch),
+                                    MAX_FIT_ITERATIONS, 1, series.sets);
   result.model = solution.model;
   result.residuals = std::move(solution.residuals);
   // The sums planned once for the times, weights and grid: every pass takes its spectrum from them.
@@ -153,7 +157,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
       result.stop = StopReason::TermLimit;
       break;
     }
-    if (1 + 3 * (result.found.size() + 1) >= count) {
+    if (series.setCount() + 3 * (result.found.size() + 1) >= count) {
       result.stop = StopReason::NoRoom;
       break;
     }
@@ -161,7 +165,8 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
     // 3. The previous solution and the new peak, fitted together.
     SinusoidModel start = result.model;
     start.terms.push_back(termInResiduals(series, weights, result.residuals, peak.frequency, result.epoch));
-    FitResult fit = fitSinusoids(series.times, series.values, weights, start, settings.fitIterations, threads);
+    FitResult fit =
+        fitSinusoids(series.times, series.values, weights, start, settings.fitIterations, threads, series.sets);
     // A fit that gave up is no solution: nothing of it is reported.
     if (!fit.converged || !finite(fit.model)) {
       result.stop = StopReason::NotConverged;
@@ -196,6 +201,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
   }
   result.zeroPoint = result.model.zeroPoint;
   result.zeroPointError = solution.zeroPointError;
+  if (series.setCount() > 1) result.setZeroPoints = setZeroPoints(series, solution);
   // The residuals' weighted mean is 0 at the fit's minimum: their spread is their rms.
   result.residualRms = std::sqrt(weightedVariance(result.residuals, weights));
   settleSignificance(result, settings, count);

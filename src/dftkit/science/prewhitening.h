@@ -12,6 +12,7 @@
 
 #include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/data_series.h"
+#include "dftkit/science/series_sets.h"
 #include "dftkit/science/sinusoid_fit.h"
 #include "dftkit/science/spectral_window.h"
 
@@ -87,8 +88,9 @@ struct Prewhitening {
   FrequencyGrid grid;
   double span = 0;   ///< T, days
   double epoch = 0;  ///< phases are counted from here: the middle of the span
-  double zeroPoint = 0;
+  double zeroPoint = 0;       ///< with sets, set 0's
   double zeroPointError = 0;
+  std::vector<SetZeroPoint> setZeroPoints;  ///< each set's, when the series has more than one; else empty
   double residualRms = 0;  ///< weighted: sqrt(sum w r^2 / sum w)
   bool weighted = false;   ///< weights 1 / sigma^2 from the series' errors
   double correlationFactor = 1;  ///< D of the final residuals (1: uncorrelated)
@@ -108,8 +110,10 @@ struct Prewhitening {
 
 /// Runs the loop on `series`, weighted by 1 / sigma^2 when it has errors: the
 /// strongest peak of the residuals, fitted with every term before it; kept
-/// when its S/N over the residuals without it reaches the limit. Spectra and
-/// refits on `threads` threads (0: all).
+/// when its S/N over the residuals without it reaches the limit. A series of
+/// sets has each set's zero point fitted with the terms, so every spectrum is
+/// of the data less their sets' zero points (at first, each set's mean).
+/// Spectra and refits on `threads` threads (0: all).
 Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settings, unsigned threads = 0);
 
 /// The width of the search for the false-alarm probability: the range in

@@ -22,9 +22,9 @@ constexpr double STEP_TOLERANCE = 1e-12;
 constexpr double GRADIENT_TOLERANCE = 1e-12;
 constexpr double NEWTON_FRACTION = 1e-6;
 
-// Term `i` as the parameter vector holds it (not yet normalised).
-Sinusoid parameterTerm(const gsl_vector* parameters, std::size_t i) {
-  const std::size_t at = termStart(i);
+// Term `i` as the parameter vector holds it (not yet normalised), after `sets` zero points.
+Sinusoid parameterTerm(const gsl_vector* parameters, std::size_t i, std::size_t sets) {
+  const std::size_t at = termStart(i, sets);
   return {gsl_vector_get(parameters, at), gsl_vector_get(parameters, at + 1), gsl_vector_get(parameters, at + 2)};
 }
 
@@ -144,18 +144,20 @@ Sinusoid normalised(Sinusoid term) {
 // The fit on the observations, its passes over them shared over `team`
 // (none: this thread alone).
 FitResult fitOn(std::span<const double> times, std::span<const double> values, std::span<const double> rootWeights,
-                const SinusoidModel& start, std::size_t maxIterations, WorkerTeam* team) {
+                std::span<const std::size_t> sets, const SinusoidModel& start, std::size_t maxIterations,
+                WorkerTeam* team) {
   const std::size_t count = times.size();
-  const std::size_t parameters = termStart(start.terms.size());
-  Problem problem{FitSums(times, values, rootWeights, start.epoch, parameters, team),
+  const std::size_t setCount = start.setCount();
+  const std::size_t parameters = termStart(start.terms.size(), setCount);
+  Problem problem{FitSums(times, values, rootWeights, start.epoch, parameters, team, sets, setCount),
                   std::vector<double>(parameters), std::vector<double>(parameters * parameters), nullptr};
 
   const gsl::Vector initial = gsl::vector(parameters);
-  gsl_vector_set(initial.get(), 0, start.zeroPoint);
+  for (std::size_t set = 0; set < setCount; ++set) gsl_vector_set(initial.get(), set, start.zeroPointOf(set));
   for (std::size_t i = 0; i < start.terms.size(); ++i) {
-    gsl_vector_set(initial.get(), termStart(i), start.terms[i].frequency);
-    gsl_vector_set(initial.get(), termStart(i) + 1, start.terms[i].amplitude);
-    gsl_vector_set(initial.get(), termStart(i) + 2, start.terms[i].phase);
+    gsl_vector_set(initial.get(), termStart(i, setCount), start.terms[i].frequency);
+    gsl_vector_set(initial.get(), termStart(i, setCount) + 1, start.terms[i].amplitude);
+    gsl_vector_set(initial.get(), termStart(i, setCount) + 2, start.terms[i].phase);
   }
   gsl_multilarge_nlinear_fdf function{};
   function.f = residuals;
@@ -194,9 +196,13 @@ FitResult fitOn(std::span<const double> times, std::span<const double> values, s
   result.model.epoch = start.epoch;
   result.model.zeroPoint = gsl_vector_get(solution, 0);
   result.zeroPointError = error(0);
+  for (std::size_t set = 1; set < setCount; ++set) {
+    result.model.laterZeroPoints.push_back(gsl_vector_get(solution, set));
+    result.laterZeroPointErrors.push_back(error(set));
+  }
   for (std::size_t i = 0; i < start.terms.size(); ++i) {
-    const std::size_t at = termStart(i);
-    result.model.terms.push_back(normalised(parameterTerm(solution, i)));
+    const std::size_t at = termStart(i, setCount);
+    result.model.terms.push_back(normalised(parameterTerm(solution, i, setCount)));
     result.termErrors.push_back({error(at), error(at + 1), error(at + 2)});
   }
   // GSL's residuals are sqrt(w) (model - observation): turned back, exactly
@@ -210,8 +216,10 @@ FitResult fitOn(std::span<const double> times, std::span<const double> values, s
 
 }  // namespace
 
-double SinusoidModel::at(double time) const {
-  double value = zeroPoint;
+double SinusoidModel::at(double time) const { return at(time, 0); }
+
+double SinusoidModel::at(double time, std::size_t set) const {
+  double value = zeroPointOf(set);
   for (const Sinusoid& term : terms) value += term.amplitude * std::sin(termAngle(term.frequency, term.phase, time - epoch));
   return value;
 }
@@ -222,18 +230,25 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
 }
 
 FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, std::span<const double> weights,
-                       const SinusoidModel& start, std::size_t maxIterations, unsigned threads) {
+                       const SinusoidModel& start, std::size_t maxIterations, unsigned threads,
+                       std::span<const std::size_t> sets) {
   if (!weights.empty() && weights.size() != times.size()) {
     throw std::invalid_argument("the weights are not one per observation");
+  }
+  if (!sets.empty() && sets.size() != times.size()) throw std::invalid_argument("the sets are not one per observation");
+  if (std::any_of(sets.begin(), sets.end(), [&](std::size_t set) { return set >= start.setCount(); })) {
+    throw std::invalid_argument("an observation's set has no zero point in the model");
   }
   std::vector<double> rootWeights;
   for (double weight : weights) rootWeights.push_back(std::sqrt(weight));
   const unsigned asked = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
   const unsigned teamSize = static_cast<unsigned>(std::min<std::size_t>(asked, fitChunks(times.size())));
-  if (teamSize <= 1) return fitOn(times, values, rootWeights, start, maxIterations, nullptr);
+  if (teamSize <= 1) return fitOn(times, values, rootWeights, sets, start, maxIterations, nullptr);
   // One team for the whole fit: its passes are too short to start threads for each.
   FitResult result;
-  runWithTeam(teamSize, [&](WorkerTeam& team) { result = fitOn(times, values, rootWeights, start, maxIterations, &team); });
+  runWithTeam(teamSize, [&](WorkerTeam& team) {
+    result = fitOn(times, values, rootWeights, sets, start, maxIterations, &team);
+  });
   return result;
 }
 

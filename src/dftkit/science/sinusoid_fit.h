@@ -17,14 +17,21 @@ struct Sinusoid {
   double phase = 0;
 };
 
-/// The model: zero point plus the terms, about one epoch.
+/// The model: zero point plus the terms, about one epoch. A series of sets
+/// has a zero point for each: set 0's is `zeroPoint`, the others' follow.
 struct SinusoidModel {
   double epoch = 0;
   double zeroPoint = 0;
   std::vector<Sinusoid> terms;
+  std::vector<double> laterZeroPoints{};  ///< of sets 1, 2, ...; empty with one set
   /// The model's value at `time`: zero point 1 and one term {0.25, 2, 0} at
   /// epoch 0 give 3 at time 1.
   double at(double time) const;
+  /// The same in set `set`: its own zero point for set 0's.
+  double at(double time, std::size_t set) const;
+  /// Set `set`'s zero point: zeroPoint for set 0, laterZeroPoints[set - 1] after.
+  double zeroPointOf(std::size_t set) const { return set == 0 ? zeroPoint : laterZeroPoints[set - 1]; }
+  std::size_t setCount() const { return 1 + laterZeroPoints.size(); }
 };
 
 /// What the fit gives: the model, and each parameter's error from the
@@ -32,6 +39,7 @@ struct SinusoidModel {
 struct FitResult {
   SinusoidModel model;
   double zeroPointError = 0;
+  std::vector<double> laterZeroPointErrors{};  ///< of sets 1, 2, ..., as laterZeroPoints
   std::vector<Sinusoid> termErrors;
   /// Observation less model at each time, from the fit's own last pass (so
   /// no pass of its own is needed): model.at() gives the same to rounding.
@@ -52,10 +60,13 @@ FitResult fitSinusoids(std::span<const double> times, std::span<const double> va
 /// sigma^2 (empty: every weight 1). Only the weights' ratios matter: weights
 /// {2, 2, ...} give what no weights give. The sums over the observations on
 /// up to `threads` threads (0: every core), with results the same to the bit
-/// on any number. Throws std::invalid_argument when the weights are not one
-/// per observation.
+/// on any number. With `sets` (one per observation, each below
+/// start.setCount(); empty: all in set 0) every set's zero point is a
+/// parameter of the same least squares, its covariance with the terms in the
+/// errors. Throws std::invalid_argument when the weights or sets are not one
+/// per observation or a set is out of range.
 FitResult fitSinusoids(std::span<const double> times, std::span<const double> values, std::span<const double> weights,
                        const SinusoidModel& start, std::size_t maxIterations = MAX_FIT_ITERATIONS,
-                       unsigned threads = 1);
+                       unsigned threads = 1, std::span<const std::size_t> sets = {});
 
 }  // namespace dft::science

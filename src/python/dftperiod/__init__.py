@@ -54,7 +54,12 @@ def read(path, *, id_column=None, **columns):
     ``#`` comments, a header line) or a FITS light curve; ``"-"`` for standard
     input. columns: ``time``, ``value``, ``error`` (a column number counted
     from 1, or a header name), ``no_weights=True``, ``observations=N`` (the
-    first N of each series), ``epoch=T``. Returns a Series (t, y, dy).
+    first N of each series), ``epoch=T``; ``set`` (a column whose values
+    tell sites, nights or sectors apart), ``set_gap=DAYS`` (a new set after
+    every longer gap), ``normalize="ppt"|"ppm"|"mmag"`` (each set relative
+    to its own level). Returns a Series (t, y, dy); ``.info["sets"]`` holds
+    each observation's set (None with one set), to pass on as
+    ``prewhiten(..., set=...)``, and ``.info["unit"]`` the unit once relative.
 
     id_column: the name of a column of a text table that tells many series
     apart (a star's id), as ``dftkit batch --id-column``: then a dict
@@ -68,7 +73,7 @@ def read(path, *, id_column=None, **columns):
     path = _os.fspath(path)
     if path != "-" and not _os.path.exists(path):
         raise FileNotFoundError(2, "No such file or directory", path)
-    options = {k: (str(v) if k in ("time", "value", "error") else v) for k, v in columns.items()}
+    options = {k: (str(v) if k in ("time", "value", "error", "set") else v) for k, v in columns.items()}
     if id_column is None:
         return _series(_dftperiod.read(path, **options))
     return {id: _series(values, id) for id, values in _dftperiod.read_groups(path, str(id_column), **options)}
@@ -100,12 +105,15 @@ class Prewhitening:
     model(t) (the fitted curve at any times), to_pandas(). id: the id given
     to prewhiten, else None. summary: the batch table's summary row as a
     dict (id, n, span, status, message, epoch, zero_point, zero_point_error,
-    residual_rms, found).
+    residual_rms, found). With sets, sets lists each set's {"set",
+    "observations", "zero_point", "zero_point_error"} (zero_point is then the
+    first set's); unit names the values' unit once relative ("" before).
     """
 
     def __init__(self, native, id=None):
         columns = native["columns"]
-        rows = [row for row in native["rows"] if row[1] != "summary"]
+        # The term rows: not the summary, nor a set's row.
+        rows = [row for row in native["rows"] if row[1][:1] == "f" and row[1][1:].isdigit()]
         summary = [row for row in native["rows"] if row[1] == "summary"][0]
         self.id = id
         self.summary = {name: summary[k] for k, name in enumerate(columns)
@@ -125,12 +133,28 @@ class Prewhitening:
         self.residual_rms = native["residual_rms"]
         self.residuals = native["residuals"]
         self.stop = native["stop"]
+        self.sets = native["sets"]
+        self.unit = native["unit"]
         self._model = (native["series_epoch"], native["model_epoch"], native["model_zero_point"], native["terms"])
 
-    def model(self, t):
-        """The fitted curve, zero point plus every term found, at the times t."""
+    def model(self, t, set=None):
+        """The fitted curve, zero point plus every term found, at the times t.
+
+        set: each time's set (its label, as given to prewhiten) for its own
+        zero point; None: the first set's.
+        """
         series_epoch, model_epoch, zero_point, terms = self._model
-        return _dftperiod.model_at(t, series_epoch, model_epoch, zero_point, terms)
+        curve = _dftperiod.model_at(t, series_epoch, model_epoch, zero_point, terms)
+        if set is None or not self.sets:
+            return curve
+        offsets = {str(s["set"]): s["zero_point"] - zero_point for s in self.sets}
+        labels = [str(label) for label in _np.atleast_1d(_np.asarray(set, dtype=object))]
+        if len(labels) != len(curve):
+            raise ValueError("set has %d values, t has %d" % (len(labels), len(curve)))
+        unknown = sorted({label for label in labels if label not in offsets})
+        if unknown:
+            raise ValueError("set names no set of the fit: %s" % ", ".join(unknown))
+        return curve + _np.array([offsets[label] for label in labels], dtype=_np.float64)
 
     def to_pandas(self):
         """The table as a pandas DataFrame indexed by term (needs pandas).
@@ -152,7 +176,7 @@ class Prewhitening:
 
 
 def prewhiten(t, y, dy=None, *, count=None, snr=4, box=2, fmin=0, fmax=None, oversample=10, mc=0, seed=None,
-              resolution=1, id=None):
+              resolution=1, id=None, set=None, set_gap=None, normalize=None):
     """Finds the frequencies of a series one after another, as ``dftkit prewhiten``.
 
     Each round takes the highest peak of the residuals' amplitude spectrum,
@@ -162,11 +186,16 @@ def prewhiten(t, y, dy=None, *, count=None, snr=4, box=2, fmin=0, fmax=None, ove
     ``snr``. With dy (an array, or one number for all), weights 1/dy**2.
     ``mc=N`` adds Monte-Carlo errors from N refits (``seed`` for another
     resampling). ``id`` names the series in the result and its table (a
-    star's id). Returns a Prewhitening. Raises TypeError/ValueError for bad
-    arrays or a series the companion refuses (as amplitude_spectrum).
+    star's id). ``set``: one label per observation (a site, a night, a
+    sector), each set with its own zero point fitted with the terms;
+    ``set_gap=DAYS``: a new set after every longer gap;
+    ``normalize="ppt"|"ppm"|"mmag"``: each set relative to its own level.
+    Returns a Prewhitening. Raises TypeError/ValueError for bad arrays or a
+    series the companion refuses (as amplitude_spectrum).
     """
     return Prewhitening(_dftperiod.prewhiten(t, y, dy, count=count, snr=snr, box=box, fmin=fmin, fmax=fmax,
-                                             oversample=oversample, resolution=resolution, mc=mc, seed=seed), id)
+                                             oversample=oversample, resolution=resolution, mc=mc, seed=seed, set=set,
+                                             set_gap=set_gap, normalize=normalize), id)
 
 
 class SweepFailure(ArithmeticError):

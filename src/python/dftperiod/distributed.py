@@ -36,7 +36,8 @@ def _rows_for_chunk(chunk, settings):
         else:
             identifier, t, y, *rest = item
             dy = rest[0] if rest else None
-            rows.extend(_dftperiod.batch_rows_for_series(str(identifier), t, y, dy, settings))
+            sets = rest[1] if len(rest) > 1 else None
+            rows.extend(_dftperiod.batch_rows_for_series(str(identifier), t, y, dy, settings, sets))
     return rows
 
 
@@ -57,10 +58,11 @@ def _frame(columns, rows):
 
 
 def _settings(mode, columns, observations, epoch, fmin, fmax, oversample, count, snr, box, resolution, frequencies, mc,
-              seed):
+              seed, set_gap=None, normalize=None):
     return _dftperiod.batch_settings(mode, dict(columns or {}), float(fmin), fmax, float(oversample), count, float(snr),
                                      float(box), float(resolution), int(frequencies or 0), observations, int(mc),
-                                     int(1 if seed is None else seed), None if epoch is None else float(epoch))
+                                     int(1 if seed is None else seed), None if epoch is None else float(epoch),
+                                     None if set_gap is None else float(set_gap), normalize)
 
 
 def _chunks(items, size):
@@ -69,13 +71,17 @@ def _chunks(items, size):
 
 def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observations=None, epoch=None, fmin=0,
                    fmax=None, oversample=10, count=None, snr=4, box=2, resolution=1, mc=0, seed=None, frequencies=None,
-                   chunk_size=None):
+                   chunk_size=None, set_gap=None, normalize=None):
     """Prewhitens many series on a Dask cluster and returns the batch table as a pandas DataFrame.
 
     items: paths, str or path-like (read on the workers by the companion's input layer, with
-    ``columns={"time": ..., "value": ..., "error": ..., "no_weights": ...}``
-    and ``observations``), or tuples (id, t, y) and (id, t, y, dy) of arrays;
-    ``epoch=T`` counts every series' times and phases from T, as ``--epoch``.
+    ``columns={"time": ..., "value": ..., "error": ..., "set": ...,
+    "no_weights": ...}`` and ``observations``), or tuples (id, t, y),
+    (id, t, y, dy) and (id, t, y, dy, sets) of arrays, sets one label per
+    observation (dy may be None); ``epoch=T`` counts every series' times and
+    phases from T, as ``--epoch``; ``set_gap`` and ``normalize`` as in
+    dftperiod.prewhiten. A series of sets has a row "s1", "s2", ... a set
+    before its summary (the set's name in message, its zero point and error).
     client: a dask.distributed Client (default: the current one). The options
     are those of dftperiod.prewhiten; ``mode="sweep"`` with ``frequencies=NF``
     gives the dftperiod dialogue's period and error instead. The rows come in
@@ -91,7 +97,7 @@ def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observ
     if mode == "sweep" and not frequencies:
         raise ValueError("mode='sweep' needs frequencies=NF, the dialogue's number of trial frequencies")
     settings = _settings(mode, columns, observations, epoch, fmin, fmax, oversample, count, snr, box, resolution,
-                         frequencies, mc, seed)
+                         frequencies, mc, seed, set_gap, normalize)
     client = client or default_client()
     items = list(items)
     if chunk_size is None:

@@ -1,0 +1,77 @@
+#include "dftkit/report/set_report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace dft::kit {
+namespace {
+
+std::string formatted(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// A name as a CSV field: in quotes when it holds a comma or a quote.
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// A count right-aligned in 7 columns: "    412".
+std::string countText(std::size_t count) {
+  const std::string digits = std::to_string(count);
+  return std::string(digits.size() < 7 ? 7 - digits.size() : 0, ' ') + digits;
+}
+
+std::string unitField(const science::DataSeries& series) { return series.unit.empty() ? "" : "," + series.unit; }
+
+}  // namespace
+
+std::string setsHeading(const SeriesReport& input, const science::DataSeries& series,
+                        const science::Prewhitening& result) {
+  std::string text;
+  if (!series.unit.empty()) {
+    text += "values in " + series.unit +
+            (hasSetRows(result) ? ", each set relative to its own level\n" : ", relative to the series' level\n");
+  }
+  if (!hasSetRows(result)) return text;
+  const auto& points = result.setZeroPoints;
+  text += "zero points of " + std::to_string(points.size()) + " sets";
+  if (!input.setColumn.empty()) text += " (column " + input.setColumn + ")";
+  text += ", fitted with the terms:\n";
+  std::size_t width = 0;
+  for (const science::SetZeroPoint& point : points) width = std::max(width, point.name.size());
+  for (const science::SetZeroPoint& point : points) {
+    text += "  " + point.name + std::string(width - point.name.size(), ' ') + " " +
+            countText(point.observations) + " obs  " + formatted("%.8g", point.value) + " +- " +
+            formatted("%.2g", point.error) + "\n";
+  }
+  return text;
+}
+
+bool hasSetRows(const science::Prewhitening& result) { return !result.setZeroPoints.empty(); }
+
+std::string setsCsvHeader(const science::DataSeries& series, const science::Prewhitening& result) {
+  return std::string(hasSetRows(result) ? ",set" : "") + (series.unit.empty() ? "" : ",unit");
+}
+
+std::string setsCsvTermFields(const science::DataSeries& series, const science::Prewhitening& result) {
+  return std::string(hasSetRows(result) ? "," : "") + unitField(series);
+}
+
+std::string setsCsvRows(const science::DataSeries& series, const science::Prewhitening& result,
+                        std::size_t emptyColumns, const std::string& epochText, std::string (*numberText)(double)) {
+  std::string rows;
+  const auto& points = result.setZeroPoints;
+  for (std::size_t s = 0; s < points.size(); ++s) {
+    rows += "s" + std::to_string(s + 1) + std::string(emptyColumns, ',') + "," + epochText + "," +
+            numberText(points[s].value) + "," + numberText(points[s].error) + "," + csvField(points[s].name) +
+            unitField(series) + "\n";
+  }
+  return rows;
+}
+
+}  // namespace dft::kit
