@@ -9,7 +9,7 @@ import pytest
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 PAGES = [SOURCE / "README.md"] + sorted((SOURCE / "docs").glob("*.md"))
 # Pages the README's table already names that are still being written.
-PAGES_TO_COME = {"docs/your-data.md", "docs/trust.md", "docs/command-line.md"}
+PAGES_TO_COME = {"docs/trust.md", "docs/command-line.md"}
 
 
 def heading_anchors(text):
