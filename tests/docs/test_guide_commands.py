@@ -44,8 +44,10 @@ def test_every_runnable_command_of_the_page_runs_as_shown(page, environment, tmp
     folder = tmp_path / "examples"
     shutil.copytree(SOURCE / "examples", folder)
     for kind, body, line in guide_blocks.runnable_blocks(page.read_text()):
-        if kind == "python" and not python_module_built(environment):
-            continue  # a build without the module (a sanitizer build): its pages' Python is not run
+        if kind == "python" and "dftperiod" in body and not python_module_built(environment):
+            # A build without the module (a sanitizer build): the page's
+            # blocks from here on may stand on what this one would make.
+            pytest.skip("%s:%d uses the Python module, which this build has not built" % (page_id(page), line))
         if kind in ("sh", "python"):
             if kind == "python":
                 # From a file, as a reader runs a script: a cluster's spawned
