@@ -1,11 +1,12 @@
-// Derives and proves the constants of src/analysis/double_trig.h: the split
-// of pi/2 of the double-precision reduction, the minimax kernels in double,
-// and the error bound that the sweep's rounding test relies on. The bound
+// Derives and proves the constants of src/analysis/trig_constants.h: 2/pi
+// and pi from exact big-integer arithmetic, the range and the splits of pi/2
+// of both reductions, the minimax kernels in double and in extended, and the
+// error bound that the sweep's rounding test relies on. The bound
 // also covers the error of the extended evaluation (extended_trig.h), which
 // defines the sweep's values. docs/fast-trig.md is the proof this tool
 // computes the numbers of, step by step in the same order. Run it by hand
-// when a kernel or a constant changes; it exits 1 when the header's bound
-// constants are not proven by the figures:
+// when a kernel or a constant changes; it exits 1 when a constant of the
+// header is not the one derived or the bound is not proven by the figures:
 //
 //   build/tools/fast_trig_bounds
 //
@@ -13,28 +14,101 @@
 // quantity printed is an upper bound: the weighted approximation errors come
 // from a Taylor enclosure of the error function on every cell of a grid, not
 // from samples.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "analysis/double_trig.h"
+#include "analysis/trig_constants.h"
+#include "exact_pi.h"
 #include "minimax.h"
 
 namespace {
 
 using namespace minimax;
-namespace dt = dft::double_trig;
+namespace tc = dft::trig_constants;
 
 const Quad U53 = scalbnq(1, -53);  // unit roundoff of double
 const Quad U64 = scalbnq(1, -64);  // unit roundoff of the x87 extended format
 // The reduced argument's range, as for the extended kernels: pi/4 plus the
-// error of the quotient taken with 2/pi rounded (below 2^-20.6 here).
-const Quad R_MAX = M_PI_4q + scalbnq(1, -20);
+// error of the quotient taken with 2/pi rounded (below 2^-20.6, step 0).
+const Quad R_MAX = M_PI_4q + scalbnq(1, tc::REDUCED_MARGIN_EXPONENT);
 const Quad Z_MAX = R_MAX * R_MAX;
 
 double log2Of(Quad value) { return static_cast<double>(log2q(value)); }
 
 Quad gamma(int operations, Quad u) { return operations * u / (1 - operations * u); }
+
+// The largest |k|: |theta| < RANGE_LIMIT, k = round(theta * 2/pi).
+const Quad K_MAX = floorq(tc::RANGE_LIMIT * M_2_PIq) + 1;
+
+// Significant bits of a non-zero value, from its leading to its last set bit.
+int significantBits(Quad value) {
+  Quad m = scalbnq(fabsq(value), 112 - ilogbq(value));  // an integer of 113 bits
+  int bits = 113;
+  while (fmodq(m, 2) == 0) {
+    m /= 2;
+    --bits;
+  }
+  return bits;
+}
+
+// The exponent of a value's last set bit.
+int lastPlace(Quad value) { return ilogbq(value) - significantBits(value) + 1; }
+
+bool report(bool holds, const char* what) {
+  std::printf("  %-72s %s\n", what, holds ? "holds" : "FAILS");
+  return holds;
+}
+
+// ---- Step 0: 2/pi, pi and the range ----------------------------------------
+
+// pi by Machin's series in exact integer arithmetic: the typed digits of pi
+// (which the splits of pi/2 come from) must agree with it, and TWO_OVER_PI
+// must be the double nearest 2/pi, a rounding the error bound decides.
+bool checkTwoOverPi() {
+  using namespace exact_pi;
+  constexpr int FRACTION_BITS = 480;
+  const Fixed pi = machinPi(FRACTION_BITS);
+  int typedBits = 0;
+  const Natural typed = hexValue(PI_HEX, typedBits);
+  const Natural gap = distance(shiftLeft(typed, FRACTION_BITS - typedBits), pi.integer);
+  const bool digitsAgree = compare(gap, add(Natural{pi.error}, powerOfTwo(FRACTION_BITS - typedBits))) <= 0;
+  std::printf("  pi by Machin's series to 2^-%d (within %u units); the typed digits: %d places\n", FRACTION_BITS,
+              pi.error, typedBits);
+  // 2^(2F+1) / (pi 2^F) = 2/pi 2^F, within the error of pi's integer and 1.
+  const Fixed twoOverPi{dividePowerOfTwo(2 * FRACTION_BITS + 1, pi.integer), FRACTION_BITS, pi.error + 1};
+  const Rounded nearest = roundToNearest(twoOverPi, 53);
+  const double derived = std::ldexp(static_cast<double>(nearest.significand), nearest.exponent);
+  std::printf("  RN53(2/pi) = %a; header %a\n", derived, tc::TWO_OVER_PI);
+  bool ok = report(digitsAgree, "the typed digits of pi agree with the series");
+  ok = report(nearest.decided, "the rounding of 2/pi to double is decided") && ok;
+  ok = report(derived == tc::TWO_OVER_PI, "TWO_OVER_PI is 2/pi rounded to the nearest double") && ok;
+  return ok;
+}
+
+// The range and what it implies: |k| < 2^31 (every product k * part below
+// is exact because of it), the low part's limit, the shifts, the reduced
+// range's margin and the extended evaluation's tiny-angle cut.
+bool checkRange() {
+  const double belowLimit = std::nextafter(tc::RANGE_LIMIT, 0.0);
+  const Quad lowLimit = scalbnq(1, ilogbq(belowLimit) - 53);
+  // |theta 2/pi - k| <= 1/2 + quotient error: 2/pi rounded, the product
+  // rounded, and the low part left out of the product.
+  const Quad quotientError = tc::RANGE_LIMIT * fabsq(tc::TWO_OVER_PI - M_2_PIq) +
+                             tc::RANGE_LIMIT * tc::TWO_OVER_PI * U53 + tc::LOW_PART_LIMIT * M_2_PIq;
+  const Quad reducedMargin = quotientError * M_PI_2q;
+  std::printf("  |k| <= %.0f; |theta 2/pi - k| <= 1/2 + 2^%.2f; |r| <= pi/4 + 2^%.2f\n", static_cast<double>(K_MAX),
+              log2Of(quotientError), log2Of(reducedMargin));
+  bool ok = report(K_MAX < scalbnq(1, 31), "|k| < 2^31");
+  ok = report(tc::LOW_PART_LIMIT == lowLimit, "LOW_PART_LIMIT is half a double unit just below RANGE_LIMIT") && ok;
+  ok = report(tc::DOUBLE_SHIFT == 3 * scalbnq(1, 51) && K_MAX < scalbnq(1, 51), "DOUBLE_SHIFT = 1.5 2^52 keeps k + shift in one binade") && ok;
+  ok = report(tc::EXTENDED_SHIFT == 3 * scalbnq(1, 62) && K_MAX < scalbnq(1, 62), "EXTENDED_SHIFT = 1.5 2^63 likewise in extended") && ok;
+  ok = report(reducedMargin < scalbnq(1, tc::REDUCED_MARGIN_EXPONENT), "the reduced range pi/4 + 2^REDUCED_MARGIN_EXPONENT covers it") && ok;
+  const Quad tiny = tc::EXTENDED_TINY_ANGLE;
+  ok = report(tiny * tiny / 6 < U64 && tiny * tiny / 2 <= U64 / 2, "below EXTENDED_TINY_ANGLE, x and 1 are the rounded sine and cosine") && ok;
+  return ok;
+}
 
 // ---- Step 1: the double-precision reduction --------------------------------
 
@@ -61,16 +135,40 @@ Reduction halfPiSplit() {
 bool checkSplit(const Reduction& r) {
   bool ok = true;
   for (int i = 0; i < 4; ++i) {
-    const Quad stored = dt::HALF_PI_PARTS[i];
+    const Quad stored = tc::HALF_PI_PARTS[i];
     std::printf("  C%d = %-24a %s\n", i + 1, static_cast<double>(r.parts[i]), stored == r.parts[i] ? "(as in the header)" : "DIFFERS from the header");
     ok = ok && stored == r.parts[i];
   }
   std::printf("  |pi/2 - (C1 + C2 + C3 + C4)| <= 2^%.2f\n", log2Of(r.representationError));
+  // k * Ci exact in double: 31 bits of k and at most 22 of each part.
+  bool exact = true;
+  for (int i = 0; i < 3; ++i) exact = exact && significantBits(tc::HALF_PI_PARTS[i]) <= 53 - 31;
+  ok = report(exact, "k * C1, k * C2, k * C3 are exact in double") && ok;
+  ok = report(lastPlace(tc::HALF_PI_PARTS[0]) >= -21, "C1 is a multiple of 2^-21 (high - k C1 exact)") && ok;
   return ok;
 }
 
-// The largest |k|: |theta| < 2^31, k = round(theta * 2/pi).
-const Quad K_MAX = floorq(scalbnq(1, 31) * M_2_PIq) + 1;
+// The extended reduction's parts, from the same digits: P1 places 2^0..2^-32,
+// P2 2^-33..2^-64, P3 2^-65..2^-97, P4 the rest rounded to 64 bits.
+bool checkExtendedSplit(Quad& representationError) {
+  const std::vector<int> bits = halfPiBits();
+  const Quad parts[4] = {bitsValue(bits, 0, 32), bitsValue(bits, 33, 64), bitsValue(bits, 65, 97), roundedTail(bits, 98)};
+  bool ok = true;
+  for (int i = 0; i < 4; ++i) {
+    const Quad stored = tc::EXTENDED_HALF_PI_PARTS[i];
+    std::printf("  P%d = %-28s %s\n", i + 1, quadHex(parts[i]).c_str(), stored == parts[i] ? "(as in the header)" : "DIFFERS from the header");
+    ok = ok && stored == parts[i];
+  }
+  // Quad holds the rest to 2^-210; the digits go far beyond 2^-167.
+  representationError = fabsq(bitsValue(bits, 98, static_cast<int>(bits.size()) - 1) - parts[3]) + scalbnq(1, -200);
+  std::printf("  |pi/2 - (P1 + P2 + P3 + P4)| <= 2^%.2f\n", log2Of(representationError));
+  const bool productsExact = significantBits(tc::EXTENDED_HALF_PI_PARTS[0]) <= 64 - 31 &&
+                             significantBits(tc::EXTENDED_HALF_PI_PARTS[2]) <= 64 - 31;
+  ok = report(productsExact, "k * P1 and k * P3 are exact in extended") && ok;
+  ok = report(lastPlace(tc::EXTENDED_HALF_PI_PARTS[1]) >= -64 && significantBits(tc::EXTENDED_HALF_PI_PARTS[1]) <= 64 - 31,
+              "k * P2 exact and on the 2^-64 grid") && ok;
+  return ok;
+}
 
 // Absolute error of rh as the reduced argument, beside u * |rh| (doc step 1).
 Quad fastReductionError(const Reduction& r) {
@@ -86,12 +184,12 @@ Quad fastReductionError(const Reduction& r) {
 }
 
 // The extended reduction of extended_trig.h, every step taken as rounded.
-Quad extendedReductionError() {
-  const Quad middle = K_MAX * scalbnq(1, -64);            // |k * P3| < 2^-33.6
-  const Quad headLessHi = U64 * (middle + U64);           // RN of head - hi
-  const Quad kP4 = K_MAX * scalbnq(1, -97);               // |k * P4|
-  const Quad lo = U64 + kP4;                              // |lo| before its roundings
-  const Quad error = headLessHi + U64 * U64 + U64 * kP4 + U64 * lo + K_MAX * scalbnq(1, -167);
+Quad extendedReductionError(Quad representationError) {
+  const Quad middle = K_MAX * tc::EXTENDED_HALF_PI_PARTS[2];  // |k * P3| < 2^-33.9
+  const Quad headLessHi = U64 * (middle + U64);               // RN of head - hi
+  const Quad kP4 = K_MAX * tc::EXTENDED_HALF_PI_PARTS[3];     // |k * P4|
+  const Quad lo = U64 + kP4;                                  // |lo| before its roundings
+  const Quad error = headLessHi + U64 * U64 + U64 * kP4 + U64 * lo + K_MAX * representationError;
   std::printf("  extended: |hi + lo - r| <= 2^%.2f, |lo| <= 2^-64 |hi| + 2^%.2f\n", log2Of(error), log2Of(kP4 + error));
   return error;
 }
@@ -223,49 +321,66 @@ Quad cosineKernelError(const std::vector<Quad>& c, Quad mu, Quad u, Quad& absolu
   return u + relative * (1 + u) / (1 - relative);
 }
 
-// ---- The extended kernels' coefficients, as written in extended_trig.h -----
+// ---- The extended kernels' coefficients ------------------------------------
 
-const std::vector<Quad> EXTENDED_SINE = {
-    -0x1.555555555555552ep-3Q, 0x1.111111111110ad34p-7Q, -0x1.a01a01a018a6c91p-13Q, 0x1.71de3a53308a2p-19Q,
-    -0x1.ae64528d7c7e7p-26Q,   0x1.61208c46916acp-33Q,   -0x1.aaa246747e217p-41Q};
-const std::vector<Quad> EXTENDED_COSINE = {
-    0x1.5555555555555534p-5Q,  -0x1.6c16c16c16c0f6cep-10Q, 0x1.a01a01a018cca6ep-16Q, -0x1.27e4fb75eb8b9p-22Q,
-    0x1.1eed8c90ca0edp-29Q,    -0x1.9393241d5b3cdp-37Q,    0x1.aabd17da0d8d9p-45Q};
+// Remez at the header's degree, stored by the rule of
+// storedExtendedCoefficients; the header's coefficients must be these.
+bool deriveExtendedKernel(const Kernel& k, const long double* stored, int count) {
+  Quad minimaxError = 0;
+  std::vector<bool> asDouble;
+  const std::vector<Quad> derived = storedExtendedCoefficients(k, remez(k, count - 1, Z_MAX, minimaxError), Z_MAX, asDouble);
+  bool same = true;
+  for (int j = 0; j < count; ++j) same = same && derived[static_cast<std::size_t>(j)] == Quad(stored[j]);
+  std::printf("  extended %s, %d coefficients: %s\n", k.name, count, same ? "as in the header" : "DIFFER from the header");
+  return same;
+}
+
+std::vector<Quad> asQuads(const long double* values, int count) { return std::vector<Quad>(values, values + count); }
 
 }  // namespace
 
 int main() {
   bool ok = true;
-  std::puts("Step 1. Reduction of the double evaluation (docs/fast-trig.md, step 1)");
+  std::puts("Step 0. 2/pi, pi and the range, from exact arithmetic");
+  ok = checkTwoOverPi() && ok;
+  ok = checkRange() && ok;
+
+  std::puts("\nStep 1. Reduction of the double evaluation (docs/fast-trig.md, step 1)");
   const Reduction split = halfPiSplit();
   ok = checkSplit(split) && ok;
   const Quad delta = fastReductionError(split);
-  const Quad deltaExtended = extendedReductionError();
+  Quad extendedRepresentation = 0;
+  ok = checkExtendedSplit(extendedRepresentation) && ok;
+  const Quad deltaExtended = extendedReductionError(extendedRepresentation);
 
   std::puts("\nStep 2. Kernels: minimax in double and their proven approximation errors");
   const Kernel sinK{"sin", sinRest, sinWeight, 3};
   const Kernel cosK{"cos", cosRest, cosWeight, 4};
   Quad muSin = 0, muCos = 0;
-  ok = deriveDoubleKernel(sinK, true, dt::SINE_COEFFICIENTS, dt::SINE_TERMS, muSin) && ok;
-  ok = deriveDoubleKernel(cosK, false, dt::COSINE_COEFFICIENTS, dt::COSINE_TERMS, muCos) && ok;
-  const Quad muSinX = provenWeightedError(sinK, EXTENDED_SINE, true, Z_MAX);
-  const Quad muCosX = provenWeightedError(cosK, EXTENDED_COSINE, false, Z_MAX);
+  ok = deriveDoubleKernel(sinK, true, tc::SINE_COEFFICIENTS, tc::SINE_TERMS, muSin) && ok;
+  ok = deriveDoubleKernel(cosK, false, tc::COSINE_COEFFICIENTS, tc::COSINE_TERMS, muCos) && ok;
+  ok = deriveExtendedKernel(sinK, tc::EXTENDED_SINE_COEFFICIENTS, tc::EXTENDED_TERMS) && ok;
+  ok = deriveExtendedKernel(cosK, tc::EXTENDED_COSINE_COEFFICIENTS, tc::EXTENDED_TERMS) && ok;
+  const std::vector<Quad> extendedSine = asQuads(tc::EXTENDED_SINE_COEFFICIENTS, tc::EXTENDED_TERMS);
+  const std::vector<Quad> extendedCosine = asQuads(tc::EXTENDED_COSINE_COEFFICIENTS, tc::EXTENDED_TERMS);
+  const Quad muSinX = provenWeightedError(sinK, extendedSine, true, Z_MAX);
+  const Quad muCosX = provenWeightedError(cosK, extendedCosine, false, Z_MAX);
   std::printf("  extended kernels, proven weighted error: sin 2^%.2f, cos 2^%.2f\n", log2Of(muSinX), log2Of(muCosX));
 
   std::puts("\nStep 3. Rounding errors of the evaluations, relative to the value");
   Quad unused = 0;
-  const Quad sinKernel = sineKernelError(asQuads(dt::SINE_COEFFICIENTS, dt::SINE_TERMS), muSin, U53, unused, false, 0);
-  const Quad cosKernel = cosineKernelError(asQuads(dt::COSINE_COEFFICIENTS, dt::COSINE_TERMS), muCos, U53, unused, false, 0);
+  const Quad sinKernel = sineKernelError(asQuads(tc::SINE_COEFFICIENTS, tc::SINE_TERMS), muSin, U53, unused, false, 0);
+  const Quad cosKernel = cosineKernelError(asQuads(tc::COSINE_COEFFICIENTS, tc::COSINE_TERMS), muCos, U53, unused, false, 0);
   // The reduction's u |rh| joins the relative part: |rh| <= rho |sin rh|, and
   // |sin| <= tan(R_MAX) |cos| on the range.
   const Quad rho = R_MAX / sinq(R_MAX);
   const Quad fastRelative = fmaxq(sinKernel + U53 * rho * (1 + sinKernel), cosKernel + U53 * R_MAX * tanq(R_MAX) * (1 + cosKernel));
   std::printf("  double: sin kernel 2^%.2f, cos kernel 2^%.2f; with the reduction: |y - f(x)| <= 2^%.2f |y| + 2^%.2f\n",
               log2Of(sinKernel), log2Of(cosKernel), log2Of(fastRelative), log2Of(delta));
-  const Quad loAbs = K_MAX * scalbnq(1, -97) + deltaExtended;
+  const Quad loAbs = K_MAX * tc::EXTENDED_HALF_PI_PARTS[3] + deltaExtended;
   Quad sinXAbs = 0, cosXAbs = 0;
-  const Quad sinX = sineKernelError(EXTENDED_SINE, muSinX, U64, sinXAbs, true, loAbs);
-  const Quad cosX = cosineKernelError(EXTENDED_COSINE, muCosX, U64, cosXAbs, true, loAbs);
+  const Quad sinX = sineKernelError(extendedSine, muSinX, U64, sinXAbs, true, loAbs);
+  const Quad cosX = cosineKernelError(extendedCosine, muCosX, U64, cosXAbs, true, loAbs);
   const Quad extendedRelative = fmaxq(sinX, cosX);
   const Quad extendedAbsolute = fmaxq(sinXAbs, cosXAbs) + deltaExtended;
   std::printf("  extended: sin kernel 2^%.2f, cos kernel 2^%.2f; |X - f(x)| <= 2^%.2f |f(x)| + 2^%.2f\n", log2Of(sinX),
@@ -279,8 +394,8 @@ int main() {
   const Quad absolute = (delta + extendedAbsolute + extendedRelative * delta) * (1 + 2 * U53);
   std::printf("  needed: %.4Lg |y| + %.4Lg, that is 2^%.3f |y| + 2^%.3f\n", static_cast<long double>(relative),
               static_cast<long double>(absolute), log2Of(relative), log2Of(absolute));
-  const bool proven = dt::BOUND_RELATIVE >= relative && dt::BOUND_ABSOLUTE >= absolute;
-  std::printf("  header: EPS_REL = 2^%.0f, EPS_ABS = 2^%.0f: %s\n", log2Of(dt::BOUND_RELATIVE), log2Of(dt::BOUND_ABSOLUTE),
+  const bool proven = tc::BOUND_RELATIVE >= relative && tc::BOUND_ABSOLUTE >= absolute;
+  std::printf("  header: EPS_REL = 2^%.0f, EPS_ABS = 2^%.0f: %s\n", log2Of(tc::BOUND_RELATIVE), log2Of(tc::BOUND_ABSOLUTE),
               proven ? "proven" : "NOT PROVEN");
   ok = ok && proven;
   return ok ? 0 : 1;

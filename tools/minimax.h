@@ -175,4 +175,35 @@ inline std::vector<Quad> remez(const Kernel& k, int degree, Quad zMax, Quad& max
   return c;
 }
 
+// The bits of pi/2 from place 2^-first on, rounded to 64 significant bits
+// (ties to even): the last part of the extended reduction.
+inline Quad roundedTail(const std::vector<int>& bits, int first) {
+  int lead = first;
+  while (bits[lead] == 0) ++lead;
+  const int last = lead + 63;
+  Quad value = bitsValue(bits, first, last);
+  const bool roundBit = bits[last + 1] != 0;
+  bool sticky = false;
+  for (std::size_t i = last + 2; i < bits.size(); ++i) sticky = sticky || bits[i] != 0;
+  const bool odd = bits[last] != 0;
+  if (roundBit && (sticky || odd)) value += scalbnq(1, -last);
+  return value;
+}
+
+// The extended kernels' coefficients as stored: the minimax ones, each a
+// double where rounding to double costs less than 2^-72 of the function's
+// value, else rounded to the 64 bits of the x87 format.
+inline std::vector<Quad> storedExtendedCoefficients(const Kernel& k, const std::vector<Quad>& exact, Quad zMax,
+                                                    std::vector<bool>& asDouble) {
+  std::vector<Quad> stored(exact.size());
+  asDouble.assign(exact.size(), false);
+  for (std::size_t j = 0; j < exact.size(); ++j) {
+    const Quad viaDouble = static_cast<double>(exact[j]);
+    const Quad cost = fabsq(viaDouble - exact[j]) * k.weight(zMax) * powq(zMax, j);
+    asDouble[j] = cost < scalbnq(1, -72);
+    stored[j] = asDouble[j] ? viaDouble : Quad(static_cast<long double>(exact[j]));
+  }
+  return stored;
+}
+
 }  // namespace minimax

@@ -19,20 +19,6 @@ namespace {
 
 using namespace minimax;
 
-// The bits of pi/2 from place 2^-first on, rounded to 64 significant bits.
-Quad roundedTail(const std::vector<int>& bits, int first) {
-  int lead = first;
-  while (bits[lead] == 0) ++lead;
-  const int last = lead + 63;
-  Quad value = bitsValue(bits, first, last);
-  const bool roundBit = bits[last + 1] != 0;
-  bool sticky = false;
-  for (std::size_t i = last + 2; i < bits.size(); ++i) sticky = sticky || bits[i] != 0;
-  const bool odd = bits[last] != 0;
-  if (roundBit && (sticky || odd)) value += scalbnq(1, -last);
-  return value;
-}
-
 void printReduction() {
   const std::vector<int> bits = halfPiBits();
   const Quad check = bitsValue(bits, 0, 112) + (bits[113] != 0 ? scalbnq(1, -112) : Quad(0));
@@ -73,16 +59,8 @@ Quad maxWeightedError(const Kernel& k, const std::vector<Quad>& c, Quad zMax) {
 void printKernel(const Kernel& k, int degree, Quad zMax) {
   Quad minimaxError = 0;
   const std::vector<Quad> exact = remez(k, degree, zMax, minimaxError);
-  // Coefficients whose rounding to double costs less than 2^-72 of the
-  // function's value are stored as doubles, the others as long doubles.
-  std::vector<Quad> stored(exact.size());
-  std::vector<bool> asDouble(exact.size());
-  for (std::size_t j = 0; j < exact.size(); ++j) {
-    const Quad viaDouble = static_cast<double>(exact[j]);
-    const Quad cost = fabsq(viaDouble - exact[j]) * k.weight(zMax) * powq(zMax, j);
-    asDouble[j] = cost < scalbnq(1, -72);
-    stored[j] = asDouble[j] ? viaDouble : Quad(static_cast<long double>(exact[j]));
-  }
+  std::vector<bool> asDouble;
+  const std::vector<Quad> stored = storedExtendedCoefficients(k, exact, zMax, asDouble);
   std::printf("%s, degree %d in r^2 (last power r^%d): minimax error 2^%.2f, after rounding 2^%.2f\n", k.name,
               degree, k.firstPower + 2 * degree, static_cast<double>(log2q(minimaxError)),
               static_cast<double>(log2q(maxWeightedError(k, stored, zMax))));

@@ -11,102 +11,76 @@
 namespace dft {
 namespace {
 
-using namespace double_trig;
+using namespace trig_constants;
 
-// Each step below is the one of the same number in docs/fast-trig.md, whose
-// error bound tools/fast_trig_bounds.cpp computes; an edit here must be made
-// there too. Every operation is a plain double operation: no contraction
-// (-ffp-contract=off), so the AVX2 and the baseline builds give the same bits.
+// Each step of double_trig_lanes.inc is the one of the same number in
+// docs/fast-trig.md, whose error bound tools/fast_trig_bounds.cpp computes;
+// an edit there must be made in the tool too. The steps are written once,
+// for a vector of lanes, and compiled once per instruction set with that
+// set's operations: the baseline (plain doubles, a vector of one), AVX2 and
+// AVX-512. Every operation is a plain double operation: no contraction
+// (-ffp-contract=off), so every code gives the same bits.
+namespace baseline {
 
-// The exact rounding error of a + b (Knuth's TwoSum: no condition on a, b).
-[[gnu::always_inline]] inline double sumError(double a, double b, double sum) {
-  const double bVirtual = sum - a;
-  const double aVirtual = sum - bVirtual;
-  return (a - aVirtual) + (b - bVirtual);
-}
+#define DFT_SIMD [[gnu::always_inline]] inline
+#define DFT_SIMD_ENTRY
 
-template <std::size_t TERMS>
-[[gnu::always_inline]] inline double horner(const double (&c)[TERMS], double z) {
-  double p = c[TERMS - 1];
-  for (std::size_t j = TERMS - 1; j-- > 0;) p = p * z + c[j];
-  return p;
-}
-
-// f(high + low) for f = sin (quadrantOffset 0) or cos (1), |high| < 2^31,
-// |low| <= 2^-53 |high|.
-[[gnu::always_inline]] inline double evaluate(double high, double low, unsigned quadrantOffset) {
-  // 1. Reduction: k = round(high * 2/pi) by the shift that leaves k in the
-  // low bits of the significand; r = high + low - k pi/2 with the first two
-  // products and differences exact, the rest carried as a double-double.
-  const double shifted = high * TWO_OVER_PI + 0x1.8p52;
-  const double k = shifted - 0x1.8p52;
-  const unsigned quadrant = static_cast<unsigned>(std::bit_cast<std::uint64_t>(shifted)) + quadrantOffset;
-  const double a2 = (high - k * HALF_PI_PARTS[0]) - k * HALF_PI_PARTS[1];
-  const double s1 = a2 + low;
-  const double e1 = sumError(a2, low, s1);
-  const double m3 = -(k * HALF_PI_PARTS[2]);
-  const double s2 = s1 + m3;
-  const double e2 = sumError(s1, m3, s2);
-  const double r = s2 + ((e1 + e2) - k * HALF_PI_PARTS[3]);
-  // 2. Both kernels on r (cheaper than a branch the quadrant cannot predict).
-  const double z = r * r;
-  const double sine = r + (r * z) * horner(SINE_COEFFICIENTS, z);
-  const double half = 0.5 * z;
-  const double w = 1.0 - half;
-  const double cosine = w + (((1.0 - w) - half) + (z * z) * horner(COSINE_COEFFICIENTS, z));
-  // 3. The quadrant's function: sin r, cos r, -sin r, -cos r.
-  const double magnitude = (quadrant & 1U) != 0 ? cosine : sine;
-  return (quadrant & 2U) != 0 ? -magnitude : magnitude;
-}
-
-// 4. The rounding test: every value within E of y rounds to the same float,
-// which is then float(X). The midpoints beside float(|y|) are doubles, so a
-// strict comparison of the rounded a -+ E with them is a strict one of the
-// exact a -+ E. Zero, a NaN neighbour or a range that reaches zero fail.
-[[gnu::always_inline]] inline bool decides(double y, double bound, float& stored) {
-  const double a = std::fabs(y);
-  const float nearest = static_cast<float>(a);
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(nearest);
-  const double above = std::bit_cast<float>(bits + 1);
-  const double below = std::bit_cast<float>(bits - 1);
-  const double upperMidpoint = (nearest + above) * 0.5;
-  const double lowerMidpoint = (nearest + below) * 0.5;
-  stored = static_cast<float>(y);  // float(-y) == -float(y): rounding to nearest is symmetric
-  return nearest != 0 && a - bound > lowerMidpoint && a + bound < upperMidpoint;
-}
-
-[[gnu::always_inline]] inline double boundOf(double y) { return std::fabs(y) * BOUND_RELATIVE + BOUND_ABSOLUTE; }
-
-void decideLanes(const TrigAngles& angles, DecidedTrig& decided) {
-  for (int i = 0; i < TRIG_LANES; ++i) {
-    // Lanes out of range are evaluated at 0, so no lane overflows.
-    const double cosineHigh = angles.cosineHigh[i];
-    const double sineAngle = angles.sineAngle[i];
-    const bool inRange = std::fabs(cosineHigh) < 0x1p31 && std::fabs(sineAngle) < 0x1p31;
-    const double yCos = evaluate(inRange ? cosineHigh : 0.0, inRange ? angles.cosineLow[i] : 0.0, 1U);
-    const double ySin = evaluate(inRange ? sineAngle : 0.0, 0.0, 0U);
-    // sin(+-0) is the argument itself, sign included: exact, so E = 0.
-    const bool sineExact = sineAngle == 0;
-    const double sineBound = sineExact ? 0.0 : boundOf(ySin);
-    float cosine, sine;
-    const bool cosineDecided = decides(yCos, boundOf(yCos), cosine);
-    const bool sineDecided = decides(ySin, sineBound, sine) || sineExact;
-    decided.cosine[i] = cosine;
-    decided.sine[i] = sineExact ? static_cast<float>(sineAngle) : sine;
-    decided.sineLow[i] = sineExact ? sineAngle : ySin - sineBound;
-    decided.sineHigh[i] = sineExact ? sineAngle : ySin + sineBound;
-    decided.decided[i] = inRange && cosineDecided && sineDecided;
+struct Lanes {
+  using D = double;
+  using M = bool;
+  static constexpr int WIDTH = 1;
+  DFT_SIMD static D set1(double v) { return v; }
+  DFT_SIMD static D zero() { return 0.0; }
+  DFT_SIMD static D load(const double* p) { return *p; }
+  DFT_SIMD static void store(double* p, D v) { *p = v; }
+  DFT_SIMD static D add(D a, D b) { return a + b; }
+  DFT_SIMD static D sub(D a, D b) { return a - b; }
+  DFT_SIMD static D mul(D a, D b) { return a * b; }
+  DFT_SIMD static D negate(D v) { return -v; }
+  DFT_SIMD static D absolute(D v) { return std::fabs(v); }
+  // Ordered comparisons, false where an operand is NaN, as the vector ones.
+  DFT_SIMD static M less(D a, D b) { return a < b; }
+  DFT_SIMD static M greater(D a, D b) { return a > b; }
+  DFT_SIMD static M equal(D a, D b) { return a == b; }
+  DFT_SIMD static M notEqual(D a, D b) { return a < b || a > b; }
+  DFT_SIMD static M both(M a, M b) { return a && b; }
+  DFT_SIMD static M either(M a, M b) { return a || b; }
+  DFT_SIMD static D keepWhere(M m, D v) { return m ? v : 0.0; }
+  DFT_SIMD static D zeroWhere(M m, D v) { return m ? 0.0 : v; }
+  DFT_SIMD static D select(M m, D ifFalse, D ifTrue) { return m ? ifTrue : ifFalse; }
+  DFT_SIMD static unsigned bits(M m) { return m ? 1U : 0U; }
+  DFT_SIMD static void storeFlags(std::uint8_t* p, M m) { *p = m ? 1 : 0; }
+  // The quadrant's function from the low bits of the shifted quotient:
+  // magnitude cos r on odd quadrants, sin r on even; negated on quadrants 2, 3.
+  DFT_SIMD static D quadrantValue(D shifted, long long offset, D sine, D cosine) {
+    const std::uint64_t quadrant = std::bit_cast<std::uint64_t>(shifted) + static_cast<std::uint64_t>(offset);
+    const double magnitude = (quadrant & 1U) != 0 ? cosine : sine;
+    return (quadrant & 2U) != 0 ? -magnitude : magnitude;
   }
-}
+  // float(a) and its two neighbouring floats, as doubles; float(y) stored
+  // (float(-y) == -float(y): rounding to nearest is symmetric).
+  DFT_SIMD static void floats(D a, D y, D& nearest, D& above, D& below, float* stored) {
+    const float rounded = static_cast<float>(a);
+    const std::uint32_t bitsOf = std::bit_cast<std::uint32_t>(rounded);
+    nearest = rounded;
+    above = std::bit_cast<float>(bitsOf + 1);
+    below = std::bit_cast<float>(bitsOf - 1);
+    *stored = static_cast<float>(y);
+  }
+};
 
-// The same steps several lanes at a time, operation for operation: each
-// operation of double_trig_lanes.inc is the one of the scalar line it stands
-// for in evaluate and decides, so every code gives the same bits. The file
-// is compiled once per instruction set, with these operations.
+#include "analysis/double_trig_lanes.inc"
+
+#undef DFT_SIMD_ENTRY
+#undef DFT_SIMD
+
+}  // namespace baseline
+
 namespace avx2 {
 
 #define DFT_SIMD_TARGET "avx2,bmi2"
 #define DFT_SIMD [[gnu::target(DFT_SIMD_TARGET), gnu::always_inline]] inline
+#define DFT_SIMD_ENTRY [[gnu::target(DFT_SIMD_TARGET)]]
 
 struct Lanes {
   using D = __m256d;
@@ -157,6 +131,7 @@ struct Lanes {
 
 #include "analysis/double_trig_lanes.inc"
 
+#undef DFT_SIMD_ENTRY
 #undef DFT_SIMD
 #undef DFT_SIMD_TARGET
 
@@ -166,6 +141,7 @@ namespace avx512 {
 
 #define DFT_SIMD_TARGET "avx512f,avx2,bmi2"
 #define DFT_SIMD [[gnu::target(DFT_SIMD_TARGET), gnu::always_inline]] inline
+#define DFT_SIMD_ENTRY [[gnu::target(DFT_SIMD_TARGET)]]
 
 struct Lanes {
   using D = __m512d;
@@ -218,6 +194,7 @@ struct Lanes {
 
 #include "analysis/double_trig_lanes.inc"
 
+#undef DFT_SIMD_ENTRY
 #undef DFT_SIMD
 #undef DFT_SIMD_TARGET
 
@@ -240,7 +217,7 @@ void decideTrigWith(TrigCode code, const TrigAngles& angles, DecidedTrig& decide
       avx2::decideLanes(angles, decided);
       return;
     case TrigCode::Baseline:
-      decideLanes(angles, decided);
+      baseline::decideLanes(angles, decided);
       return;
   }
 }

@@ -4,7 +4,8 @@
 // The argument is reduced by pi/2 (Cody-Waite, with pi/2 split into four
 // parts carried to the place 2^-167), and a minimax polynomial of the sine or
 // the cosine is evaluated on the reduced argument in [-pi/4, pi/4]. The
-// constants and their derivation come from tools/trig_coefficients.cpp.
+// constants live in trig_constants.h; tools/trig_coefficients.cpp derives
+// them and tools/fast_trig_bounds.cpp checks them.
 //
 // The functions are inline and always inlined: the sweep calls them once per
 // observation and frequency, and a call boundary makes the compiler store
@@ -21,9 +22,13 @@
 #include <cstring>
 #include <limits>
 
+#include "analysis/trig_constants.h"
+
 namespace dft {
 
 namespace trig_detail {
+
+using namespace trig_constants;
 
 /// x = k * pi/2 + hi + lo for an integer k, with |hi| <= pi/4 + 2^-22, lo a
 /// correction small beside hi, and quadrant = k mod 4.
@@ -39,22 +44,22 @@ struct ReducedAngle {
   // integer, and the low bits of its significand are k in two's complement.
   // 2/pi as a double is close enough: the quotient is off by less than 10^-7,
   // which widens the range of hi by as little.
-  const long double shifted = x * 0x1.45f306dc9c883p-1L + 0x1.8p63L;
-  const long double k = shifted - 0x1.8p63L;
+  const long double shifted = x * static_cast<long double>(TWO_OVER_PI) + EXTENDED_SHIFT;
+  const long double k = shifted - EXTENDED_SHIFT;
   std::uint64_t significand;
   std::memcpy(&significand, &shifted, sizeof significand);
   // pi/2 = P1 + P2 + P3 + P4 to the place 2^-167. P1 (places 2^0..2^-32) and
   // P3 (33 bits) are such that k * P1 and k * P3 are exact for |k| < 2^31.
   // P2 ends at the place 2^-64, so x - k * P1 - k * P2 is exact too: it lies
   // on the 2^-64 grid and below 1. P1 to P3 are doubles, cheap to load.
-  const long double head = (x - k * 0x1.921fb544p+0L) - k * 0x1.0b4611a4p-34L;
-  const long double middle = k * 0x1.13198a2ep-65L;
+  const long double head = (x - k * EXTENDED_HALF_PI_PARTS[0]) - k * EXTENDED_HALF_PI_PARTS[1];
+  const long double middle = k * EXTENDED_HALF_PI_PARTS[2];
   const long double hi = head - middle;
   // The rounding error of hi, exactly (Fast2Sum: head lies on a grid no finer
   // than the last place of middle), less k times the last part of pi/2. The
   // result nearest a multiple of pi/2 below 2^31 is about 2^-67 from it, so
   // the 2^-135 left in hi + lo stay below a tenth of its last place.
-  const long double lo = ((head - hi) - middle) - k * 0x1.b839a252049c1114p-104L;
+  const long double lo = ((head - hi) - middle) - k * EXTENDED_HALF_PI_PARTS[3];
   return {hi, lo, static_cast<unsigned>(significand & 3U)};
 }
 
@@ -62,11 +67,9 @@ struct ReducedAngle {
 [[gnu::always_inline]] inline long double sinKernel(long double hi, long double lo) {
   // sin r = r + r^3 * S(r^2), minimax with relative error below 2^-67.8.
   const long double z = hi * hi;
-  const long double tail =
-      0x1.71de3a53308a2p-19L +
-      z * (-0x1.ae64528d7c7e7p-26L + z * (0x1.61208c46916acp-33L + z * -0x1.aaa246747e217p-41L));
-  const long double s = -0x1.555555555555552ep-3L +
-                        z * (0x1.111111111110ad34p-7L + z * (-0x1.a01a01a018a6c91p-13L + z * tail));
+  const long double (&S)[EXTENDED_TERMS] = EXTENDED_SINE_COEFFICIENTS;
+  const long double tail = S[3] + z * (S[4] + z * (S[5] + z * S[6]));
+  const long double s = S[0] + z * (S[1] + z * (S[2] + z * tail));
   // sin(hi + lo) = sin hi + lo * cos hi, with cos hi = 1 - z/2 to the
   // precision that lo needs.
   return hi + ((z * hi) * s + lo * (1.0L - 0.5L * z));
@@ -76,11 +79,9 @@ struct ReducedAngle {
 [[gnu::always_inline]] inline long double cosKernel(long double hi, long double lo) {
   // cos r = 1 - r^2/2 + r^4 * C(r^2), minimax with relative error below 2^-70.4.
   const long double z = hi * hi;
-  const long double tail =
-      -0x1.27e4fb75eb8b9p-22L +
-      z * (0x1.1eed8c90ca0edp-29L + z * (-0x1.9393241d5b3cdp-37L + z * 0x1.aabd17da0d8d9p-45L));
-  const long double c = 0x1.5555555555555534p-5L +
-                        z * (-0x1.6c16c16c16c0f6cep-10L + z * (0x1.a01a01a018cca6ep-16L + z * tail));
+  const long double (&C)[EXTENDED_TERMS] = EXTENDED_COSINE_COEFFICIENTS;
+  const long double tail = C[3] + z * (C[4] + z * (C[5] + z * C[6]));
+  const long double c = C[0] + z * (C[1] + z * (C[2] + z * tail));
   // 1 - z/2 is split into its rounded value and the exact rounding error,
   // which joins the small terms; cos(hi + lo) = cos hi - lo * sin hi.
   const long double half = 0.5L * z;
@@ -105,8 +106,8 @@ struct ReducedAngle {
 [[gnu::always_inline]] inline long double sinExtended(long double x) {
   const long double magnitude = std::fabs(x);
   // Below 2^-32, x^3/6 is less than half a unit in the last place of x.
-  if (magnitude < 0x1p-32L) return x;
-  if (!(magnitude < 0x1p31L)) return std::numeric_limits<long double>::quiet_NaN();
+  if (magnitude < trig_constants::EXTENDED_TINY_ANGLE) return x;
+  if (!(magnitude < static_cast<long double>(trig_constants::RANGE_LIMIT))) return std::numeric_limits<long double>::quiet_NaN();
   const trig_detail::ReducedAngle a = trig_detail::reduceByHalfPi(x);
   return trig_detail::quadrantValue(a, a.quadrant);
 }
@@ -116,8 +117,8 @@ struct ReducedAngle {
 [[gnu::always_inline]] inline long double cosExtended(long double x) {
   const long double magnitude = std::fabs(x);
   // Below 2^-32, x^2/2 is at most half a unit in the last place below 1.
-  if (magnitude < 0x1p-32L) return 1.0L;
-  if (!(magnitude < 0x1p31L)) return std::numeric_limits<long double>::quiet_NaN();
+  if (magnitude < trig_constants::EXTENDED_TINY_ANGLE) return 1.0L;
+  if (!(magnitude < static_cast<long double>(trig_constants::RANGE_LIMIT))) return std::numeric_limits<long double>::quiet_NaN();
   const trig_detail::ReducedAngle a = trig_detail::reduceByHalfPi(x);
   return trig_detail::quadrantValue(a, a.quadrant + 1U);
 }

@@ -14,7 +14,7 @@ namespace dft {
 inline constexpr float ANGLE_FACTOR = 6.28318500518798828125f;
 
 /// Angles from 2^31 radians on have lost every digit of their phase.
-inline constexpr long double TOTAL_LOSS_ANGLE = 0x1p31L;
+inline constexpr long double TOTAL_LOSS_ANGLE = trig_constants::RANGE_LIMIT;
 
 /// The four sums of one trial frequency, each stored as a 32-bit float after
 /// every observation.

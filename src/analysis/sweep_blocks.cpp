@@ -8,7 +8,7 @@ namespace dft {
 namespace {
 
 constexpr int MIN_BLOCK = 16;
-constexpr int MAX_BLOCK = 1024;
+constexpr int MAX_BLOCK = MAX_BLOCK_FREQUENCIES;
 constexpr std::int32_t PAIRS_PER_SMALL_BLOCK = 8192;
 
 // The sums of the block's frequencies, each with its frequency.

@@ -49,12 +49,19 @@ struct BlockResult {
   }
 };
 
+/// The most frequencies one block computes: its sums live on the computing
+/// thread's stack.
+inline constexpr int MAX_BLOCK_FREQUENCIES = 1024;
+
 /// Frequencies per block for N observations: blocks of at least 16, and of
 /// about 8192 observation-frequency pairs when N is small, so that a block is
-/// worth handing to a thread: blockSizeFor(100000) == 16, blockSizeFor(64) == 128.
+/// worth handing to a thread, and at most MAX_BLOCK_FREQUENCIES:
+/// blockSizeFor(100000) == 16, blockSizeFor(64) == 128, blockSizeFor(1) == 1024.
 int blockSizeFor(std::int32_t observationCount);
 
-/// Computes frequencies firstIndex .. firstIndex + count - 1. Each frequency
+/// Computes frequencies firstIndex .. firstIndex + count - 1, with count at
+/// most MAX_BLOCK_FREQUENCIES: a larger count computes the first
+/// MAX_BLOCK_FREQUENCIES of them only (result.computed says so). Each frequency
 /// takes the observations in file order through accumulateAcross (the sums
 /// accumulateObservation gives, with the sine and cosine mostly in double),
 /// then spectrumLine, so its record is the one its own pass gives. The first fault

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,23 +249,45 @@ TEST_F(DftkitBatch, AnInterruptedBatchLeavesWholeSeriesAndResumesToTheSameTable)
 }
 
 TEST_F(DftkitBatch, ATerminalShowsTheProgressWithTheTimeLeftAndItIsErasedAtTheEnd) {
+  // The fourth series is a FIFO that the test fills only once the terminal
+  // shows a time left: the batch waits on it as on a slow disk, however fast
+  // the machine, until the estimate's two seconds have passed.
   std::string list;
-  for (int k = 0; k < 150; ++k) {
-    const std::string name = "big" + std::to_string(k) + ".dat";
-    dir_.writeFile(name, generatedSeries(static_cast<unsigned>(2000 + k), 3000).text);
+  for (int k = 0; k < 6; ++k) {
+    const std::string name = "p" + std::to_string(k) + ".dat";
+    if (k == 3) {
+      ASSERT_EQ(::mkfifo(dir_.pathOf(name).c_str(), 0600), 0);
+    } else {
+      dir_.writeFile(name, generatedSeries(static_cast<unsigned>(2000 + k), 400).text);
+    }
     list += name + "\n";
   }
-  dir_.writeFile("big.txt", list);
-  e2e::Command command{DFTKIT_PROGRAM, {"batch", "--list", "big.txt", "--out", "t.csv", "--jobs", "1"}, dir_.path(),
+  dir_.writeFile("p.txt", list);
+  const std::string slowSeries = generatedSeries(2003, 400).text;
+  const std::string fifo = dir_.pathOf("p3.dat");
+  bool fed = false;
+  const auto feedOnceTheTimeLeftShows = [&](std::string_view out) {
+    if (out.find(" left") == std::string_view::npos) return false;
+    if (!fed) {
+      std::FILE* writer = std::fopen(fifo.c_str(), "w");
+      if (writer == nullptr) return false;
+      std::fputs(slowSeries.c_str(), writer);
+      std::fclose(writer);
+      fed = true;
+    }
+    return true;
+  };
+  e2e::Command command{DFTKIT_PROGRAM, {"batch", "--list", "p.txt", "--out", "t.csv", "--jobs", "1"}, dir_.path(),
                        {"LC_ALL=C"}, BATCH_LIMIT};
-  const RunResult run = e2e::runInPty(command, {}, e2e::Terminal{true, true, true});
+  const RunResult run = e2e::runInPty(command, {e2e::waitUntil(feedOnceTheTimeLeftShows, "")}, e2e::Terminal{true, true, true});
   ASSERT_TRUE(exitedWith(run, 0));
-  // A batch of some seconds, so the time left is shown on any machine.
   // The line shows how many series are done and, from two seconds on, the time left...
-  EXPECT_NE(run.out.find("/150 series"), std::string::npos) << e2e::visible(run.out);
+  EXPECT_NE(run.out.find("  3/6 series, "), std::string::npos) << e2e::visible(run.out);
   EXPECT_NE(run.out.find(" left"), std::string::npos) << e2e::visible(run.out);
   // ... and its last bytes erase it: CR, erase line, cursor up, back to column 1.
   EXPECT_EQ(run.out.substr(run.out.size() - 11), "\r\x1b[K\x1b[A\x1b[1G") << e2e::visible(run.out);
+  // The series read from the FIFO has its rows like any other.
+  EXPECT_NE(dir_.readFile("t.csv").find("p3.dat"), std::string::npos);
 }
 
 TEST_F(DftkitBatch, OneTableOfManySeriesGivesTheRowsOfTheSeparateFiles) {

@@ -66,6 +66,26 @@ def test_arrays_give_the_rows_of_their_files_and_json_lines_read_back(tmp_path, 
     assert list(table[table["row"] == "summary"]["id"]) == ["a%d.dat" % k for k in range(6)]
 
 
+def test_errors_that_vary_and_monte_carlo_refits_give_the_batch_table_with_its_default_seed(tmp_path, dftkit, client):
+    # Errors that differ from one observation to the next (constant ones
+    # would weigh every observation alike), and refits resampled with the
+    # seed batch takes when none is given.
+    items = []
+    for k in range(3):
+        t, y = synthetic_series(600 + k, count=250)
+        dy = 0.04 * (1 + np.arange(len(t)) % 4) * (1 + 0.5 * k)
+        write_series(tmp_path / ("m%d.dat" % k), t, y, dy)
+        items.append(("m%d.dat" % k, t, y, dy))
+    batch = run([dftkit, "batch", "m0.dat", "m1.dat", "m2.dat", "--count", "2", "--mc", "12", "--out", "m.csv"], tmp_path)
+    assert batch.returncode == 0, batch.stderr
+    table = prewhiten_many(items, client, count=2, mc=12)
+    expected = read_table(tmp_path / "m.csv")
+    pandas.testing.assert_frame_equal(table, expected)
+    assert expected.filter(like="mc").notna().any().any()
+    unweighted = prewhiten_many([item[:3] for item in items], client, count=2, mc=12)
+    assert not unweighted.equals(expected)
+
+
 def test_an_epoch_gives_the_batch_table_with_epoch(tmp_path, dftkit, client):
     items = []
     for k in range(3):

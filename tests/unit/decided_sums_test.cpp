@@ -156,10 +156,12 @@ TEST(DecidedSums, ExtendedRoadIsRareOnOrdinarySeries) {
 }
 
 // A sine range too wide to decide the sine-deviation step: the step takes
-// the extended sine, and the sums are the extended road's.
+// the extended sine, and the sums are the extended road's. The deviations
+// are not floats, so the step must use the deviation rounded to float, as
+// the extended road's step f does.
 TEST(DecidedSums, UndecidedSineStepTakesTheExtendedSine) {
-  const float frequency = 0.37f, mean = 1.5f;
-  const Sample samples[] = {{3.25f, 7.0f}, {11.5f, -2.0f}, {40.125f, 3.0f}};
+  const float frequency = 0.37f, mean = 1.3f;
+  const Sample samples[] = {{3.25f, 7.1f}, {11.5f, -5.9f}, {40.125f, 0.2f}};
   FourierSums viaRange, exact;
   TrigRoads roads;
   for (const Sample& sample : samples) {
@@ -172,6 +174,7 @@ TEST(DecidedSums, UndecidedSineStepTakesTheExtendedSine) {
     decided.sineLow[0] = static_cast<double>(sine) - 1e-3;
     decided.sineHigh[0] = static_cast<double>(sine) + 1e-3;
     const Extended deviation = static_cast<Extended>(sample.value) - mean;
+    ASSERT_NE(deviation, static_cast<Extended>(static_cast<float>(deviation)));
     decided_detail::addDecided<HoldFault>(viaRange, decided, 0, theta32, deviation, static_cast<float>(deviation), roads);
     accumulateObservation<ProgramTrig, HoldFault>(exact, frequency, sample.time, sample.value, mean);
   }

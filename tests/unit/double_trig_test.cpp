@@ -1,8 +1,8 @@
 // The double-precision sine and cosine against the extended ones they
 // shortcut. For every lane the rounding test decides, the stored cosine and
 // sine must be the extended values rounded to float, bit for bit, and the
-// extended sine must lie in the lane's range; the AVX-512, AVX2 and baseline
-// codes must give the same lanes. 10^7 pairs in all, in families that reach the
+// extended sine must lie in the lane's range; every code the processor runs
+// (its feature bits say which) must give the lanes the dispatch gives. 10^7 pairs in all, in families that reach the
 // corners: multiples of pi/2 (extended and float angles), the total-loss
 // limit from both sides, tiny and huge angles. The long check
 // (tests/long/fast_trig_check.cpp, `make check-long`) runs 10^9 more.
@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "processor_codes.h"
 #include "trig_families.h"
 
 namespace dft {
@@ -32,10 +33,7 @@ TEST_P(DoubleTrigTest, DecidedLanesAreTheExtendedValues) {
   const trig_families::Family& family = GetParam();
   std::mt19937_64 generator(family.seed);
   trig_families::Tally tally;
-  std::vector<TrigCode> otherCodes;
-  for (const TrigCode code : {TrigCode::Baseline, TrigCode::Avx2, TrigCode::Avx512}) {
-    if (code < bestTrigCode()) otherCodes.push_back(code);
-  }
+  const std::vector<TrigCode> otherCodes = processor_codes::runnableTrigCodes();
   for (long done = 0; done < PAIRS_PER_FAMILY; done += TRIG_LANES) {
     long double theta[TRIG_LANES];
     TrigAngles angles;
@@ -72,6 +70,11 @@ TEST_P(DoubleTrigTest, DecidedLanesAreTheExtendedValues) {
 
 INSTANTIATE_TEST_SUITE_P(Families, DoubleTrigTest, testing::ValuesIn(trig_families::FAMILIES),
                          [](const testing::TestParamInfo<trig_families::Family>& family) { return std::string(family.param.name); });
+
+// The dispatch runs the widest code the processor's feature bits allow.
+TEST(DoubleTrig, DispatchPicksTheWidestCodeTheProcessorRuns) {
+  EXPECT_EQ(bestTrigCode(), processor_codes::runnableTrigCodes().back());
+}
 
 // The header's example: angle 0 gives cosine 1 and sine 0, exactly.
 TEST(DoubleTrig, ZeroAngleDecidesCosineOneAndSineZero) {

@@ -121,10 +121,28 @@ TEST(ComputeBlock, SameRecordsAndFirstFaultAsOnePassPerFrequency) {
   }
 }
 
+// A count above the cap computes the cap's frequencies, the records of the
+// first MAX_BLOCK_FREQUENCIES of a pass per frequency.
+TEST(ComputeBlock, ACountAboveTheCapComputesTheCap) {
+  const std::vector<Sample> observations = randomSamples(3, 3);
+  KeptObservations kept(7);
+  for (const Sample& s : observations) kept.keep(s);
+  const TrialGrid grid{0.01f, 0.001f};
+  BlockResult block;
+  std::atomic<bool> stop{false};
+  computeBlock(BlockSweep{kept, 3, 10, grid, false}, 0, MAX_BLOCK_FREQUENCIES + 500, block, stop);
+  ASSERT_EQ(block.computed, MAX_BLOCK_FREQUENCIES);
+  EXPECT_FALSE(block.fault);
+  const PassByPass reference = passByPass(observations, 3, 10, grid, MAX_BLOCK_FREQUENCIES - 1, 1);
+  EXPECT_EQ(std::memcmp(&block.lines.back(), &reference.lines.front(), sizeof(SpectrumLine)), 0);
+  EXPECT_EQ(block.lines.size(), static_cast<std::size_t>(MAX_BLOCK_FREQUENCIES));
+}
+
 TEST(BlockSize, HeaderExamples) {
   EXPECT_EQ(blockSizeFor(100000), 16);
   EXPECT_EQ(blockSizeFor(64), 128);
   EXPECT_EQ(blockSizeFor(1), 1024);
+  EXPECT_EQ(blockSizeFor(1), MAX_BLOCK_FREQUENCIES);
   EXPECT_EQ(blockSizeFor(-5), 1024);
 }
 

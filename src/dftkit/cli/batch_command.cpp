@@ -36,6 +36,7 @@
 #include "runtime/interruption.h"
 #include "runtime/progress_line.h"
 #include "runtime/terminal.h"
+#include "runtime/time_left.h"
 
 namespace dft::kit {
 namespace {
@@ -199,9 +200,9 @@ std::vector<BatchItem> shardItems(std::vector<BatchItem> items, const Shard& sha
 // 3. The table: a new one, or the one a stopped batch left, continued.
 
 struct ResumedTable {
-  std::map<std::string, std::size_t> doneCount;  ///< series with a summary row, by id
+  std::map<std::string, std::size_t> summaries;  ///< whole series (each ends in a summary row), by id
   std::size_t failed = 0;
-  std::size_t done = 0;
+  std::size_t wholeSeries = 0;
   off_t wholeSize = 0;   ///< bytes up to the end of the last whole series
   bool hasHeader = false;
 };
@@ -228,20 +229,20 @@ ResumedTable resumedTable(const std::string& path, const BatchSettings& settings
     const std::optional<RowKey> key = rowKeyOf(settings.mode, encoding, line);
     if (!key) throw InputError(path + " is not a table of this batch: \"" + std::string(line.substr(0, 60)) + "\"");
     if (key->row != SUMMARY_ROW) continue;
-    ++table.doneCount[key->id];
-    ++table.done;
+    ++table.summaries[key->id];
+    ++table.wholeSeries;
     if (key->status != STATUS_OK) ++table.failed;
     table.wholeSize = static_cast<off_t>(start);
   }
   return table;
 }
 
-std::vector<BatchItem> itemsNotDone(std::vector<BatchItem> items, ResumedTable& table) {
+std::vector<BatchItem> itemsNotInTable(std::vector<BatchItem> items, ResumedTable& table) {
   std::vector<BatchItem> left;
   for (BatchItem& item : items) {
-    auto done = table.doneCount.find(item.id);
-    if (done != table.doneCount.end() && done->second > 0) {
-      --done->second;
+    auto held = table.summaries.find(item.id);
+    if (held != table.summaries.end() && held->second > 0) {
+      --held->second;
       continue;
     }
     left.push_back(std::move(item));
@@ -371,10 +372,10 @@ class BatchRun {
         roomForWork_.wait(lock, [&] { return stopping_ || i < written_ + ahead_; });
         if (stopping_) return;
       }
-      Finished done = analyse(items_[i]);
+      Finished analysed = analyse(items_[i]);
       {
         std::lock_guard lock(mutex_);
-        finished_[i] = std::move(done);
+        finished_[i] = std::move(analysed);
         finished_[i].ready = true;
       }
       seriesReady_.notify_one();
@@ -403,10 +404,10 @@ class BatchRun {
     } catch (const std::exception& error) {
       rows = {unreadRow(settings_, item.id, error.what())};
     }
-    Finished done;
-    for (const BatchRow& row : rows) done.text += rowText(settings_.mode, encoding_, row);
-    done.failed = !seriesSucceeded(rows);
-    return done;
+    Finished analysed;
+    for (const BatchRow& row : rows) analysed.text += rowText(settings_.mode, encoding_, row);
+    analysed.failed = !seriesSucceeded(rows);
+    return analysed;
   }
 
   const std::vector<BatchItem>& items_;
@@ -427,8 +428,8 @@ class BatchRun {
 };
 
 // "  340/1000 series, 2 failed, 0:14 left"
-std::string progressText(std::size_t done, std::size_t total, std::size_t failed, int secondsLeft) {
-  std::string text = "  " + std::to_string(done) + "/" + std::to_string(total) + " series";
+std::string progressText(std::size_t written, std::size_t total, std::size_t failed, int secondsLeft) {
+  std::string text = "  " + std::to_string(written) + "/" + std::to_string(total) + " series";
   if (failed > 0) text += ", " + std::to_string(failed) + " failed";
   if (secondsLeft >= 0) {
     const std::string seconds = std::to_string(100 + secondsLeft % 60).substr(1);
@@ -438,7 +439,7 @@ std::string progressText(std::size_t done, std::size_t total, std::size_t failed
 }
 
 struct Tally {
-  std::size_t done = 0;
+  std::size_t written = 0;  ///< series whose lines are in the table, from this run
   std::size_t failed = 0;
 };
 
@@ -452,15 +453,15 @@ Tally writeAll(BatchRun& run, std::size_t count, TableOutput& output, std::optio
     if (std::optional<Finished> finished = run.take(i)) {
       output.write(finished->text);
       if (finished->failed) ++tally.failed;
-      tally.done = ++i;
+      tally.written = ++i;
     }
     if (interruptionPending() && progress) progress->erase();
     pollInterruption();
     const Clock::time_point now = Clock::now();
     if (progress && i < count && now - start >= std::chrono::seconds(1) && now - shown >= std::chrono::milliseconds(250)) {
       const double elapsed = std::chrono::duration<double>(now - start).count();
-      const int secondsLeft = i > 0 && elapsed >= 2 ? static_cast<int>(elapsed / static_cast<double>(i) * static_cast<double>(count - i) + 0.5) : -1;
-      progress->show(progressText(i, count, tally.failed, secondsLeft));
+      const int left = secondsLeft(elapsed, static_cast<std::int64_t>(i), static_cast<std::int64_t>(count));
+      progress->show(progressText(i, count, tally.failed, left));
       shown = now;
     }
   }
@@ -534,7 +535,7 @@ int runBatchCommand(std::span<const std::string_view> arguments) {
     ResumedTable resumed;
     if (options.resume) {
       resumed = resumedTable(options.out, options.settings, encoding);
-      items = itemsNotDone(std::move(items), resumed);
+      items = itemsNotInTable(std::move(items), resumed);
     }
     TableOutput output(options.out, resumed.wholeSize, options.resume);
     if (!resumed.hasHeader) output.write(headerText(options.settings.mode, encoding));
@@ -548,7 +549,7 @@ int runBatchCommand(std::span<const std::string_view> arguments) {
     }
     const std::size_t failed = tally.failed + resumed.failed;
     if (failed > 0) {
-      std::cerr << PROGRAM_NAME << ": " << failed << " of " << tally.done + resumed.done
+      std::cerr << PROGRAM_NAME << ": " << failed << " of " << tally.written + resumed.wholeSeries
                 << " series failed; their rows say why\n";
     }
     return failed > 0 ? EXIT_SOME_FAILED : EXIT_DONE;

@@ -1,6 +1,7 @@
 #include "dftkit/draw/canvas.h"
 
 #include <cairo-pdf.h>
+#include <cairo.h>
 #include <cairo-svg.h>
 
 #include <cmath>
@@ -10,6 +11,12 @@
 
 namespace dft::kit {
 namespace {
+
+// A memory shortage is told as one, wherever it strikes, not as a failed write.
+void checkStatus(const std::string& path, cairo_status_t status) {
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
+  if (status != CAIRO_STATUS_SUCCESS) throw OutputError("cannot write " + path + ": " + cairo_status_to_string(status));
+}
 
 // More than one batch of drawing takes on a picture of this program's size:
 // a path of a few thousand segments and the rasteriser's cells for it.
@@ -34,10 +41,10 @@ Canvas::Canvas(const std::string& path, ImageFormat format, double width, double
     case ImageFormat::Svg: surface_ = cairo_svg_surface_create_for_stream(appendBytes, &bytes_, width, height); break;
     case ImageFormat::Pdf: surface_ = cairo_pdf_surface_create_for_stream(appendBytes, &bytes_, width, height); break;
   }
-  check(cairo_surface_status(surface_));
+  checkStatus(path_, cairo_surface_status(surface_));
   ensureDrawingRoom();
   context_ = cairo_create(surface_);
-  check(cairo_status(context_));
+  checkStatus(path_, cairo_status(context_));
   // A white page under everything, also for PNG's opaque pixels.
   cairo_set_source_rgb(context_, 1, 1, 1);
   cairo_paint(context_);
@@ -50,25 +57,20 @@ Canvas::~Canvas() {
 }
 
 void Canvas::finish() {
-  check(cairo_status(context_));
+  checkStatus(path_, cairo_status(context_));
   ensureDrawingRoom();  // the PNG encoder, too, jumps away when it runs short
   if (format_ == ImageFormat::Png) {
     cairo_surface_flush(surface_);
-    check(cairo_surface_write_to_png_stream(surface_, appendBytes, &bytes_));
+    checkStatus(path_, cairo_surface_write_to_png_stream(surface_, appendBytes, &bytes_));
   } else {
     cairo_surface_finish(surface_);
-    check(cairo_surface_status(surface_));
+    checkStatus(path_, cairo_surface_status(surface_));
   }
   // Cairo's own file writing lets a failed last write pass unseen and leaves
   // half a picture; the bytes built in memory are written whole or not at all.
   writeWholeFile(path_, bytes_);
 }
 
-void Canvas::check(cairo_status_t status) const {
-  // A memory shortage is told as one, wherever it strikes, not as a failed write.
-  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
-  if (status != CAIRO_STATUS_SUCCESS) throw OutputError("cannot write " + path_ + ": " + cairo_status_to_string(status));
-}
 
 void ensureDrawingRoom() { science::ensureMemoryRoom(DRAWING_ROOM); }
 

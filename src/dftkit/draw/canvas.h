@@ -1,8 +1,8 @@
 // Drawing with Cairo: one picture file, its panels, axes and texts, shared by
-// every picture the program draws.
+// every picture the program draws. For the draw/ sources alone: the drawing
+// calls take Cairo's context, which only those sources (they include
+// <cairo.h>) use; no header outside draw/ includes this one.
 #pragma once
-
-#include <cairo.h>
 
 #include <span>
 #include <string>
@@ -11,6 +11,11 @@
 #include "dftkit/draw/curve_thinning.h"
 #include "dftkit/draw/image_format.h"
 #include "dftkit/io/output_error.h"
+
+// Cairo's two opaque types, declared as <cairo.h> declares them, so that no
+// header includes Cairo's.
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace dft::kit {
 
@@ -56,8 +61,6 @@ class Canvas {
   void finish();
 
  private:
-  void check(cairo_status_t status) const;
-
   std::string path_;
   ImageFormat format_;
   std::string bytes_;  // the picture file's bytes, built in memory until finish

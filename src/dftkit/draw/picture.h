@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "analysis/series.h"
-#include "dftkit/draw/canvas.h"
 #include "dftkit/draw/image_format.h"
+#include "dftkit/io/output_error.h"
 #include "dftkit/io/real_records.h"
 #include "dftkit/science/spectrum_peaks.h"
 

@@ -1,5 +1,7 @@
 #include "dftkit/draw/prewhiten_picture.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <span>

@@ -108,6 +108,14 @@ std::size_t bootstrapBlockLength(std::size_t observations, double meanRunLength)
   return std::clamp<std::size_t>(static_cast<std::size_t>(length), 1, std::max<std::size_t>(1, observations / 4));
 }
 
+std::vector<double> resampledSeries(std::span<const double> times, std::span<const double> weights,
+                                    const SinusoidModel& model, std::span<const double> residuals, std::size_t blockLength,
+                                    std::uint64_t seed, std::size_t replicate, std::span<const std::size_t> sets) {
+  if (times.empty()) return {};
+  std::mt19937_64 random = replicateGenerator(seed, replicate);
+  return resampledValues(resampling(times, weights, model, residuals, blockLength, sets), random);
+}
+
 MonteCarloErrors monteCarloErrors(std::span<const double> times, std::span<const double> weights,
                                   const SinusoidModel& model, std::span<const double> residuals, std::size_t runs,
                                   std::size_t blockLength, std::uint64_t seed, unsigned threads,

@@ -28,11 +28,21 @@ struct MonteCarloErrors {
 /// over; at most N / 4. N = 1000 and runs of 2 give 10.
 std::size_t bootstrapBlockLength(std::size_t observations, double meanRunLength);
 
-/// `runs` refits of `model` to model + residuals resampled in blocks of
-/// `blockLength` observations in time order. With weights, a residual moves
-/// as r sqrt(w) and lands divided by the sqrt(w) of its new place. Replicate i
-/// draws from a generator seeded by (seed, i) alone, so the result is the same
-/// for any number of threads (0: every core). `onRefit`, when given, is
+/// The series replicate `replicate` of monteCarloErrors fits: in time order,
+/// blocks of `blockLength` consecutive residuals (clamped to [1, N]), each
+/// starting at an observation drawn uniformly from the first N - L + 1 in time
+/// order by std::uniform_int_distribution on std::mt19937_64 seeded with
+/// std::seed_seq{seed low, seed high, replicate low, replicate high} (32-bit
+/// halves), laid one after another, the last one cut at N; value = model +
+/// residual. With weights, a residual moves as r sqrt(w) and lands divided by
+/// the sqrt(w) of its new place; with `sets`, the model of each set's own zero
+/// point. Without weights, N = L = 3: model + residuals.
+std::vector<double> resampledSeries(std::span<const double> times, std::span<const double> weights,
+                                    const SinusoidModel& model, std::span<const double> residuals, std::size_t blockLength,
+                                    std::uint64_t seed, std::size_t replicate, std::span<const std::size_t> sets = {});
+
+/// `runs` refits of `model`, replicate i to resampledSeries(..., seed, i), so
+/// the result is the same for any number of threads (0: every core). `onRefit`, when given, is
 /// called on the calling thread after each refit it makes itself, with the
 /// refits every thread has made so far (for a progress line), and last with
 /// `runs` when the refits are all made. With `sets` (one per observation;

@@ -1,6 +1,7 @@
 #include "dftkit/science/gsl_handles.h"
 
 #include <gsl/gsl_errno.h>
+#include <gsl/gsl_integration.h>
 
 #include <new>
 
@@ -39,6 +40,19 @@ LargeWorkspace largeTrustRegionWorkspace(const gsl_multilarge_nlinear_parameters
   prepare();
   return checked(
       LargeWorkspace(gsl_multilarge_nlinear_alloc(gsl_multilarge_nlinear_trust, &settings, observations, parameters)));
+}
+
+std::vector<QuadratureNode> gaussLegendre(std::size_t count, double low, double high) {
+  prepare();
+  const std::unique_ptr<gsl_integration_glfixed_table, void (*)(gsl_integration_glfixed_table*)> table(
+      checked(gsl_integration_glfixed_table_alloc(count)), gsl_integration_glfixed_table_free);
+  std::vector<QuadratureNode> rule;
+  for (std::size_t i = 0; i < count; ++i) {
+    QuadratureNode point{};
+    gsl_integration_glfixed_point(low, high, i, &point.node, &point.weight, table.get());
+    rule.push_back(point);
+  }
+  return rule;
 }
 
 }  // namespace dft::science::gsl

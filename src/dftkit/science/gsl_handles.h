@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace dft::science::gsl {
 
@@ -42,5 +43,16 @@ Matrix matrix(std::size_t rows, std::size_t columns);
 /// GSL has no memory.
 LargeWorkspace largeTrustRegionWorkspace(const gsl_multilarge_nlinear_parameters& settings, std::size_t observations,
                                          std::size_t parameters);
+
+/// A node of a quadrature rule and its weight.
+struct QuadratureNode {
+  double node;
+  double weight;
+};
+
+/// The `count`-point Gauss-Legendre rule on [low, high] (GSL's tables, exact
+/// to rounding for its tabulated orders, 32 among them): the weights sum to
+/// high - low. Throws std::bad_alloc when GSL has no memory.
+std::vector<QuadratureNode> gaussLegendre(std::size_t count, double low, double high);
 
 }  // namespace dft::science::gsl

@@ -104,6 +104,17 @@ void settleCorrelatedErrors(Prewhitening& result, const DataSeries& series, std:
   for (std::size_t i = 0; i < result.found.size(); ++i) result.found[i].monteCarloError = errors.terms[i];
 }
 
+// Before each pass, the reasons to stop looking for another term: as many as
+// asked, the most a search unasked takes, or no room among the observations
+// for three more parameters beside the zero points (one a set).
+std::optional<StopReason> stopBeforeAPass(std::size_t found, const PrewhitenSettings& settings, std::size_t zeroPoints,
+                                          std::size_t count) {
+  if (settings.count && found >= *settings.count) return StopReason::Count;
+  if (!settings.count && found >= settings.mostTermsUnasked) return StopReason::TermLimit;
+  if (zeroPoints + 3 * (found + 1) >= count) return StopReason::NoRoom;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<FrequencyGrid> searchGrid(const DataSeries& series, double fmin, std::optional<double> fmax,
@@ -149,16 +160,8 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
   const double width = searchWidth(grid, series);
   for (;;) {
     if (settings.onPass) settings.onPass(result.found.size());
-    if (settings.count && result.found.size() >= *settings.count) {
-      result.stop = StopReason::Count;
-      break;
-    }
-    if (!settings.count && result.found.size() >= settings.mostTermsUnasked) {
-      result.stop = StopReason::TermLimit;
-      break;
-    }
-    if (series.setCount() + 3 * (result.found.size() + 1) >= count) {
-      result.stop = StopReason::NoRoom;
+    if (const std::optional<StopReason> stop = stopBeforeAPass(result.found.size(), settings, series.setCount(), count)) {
+      result.stop = *stop;
       break;
     }
     Candidate peak = highestPeak(result.residualSpectrum, result.residuals, weights, grid, width);

@@ -1,13 +1,13 @@
 #include "dftkit/science/spreading_kernel.h"
 
-#include <gsl/gsl_integration.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
+
+#include "dftkit/science/gsl_handles.h"
 
 namespace dft::science {
 namespace {
@@ -39,15 +39,10 @@ struct Quadrature {
 };
 
 Quadrature halfIntervalNodes() {
-  const std::unique_ptr<gsl_integration_glfixed_table, void (*)(gsl_integration_glfixed_table*)> table(
-      gsl_integration_glfixed_table_alloc(QUADRATURE_NODES), gsl_integration_glfixed_table_free);
-  if (!table) throw std::bad_alloc();
   Quadrature quadrature;
-  for (std::size_t i = 0; i < QUADRATURE_NODES; ++i) {
-    double node = 0, weight = 0;
-    gsl_integration_glfixed_point(0, M_PI / 2, i, &node, &weight, table.get());
-    quadrature.nodes.push_back(std::sin(node));
-    quadrature.weights.push_back(weight * std::cos(node));
+  for (const gsl::QuadratureNode& point : gsl::gaussLegendre(QUADRATURE_NODES, 0, M_PI / 2)) {
+    quadrature.nodes.push_back(std::sin(point.node));
+    quadrature.weights.push_back(point.weight * std::cos(point.node));
   }
   return quadrature;
 }
