@@ -48,9 +48,15 @@ test-tsan:
 deps:
 	tools/install-deps test
 
+# Both halves run whatever the first gives; make then fails if either failed.
 test: deps
-	$(MAKE) test-normal
-	$(MAKE) test-sanitize
+	@normal=0; sanitize=0; \
+	$(MAKE) test-normal || normal=$$?; \
+	$(MAKE) test-sanitize || sanitize=$$?; \
+	if [ $$normal -ne 0 ] || [ $$sanitize -ne 0 ]; then \
+	  echo "make test: failed:$$( [ $$normal -eq 0 ] || echo ' the normal build'; )$$( [ $$sanitize -eq 0 ] || echo ' the sanitizer build'; )" >&2; \
+	  exit 1; \
+	fi
 
 # End-to-end speed and memory against the arithmetic's own floor.
 # The sweep on every thread count against one thread, its floors and its

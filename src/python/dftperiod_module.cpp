@@ -178,10 +178,18 @@ kit::PrewhitenRequest requestOf(double fmin, std::optional<double> fmax, double 
 
 // 2. Tables: the batch table's rows as a dict of columns.
 
+// A text of ours as a str: bytes that are not UTF-8 (a file name's) decoded
+// as os.fsdecode does, so that os.fsencode gives the same bytes back.
+py::str textObject(const std::string& text) {
+  PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
 py::object cellObject(const kit::BatchCell& cell) {
   if (const double* number = std::get_if<double>(&cell)) return py::float_(*number);
   if (const std::int64_t* count = std::get_if<std::int64_t>(&cell)) return py::int_(*count);
-  if (const std::string* text = std::get_if<std::string>(&cell)) return py::str(*text);
+  if (const std::string* text = std::get_if<std::string>(&cell)) return textObject(*text);
   return py::none();
 }
 
@@ -235,21 +243,21 @@ py::dict inputObject(const kit::SeriesInput& input, const std::string& warnings)
   result["y"] = toArray(input.series.values);
   result["dy"] = input.series.errors.empty() ? py::object(py::none()) : py::object(toArray(input.series.errors));
   result["epoch"] = input.series.epoch;
-  result["name"] = input.report.name;
-  result["time_column"] = input.report.timeColumn;
-  result["value_column"] = input.report.valueColumn;
-  result["error_column"] = input.report.errorColumn;
+  result["name"] = textObject(input.report.name);
+  result["time_column"] = textObject(input.report.timeColumn);
+  result["value_column"] = textObject(input.report.valueColumn);
+  result["error_column"] = textObject(input.report.errorColumn);
   result["dropped"] = input.report.dropped;
-  result["time_reference"] = input.report.timeReference;
-  result["warnings"] = warnings;
-  result["set_column"] = input.report.setColumn;
-  result["unit"] = input.series.unit;
+  result["time_reference"] = textObject(input.report.timeReference);
+  result["warnings"] = textObject(warnings);
+  result["set_column"] = textObject(input.report.setColumn);
+  result["unit"] = textObject(input.series.unit);
   // Each observation's set by name; None with one set.
   if (input.series.sets.empty()) {
     result["sets"] = py::none();
   } else {
     py::list sets;
-    for (std::size_t number : input.series.sets) sets.append(input.series.setNames[number]);
+    for (std::size_t number : input.series.sets) sets.append(textObject(input.series.setNames[number]));
     result["sets"] = sets;
   }
   return result;
@@ -318,7 +326,7 @@ py::list readGroups(const std::string& path, const std::string& idColumn, std::o
     }
   }
   py::list groups;
-  for (const Group& group : read) groups.append(py::make_tuple(group.id, inputObject(group.input, group.warnings)));
+  for (const Group& group : read) groups.append(py::make_tuple(textObject(group.id), inputObject(group.input, group.warnings)));
   return groups;
 }
 
@@ -452,9 +460,9 @@ PYBIND11_MODULE(_dftperiod, module) {
     try {
       if (raised) std::rethrow_exception(raised);
     } catch (const kit::InputError& error) {
-      PyErr_SetString(PyExc_ValueError, error.what());
+      PyErr_SetObject(PyExc_ValueError, textObject(error.what()).ptr());
     } catch (const kit::SettingsError& error) {
-      PyErr_SetString(PyExc_ValueError, error.what());
+      PyErr_SetObject(PyExc_ValueError, textObject(error.what()).ptr());
     }
   });
 

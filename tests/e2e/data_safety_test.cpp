@@ -154,16 +154,22 @@ const std::string LONG_SWEEP = ask("D.DAT", "20000", "S.DAT", "100000");
 
 // Signalled while the sweep writes the spectrum, the run writes out the records
 // it holds, leaves the spectrum with whole records only, ends the open
-// "TREBALLANT..." line and ends as killed by the signal.
+// "TREBALLANT..." line and ends as killed by the signal. The signal comes
+// once the spectrum file holds its first record, however long that takes.
 TEST(Signal, DuringTheSweepLeavesWholeRecords) {
   const std::string data = periodicSamples(20000);
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::strsignal(signalNumber));
     e2e::ScratchDir dir;
     dir.writeFile("D.DAT", data);
+    const std::string spectrumPath = dir.pathOf("S.DAT");
+    const auto recordWritten = [&](std::string_view) {
+      struct stat status {};
+      return ::stat(spectrumPath.c_str(), &status) == 0 && status.st_size >= static_cast<off_t>(SPECTRUM_LENGTH + 2);
+    };
     e2e::RunResult run = e2e::runInPty(e2e::programIn(dir.path()),
                                        {e2e::sendNow(LONG_SWEEP), e2e::waitFor(WORKING, ""),
-                                        e2e::waitQuiet(e2e::milliseconds(300), "").withSignal(signalNumber)},
+                                        e2e::waitUntil(recordWritten, "").withSignal(signalNumber)},
                                        e2e::Terminal{false, false, false});
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, signalNumber) << run.ending();

@@ -76,6 +76,18 @@ std::vector<std::string> lines(const std::string& text) {
   return all;
 }
 
+// The lines of a CSV table after its first, which records the batch's options.
+std::vector<std::string> tableLines(const std::string& text) {
+  std::vector<std::string> all = lines(text);
+  if (all.empty()) {
+    ADD_FAILURE() << "an empty table";
+    return all;
+  }
+  EXPECT_EQ(all.front().rfind("# dftkit batch options: {\"", 0), 0u) << all.front();
+  all.erase(all.begin());
+  return all;
+}
+
 std::vector<std::string> csvFields(const std::string& line) {
   std::vector<std::string> fields(1);
   bool quoted = false;
@@ -122,7 +134,7 @@ TEST_F(DftkitBatch, RecoversTheFrequenciesAndReportsTheBrokenFilesInTheirRows) {
   const RunResult run = batch({"--list", "list.txt", "--out", "table.csv"});
   EXPECT_TRUE(exitedWith(run, 1));
   EXPECT_NE(run.err.find("4 of 204 series failed"), std::string::npos) << run.err;
-  const std::vector<std::string> table = lines(dir_.readFile("table.csv"));
+  const std::vector<std::string> table = tableLines(dir_.readFile("table.csv"));
   const std::vector<std::string> header = csvFields(table.front());
   auto column = [&](const std::string& name) { return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin()); };
   std::map<std::string, std::vector<double>> found;
@@ -166,7 +178,7 @@ TEST_F(DftkitBatch, AFrequencyRowHoldsPrewhitensCsvFieldsByteForByte) {
   ASSERT_TRUE(exitedWith(alone, 0)) << alone.err;
   ASSERT_TRUE(exitedWith(batch({"s3.dat", "--out", "one.csv"}), 0));
   const std::vector<std::string> own = lines(alone.out);
-  const std::vector<std::string> table = lines(dir_.readFile("one.csv"));
+  const std::vector<std::string> table = tableLines(dir_.readFile("one.csv"));
   ASSERT_GE(own.size(), 2u);
   ASSERT_EQ(table.size(), own.size() + 1);  // and the summary row
   const std::vector<std::string> ownHeader = csvFields(own.front());
@@ -192,102 +204,120 @@ TEST_F(DftkitBatch, TheTableIsTheSameForAnyJobsAndForShardsJoined) {
   EXPECT_BYTES_EQ(dir_.readFile("one.csv"), dir_.readFile("all.csv"));
   ASSERT_TRUE(exitedWith(batch({"--list", "list.txt", "--out", "a.csv", "--shard", "0/2", "--jobs", "3"}), 1));
   ASSERT_TRUE(exitedWith(batch({"--list", "list.txt", "--out", "b.csv", "--shard", "1/2"}), 1));
-  std::vector<std::string> whole = lines(dir_.readFile("one.csv"));
-  std::vector<std::string> joined = lines(dir_.readFile("a.csv"));
-  const std::vector<std::string> second = lines(dir_.readFile("b.csv"));
+  std::vector<std::string> whole = tableLines(dir_.readFile("one.csv"));
+  std::vector<std::string> joined = tableLines(dir_.readFile("a.csv"));
+  const std::vector<std::string> second = tableLines(dir_.readFile("b.csv"));
   EXPECT_EQ(joined.front(), second.front());
   joined.insert(joined.end(), second.begin() + 1, second.end());
   std::multiset<std::string> wholeRows(whole.begin(), whole.end()), joinedRows(joined.begin(), joined.end());
   EXPECT_EQ(wholeRows, joinedRows);
 }
 
+// Waits for `pid` to end, killing it should it outlast `limit` (a guard
+// against a batch that ignores its signal, not a measure). Its wait status.
+int endOf(pid_t pid, std::chrono::steady_clock::time_point limit) {
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > limit) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the batch outlasted its limit";
+      return status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status;
+}
+
+pid_t spawned(const std::string& dir, std::vector<std::string> arguments) {
+  const std::string program = DFTKIT_PROGRAM;
+  arguments.insert(arguments.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  pid_t pid = 0;
+  const int spawnError = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  std::filesystem::current_path(previous);
+  return spawnError == 0 ? pid : -1;
+}
+
+std::size_t summaryRows(const std::string& text) {
+  std::size_t count = 0;
+  for (const std::string& line : lines(text)) count += line.find("\"row\": \"summary\"") != std::string::npos;
+  return count;
+}
+
 TEST_F(DftkitBatch, AnInterruptedBatchLeavesWholeSeriesAndResumesToTheSameTable) {
-  // Series large enough that the batch is still at work when it is stopped.
+  // The series after the first HELD is a FIFO the test never opens: the
+  // batch waits on it for ever, so it is provably still at work when the
+  // signal comes, however fast the machine is. The FIFO is then replaced by
+  // the series it stands for, and the resumed table must be the reference.
+  constexpr int SERIES_COUNT = 40, HELD = 25;
   std::string list;
-  for (int k = 0; k < 120; ++k) {
+  for (int k = 0; k < SERIES_COUNT; ++k) {
     const std::string name = "big" + std::to_string(k) + ".dat";
     dir_.writeFile(name, generatedSeries(static_cast<unsigned>(1000 + k), 3000).text);
     list += name + "\n";
   }
   dir_.writeFile("big.txt", list);
   ASSERT_TRUE(exitedWith(batch({"--list", "big.txt", "--out", "reference.jsonl", "--jobs", "4"}), 0));
+  const std::string held = "big" + std::to_string(HELD) + ".dat";
+  const std::string heldSeries = dir_.readFile(held);
+  std::filesystem::remove(dir_.pathOf(held));
+  ASSERT_EQ(::mkfifo(dir_.pathOf(held).c_str(), 0600), 0);
 
-  const std::string program = DFTKIT_PROGRAM;
-  std::vector<std::string> arguments = {program, "batch", "--list", "big.txt", "--out", "stopped.jsonl", "--jobs", "1"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir_.path());
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-  std::filesystem::current_path(previous);
-  // Stopped once a few series are written, well before the end, however long
-  // that takes (the limit only guards against a batch that writes nothing).
-  const std::string stoppedPath = dir_.pathOf("stopped.jsonl");
-  const auto someWritten = [&] { return std::filesystem::exists(stoppedPath) && lines(dir_.readFile("stopped.jsonl")).size() >= 10; };
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!someWritten() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ::kill(pid, SIGINT);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  // One job: with more, a worker that took a later series might read the
+  // FIFO first and hold the reading from one before it, so the count of
+  // series written before the wait would not be known.
+  {
+    const pid_t pid = spawned(dir_.path(), {"batch", "--list", "big.txt", "--out", "stopped.jsonl", "--jobs", "1"});
+    ASSERT_GT(pid, 0);
+    // Every series before the FIFO is written; the limit only guards against a hang.
+    const std::string stoppedPath = dir_.pathOf("stopped.jsonl");
+    const auto limit = std::chrono::steady_clock::now() + BATCH_LIMIT;
+    while (!(std::filesystem::exists(stoppedPath) && summaryRows(dir_.readFile("stopped.jsonl")) == HELD) &&
+           std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGINT);
+    const int status = endOf(pid, limit);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
 
-  const std::string stopped = dir_.readFile("stopped.jsonl");
-  const std::string reference = dir_.readFile("reference.jsonl");
-  ASSERT_LT(stopped.size(), reference.size());
-  // Whole series only: the stopped table is the reference's beginning, up to a summary row.
-  EXPECT_EQ(reference.compare(0, stopped.size(), stopped), 0);
-  EXPECT_EQ(stopped.back(), '\n');
-  EXPECT_NE(lines(stopped).back().find("\"row\": \"summary\""), std::string::npos);
-
+    // Whole series only, none of them the one the signal met: the reference's beginning, up to the FIFO.
+    const std::string stopped = dir_.readFile("stopped.jsonl");
+    const std::string reference = dir_.readFile("reference.jsonl");
+    EXPECT_EQ(summaryRows(stopped), static_cast<std::size_t>(HELD));
+    EXPECT_EQ(reference.compare(0, stopped.size(), stopped), 0);
+    const std::string heldFirst = "{\"id\": \"" + held + "\"";
+    EXPECT_EQ(reference.compare(stopped.size(), heldFirst.size(), heldFirst), 0);
+  }
+  std::filesystem::remove(dir_.pathOf(held));
+  dir_.writeFile(held, heldSeries);
   ASSERT_TRUE(exitedWith(batch({"--list", "big.txt", "--out", "stopped.jsonl", "--resume"}), 0));
-  EXPECT_BYTES_EQ(reference, dir_.readFile("stopped.jsonl"));
+  EXPECT_BYTES_EQ(dir_.readFile("reference.jsonl"), dir_.readFile("stopped.jsonl"));
   // A resume of a finished batch adds nothing.
   ASSERT_TRUE(exitedWith(batch({"--list", "big.txt", "--out", "stopped.jsonl", "--resume"}), 0));
-  EXPECT_BYTES_EQ(reference, dir_.readFile("stopped.jsonl"));
+  EXPECT_BYTES_EQ(dir_.readFile("reference.jsonl"), dir_.readFile("stopped.jsonl"));
 }
 
 TEST_F(DftkitBatch, ATerminalShowsTheProgressWithTheTimeLeftAndItIsErasedAtTheEnd) {
-  // The fourth series is a FIFO that the test fills only once the terminal
-  // shows a time left: the batch waits on it as on a slow disk, however fast
-  // the machine, until the estimate's two seconds have passed.
-  std::string list;
-  for (int k = 0; k < 6; ++k) {
-    const std::string name = "p" + std::to_string(k) + ".dat";
-    if (k == 3) {
-      ASSERT_EQ(::mkfifo(dir_.pathOf(name).c_str(), 0600), 0);
-    } else {
-      dir_.writeFile(name, generatedSeries(static_cast<unsigned>(2000 + k), 400).text);
-    }
-    list += name + "\n";
-  }
-  dir_.writeFile("p.txt", list);
-  const std::string slowSeries = generatedSeries(2003, 400).text;
-  const std::string fifo = dir_.pathOf("p3.dat");
-  bool fed = false;
-  const auto feedOnceTheTimeLeftShows = [&](std::string_view out) {
-    if (out.find(" left") == std::string_view::npos) return false;
-    if (!fed) {
-      std::FILE* writer = std::fopen(fifo.c_str(), "w");
-      if (writer == nullptr) return false;
-      std::fputs(slowSeries.c_str(), writer);
-      std::fclose(writer);
-      fed = true;
-    }
-    return true;
-  };
-  e2e::Command command{DFTKIT_PROGRAM, {"batch", "--list", "p.txt", "--out", "t.csv", "--jobs", "1"}, dir_.path(),
-                       {"LC_ALL=C"}, BATCH_LIMIT};
-  const RunResult run = e2e::runInPty(command, {e2e::waitUntil(feedOnceTheTimeLeftShows, "")}, e2e::Terminal{true, true, true});
-  ASSERT_TRUE(exitedWith(run, 0));
-  // The line shows how many series are done and, from two seconds on, the time left...
-  EXPECT_NE(run.out.find("  3/6 series, "), std::string::npos) << e2e::visible(run.out);
+  // The line's clock moves half a second at each look, so it shows, and
+  // shows the time left, whatever the machine's speed.
+  e2e::Command command{DFTKIT_PROGRAM, {"batch", "--list", "list.txt", "--out", "t.csv", "--jobs", "2"}, dir_.path(),
+                       {"LC_ALL=C", "DFTKIT_PROGRESS_CLOCK_STEP=0.5"}, BATCH_LIMIT};
+  const RunResult run = e2e::runInPty(command, {}, e2e::Terminal{true, true, true});
+  ASSERT_TRUE(exitedWith(run, 1));
+  // The line shows how many series are done and how many failed and, from two seconds on, the time left...
+  EXPECT_NE(run.out.find("\r\n  "), std::string::npos) << e2e::visible(run.out.substr(0, 400));
+  EXPECT_NE(run.out.find("/204 series, 4 failed, "), std::string::npos) << e2e::visible(run.out);
   EXPECT_NE(run.out.find(" left"), std::string::npos) << e2e::visible(run.out);
-  // ... and its last bytes erase it: CR, erase line, cursor up, back to column 1.
-  EXPECT_EQ(run.out.substr(run.out.size() - 11), "\r\x1b[K\x1b[A\x1b[1G") << e2e::visible(run.out);
-  // The series read from the FIFO has its rows like any other.
-  EXPECT_NE(dir_.readFile("t.csv").find("p3.dat"), std::string::npos);
+  // ... and it is erased before the report of the failed series: CR, erase
+  // line, cursor up, back to column 1.
+  const std::string end = "\r\x1b[K\x1b[A\x1b[1Gdftkit: 4 of 204 series failed; their rows say why\n";
+  ASSERT_GE(run.out.size(), end.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end) << e2e::visible(run.out);
 }
 
 TEST_F(DftkitBatch, OneTableOfManySeriesGivesTheRowsOfTheSeparateFiles) {
@@ -313,8 +343,8 @@ TEST_F(DftkitBatch, OneTableOfManySeriesGivesTheRowsOfTheSeparateFiles) {
     for (std::string& row : rows) row = row.substr(row.find(',', row.front() == '"' ? row.find('"', 1) : 0));
     return rows;
   };
-  const std::vector<std::string> grouped = lines(dir_.readFile("grouped.csv"));
-  EXPECT_EQ(withoutIds(grouped), withoutIds(lines(dir_.readFile("files.csv"))));
+  const std::vector<std::string> grouped = tableLines(dir_.readFile("grouped.csv"));
+  EXPECT_EQ(withoutIds(grouped), withoutIds(tableLines(dir_.readFile("files.csv"))));
   std::vector<std::string> summaryIds;
   for (const std::string& row : grouped) {
     if (csvFields(row)[1] == "summary") summaryIds.push_back(csvFields(row)[0]);
@@ -326,7 +356,7 @@ TEST_F(DftkitBatch, SweepModeGivesTheDialoguesPeriodAndError) {
   ASSERT_TRUE(exitedWith(batch({"s1.dat", "s2.dat", "short.dat", "--mode", "sweep", "--frequencies", "1500",
                                 "--observations", "all", "--out", "sweep.csv"}),
                          1));
-  const std::vector<std::string> table = lines(dir_.readFile("sweep.csv"));
+  const std::vector<std::string> table = tableLines(dir_.readFile("sweep.csv"));
   ASSERT_EQ(table.size(), 4u);
   EXPECT_EQ(table[0], "id,row,n,span,status,message,frequencies,step,period,error");
   for (int k = 1; k <= 2; ++k) {

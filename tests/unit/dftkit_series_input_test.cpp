@@ -306,7 +306,8 @@ TEST(FitsInputTest, LightCurveWithQualityFlagsAndNaNs) {
   noTime.columns.time = "BJD";
   EXPECT_EQ(inputFailure(bytes, noTime), "T.CSV has no binary table with a column BJD");
   EXPECT_EQ(inputFailure(bytes.substr(0, 7000)), "T.CSV is cut short: its table needs 74880 bytes, the file has 7000");
-  EXPECT_EQ(inputFailure("SIMPLE  = what\n"), "T.CSV is no FITS file it can read: tried to move past end of file");
+  EXPECT_EQ(inputFailure("SIMPLE  = what\n"),
+            "T.CSV: damaged FITS header: card 1 of HDU 1: the file ends inside the card, after 15 of its 80 bytes");
 }
 
 // Synthetic multi-periodic series, the times written as a file would hold

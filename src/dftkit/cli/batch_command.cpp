@@ -1,28 +1,21 @@
 #include "dftkit/cli/batch_command.h"
 
 #include <CLI/CLI.hpp>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <exception>
+#include <cstdlib>
 #include <iostream>
-#include <map>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "analysis/sweep_plan.h"
+#include "dftkit/cli/batch_options_record.h"
+#include "dftkit/cli/batch_progress.h"
+#include "dftkit/cli/batch_run.h"
+#include "dftkit/cli/batch_table_file.h"
 #include "dftkit/cli/command_line.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
@@ -32,11 +25,8 @@
 #include "dftkit/io/table_groups.h"
 #include "dftkit/report/batch_series.h"
 #include "recordio/process_start.h"
-#include "runtime/file_system.h"
 #include "runtime/interruption.h"
-#include "runtime/progress_line.h"
 #include "runtime/terminal.h"
-#include "runtime/time_left.h"
 
 namespace dft::kit {
 namespace {
@@ -44,12 +34,6 @@ namespace {
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-using Clock = std::chrono::steady_clock;
-// How long the writer waits for the next series before it looks at signals
-// and the progress line again.
-constexpr auto WAIT_TICK = std::chrono::milliseconds(200);
-// Series a worker may finish ahead of the writer, per worker.
-constexpr std::size_t AHEAD_PER_WORKER = 8;
 
 struct BatchUsageError {
   std::string message;
@@ -64,16 +48,11 @@ struct BatchOptions {
   std::string out;
   unsigned jobs = 0;
   bool resume = false;
+  bool retryFailed = false;
   std::string shard;
   std::string observations;
   BatchSettings settings;
-};
-
-// One series to analyse: a file, or the rows of one id in a table.
-struct BatchItem {
-  std::string id;
-  std::string path;                 ///< empty for a group of a table
-  std::optional<std::string> rows;  ///< the group's rows as a table of its own
+  OptionsRecord record;  ///< the options that shape the rows, as the table records them
 };
 
 struct Shard {
@@ -110,6 +89,7 @@ void addOptions(CLI::App& app, BatchOptions& options) {
   app.add_option("--out,-o", options.out);
   app.add_option("--jobs,-j", options.jobs)->check(CLI::Range(1u, 4096u));
   app.add_flag("--resume", options.resume);
+  app.add_flag("--retry-failed", options.retryFailed);
   app.add_option("--shard", options.shard);
   app.add_option("--time", columns.time);
   app.add_option("--value", columns.value);
@@ -149,9 +129,11 @@ BatchOptions parseBatch(std::span<const std::string_view> arguments) {
     throw BatchUsageError{"--id-column takes one table holding every series"};
   }
   if (options.resume && (options.out.empty() || options.out == "-")) throw BatchUsageError{"--resume needs --out FILE"};
+  if (options.retryFailed && !options.resume) throw BatchUsageError{"--retry-failed goes with --resume"};
   if (options.settings.prewhiten.fmax && *options.settings.prewhiten.fmax <= options.settings.prewhiten.fmin) {
     throw BatchUsageError{"--fmax must lie above --fmin"};
   }
+  options.record = batchOptionsRecord(options.settings, options.idColumn);
   return options;
 }
 
@@ -199,44 +181,6 @@ std::vector<BatchItem> shardItems(std::vector<BatchItem> items, const Shard& sha
 
 // 3. The table: a new one, or the one a stopped batch left, continued.
 
-struct ResumedTable {
-  std::map<std::string, std::size_t> summaries;  ///< whole series (each ends in a summary row), by id
-  std::size_t failed = 0;
-  std::size_t wholeSeries = 0;
-  off_t wholeSize = 0;   ///< bytes up to the end of the last whole series
-  bool hasHeader = false;
-};
-
-// The series the table already holds: every line up to the last summary row
-// belongs to a whole series; what follows it (a series cut part-way) goes.
-ResumedTable resumedTable(const std::string& path, const BatchSettings& settings, TableEncoding encoding) {
-  ResumedTable table;
-  struct stat status{};
-  if (::stat(path.c_str(), &status) != 0) return table;
-  const std::string text = inputBytes(path);
-  const std::string header = headerText(settings.mode, encoding);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) break;
-    const std::string_view line(text.data() + start, end - start);
-    start = end + 1;
-    if (header.size() == line.size() + 1 && header.compare(0, line.size(), line) == 0) {
-      table.hasHeader = true;
-      if (table.wholeSize == 0) table.wholeSize = static_cast<off_t>(start);
-      continue;
-    }
-    const std::optional<RowKey> key = rowKeyOf(settings.mode, encoding, line);
-    if (!key) throw InputError(path + " is not a table of this batch: \"" + std::string(line.substr(0, 60)) + "\"");
-    if (key->row != SUMMARY_ROW) continue;
-    ++table.summaries[key->id];
-    ++table.wholeSeries;
-    if (key->status != STATUS_OK) ++table.failed;
-    table.wholeSize = static_cast<off_t>(start);
-  }
-  return table;
-}
-
 std::vector<BatchItem> itemsNotInTable(std::vector<BatchItem> items, ResumedTable& table) {
   std::vector<BatchItem> left;
   for (BatchItem& item : items) {
@@ -250,193 +194,24 @@ std::vector<BatchItem> itemsNotInTable(std::vector<BatchItem> items, ResumedTabl
   return left;
 }
 
-// The table's descriptor, and where its last whole series ends.
-class TableOutput {
- public:
-  TableOutput(const std::string& path, off_t keep, bool resume) : path_(path.empty() || path == "-" ? "standard output" : path) {
-    if (path.empty() || path == "-") {
-      fd_ = STDOUT_FILENO;
-      return;
-    }
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0666);
-    if (fd_ < 0) throw OutputFailure{"cannot write " + path + ": " + std::strerror(errno)};
-    struct stat status{};
-    owned_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
-    closeAtEnd_ = true;
-    if (resume && (::ftruncate(fd_, keep) != 0 || ::lseek(fd_, keep, SEEK_SET) < 0)) {
-      throw OutputFailure{"cannot continue " + path + ": " + std::strerror(errno)};
-    }
-    size_ = resume ? keep : 0;
+// A table goes on only with the options it was begun with: rows of two
+// settings in one table would read as one batch's.
+void refuseOtherOptions(const std::string& text, const std::string& path, TableEncoding encoding,
+                        const OptionsRecord& options) {
+  if (text.empty()) return;  // begun afresh
+  const std::optional<OptionsRecord> recorded = recordedOptions(text, encoding);
+  if (!recorded) {
+    throw TableFailure{path + " holds no record of the options it was made with; --resume goes on only with a table it can check",
+                       EXIT_USAGE};
   }
-  ~TableOutput() {
-    if (closeAtEnd_) ::close(fd_);
+  if (const std::optional<std::string> difference = optionsDifference(*recorded, options)) {
+    throw TableFailure{path + " was made with other options: " + *difference +
+                           "; resume it with the options it was made with, or write a new table",
+                       EXIT_USAGE};
   }
-  TableOutput(const TableOutput&) = delete;
-  TableOutput& operator=(const TableOutput&) = delete;
-
-  struct OutputFailure {
-    std::string message;
-  };
-
-  // Writes one series' lines whole, or cuts the file back to where they began.
-  void write(const std::string& text) {
-    const FileResult result = writeFully(fd_, text.data(), text.size());
-    if (result.error == 0) {
-      size_ += static_cast<off_t>(text.size());
-      return;
-    }
-    // A cut that fails too leaves part of the series, which a resume drops.
-    const bool cut = !owned_ || ::ftruncate(fd_, size_) == 0;
-    throw OutputFailure{"cannot write " + path_ + ": " + std::strerror(result.error) +
-                        (cut ? "" : "; it ends in part of a series, which --resume does again")};
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool owned_ = false;       // a regular file, cut back to whole series on a failed write
-  bool closeAtEnd_ = false;  // opened here, not standard output
-  off_t size_ = 0;
-};
-
-// 4. The work: workers take the series in order, one each at a time; the
-// main thread writes each series' rows as soon as those before it are written.
-
-struct Finished {
-  std::string text;
-  bool failed = false;
-  bool ready = false;
-};
-
-class BatchRun {
- public:
-  BatchRun(const std::vector<BatchItem>& items, const BatchSettings& settings, TableEncoding encoding, unsigned jobs)
-      : items_(items), settings_(settings), encoding_(encoding), finished_(items.size()),
-        ahead_(AHEAD_PER_WORKER * jobs) {
-    // A worker the system refuses (no memory for its stack) leaves the
-    // series to those that started; without any, the run cannot go on.
-    try {
-      for (unsigned k = 0; k < jobs; ++k) workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      if (workers_.empty()) throw std::bad_alloc();
-    }
-  }
-  ~BatchRun() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    roomForWork_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-  }
-  BatchRun(const BatchRun&) = delete;
-  BatchRun& operator=(const BatchRun&) = delete;
-
-  /// Series i's lines once they are ready, or none after a tick.
-  std::optional<Finished> take(std::size_t i) {
-    std::unique_lock lock(mutex_);
-    if (!seriesReady_.wait_for(lock, WAIT_TICK, [&] { return finished_[i].ready || failure_; })) return std::nullopt;
-    // What a worker could not keep for itself ends the run here, on the main thread.
-    if (failure_) std::rethrow_exception(failure_);
-    Finished taken = std::move(finished_[i]);
-    finished_[i] = Finished{};
-    written_ = i + 1;
-    lock.unlock();
-    roomForWork_.notify_all();
-    return taken;
-  }
-
- private:
-  // Nothing may leave a thread's function: what the series' own rows could
-  // not hold (a shortage while writing them) is kept for the main thread.
-  void work() noexcept {
-    try {
-      workOnSeries();
-    } catch (...) {
-      {
-        std::lock_guard lock(mutex_);
-        if (!failure_) failure_ = std::current_exception();
-        stopping_ = true;
-      }
-      seriesReady_.notify_all();
-      roomForWork_.notify_all();
-    }
-  }
-
-  void workOnSeries() {
-    while (true) {
-      const std::size_t i = next_.fetch_add(1);
-      if (i >= items_.size()) return;
-      {
-        std::unique_lock lock(mutex_);
-        roomForWork_.wait(lock, [&] { return stopping_ || i < written_ + ahead_; });
-        if (stopping_) return;
-      }
-      Finished analysed = analyse(items_[i]);
-      {
-        std::lock_guard lock(mutex_);
-        finished_[i] = std::move(analysed);
-        finished_[i].ready = true;
-      }
-      seriesReady_.notify_one();
-    }
-  }
-
-  // The reading takes the input layer's reader, which serves one thread at a
-  // time; the analysis runs beside the others'.
-  Finished analyse(const BatchItem& item) {
-    std::vector<BatchRow> rows;
-    try {
-      science::DataSeries series;
-      bool read = false;
-      {
-        std::lock_guard reading(readLock_);
-        try {
-          series = item.rows ? seriesFromBytes(*item.rows, item.id, settings_.request, discardedWarnings_).series
-                             : readBatchSeries(item.path, settings_);
-          read = true;
-        } catch (const std::exception& error) {
-          rows = {unreadRow(settings_, item.id, error.what())};
-        }
-        discardedWarnings_.str("");
-      }
-      if (read) rows = batchRowsForSeries(item.id, series, settings_);
-    } catch (const std::exception& error) {
-      rows = {unreadRow(settings_, item.id, error.what())};
-    }
-    Finished analysed;
-    for (const BatchRow& row : rows) analysed.text += rowText(settings_.mode, encoding_, row);
-    analysed.failed = !seriesSucceeded(rows);
-    return analysed;
-  }
-
-  const std::vector<BatchItem>& items_;
-  const BatchSettings& settings_;
-  TableEncoding encoding_;
-  std::vector<Finished> finished_;
-  std::size_t ahead_;
-  std::atomic<std::size_t> next_{0};
-  std::size_t written_ = 0;
-  bool stopping_ = false;
-  std::exception_ptr failure_;  // the first a worker threw
-  std::mutex mutex_;
-  std::mutex readLock_;
-  std::ostringstream discardedWarnings_;
-  std::condition_variable seriesReady_;
-  std::condition_variable roomForWork_;
-  std::vector<std::thread> workers_;
-};
-
-// "  340/1000 series, 2 failed, 0:14 left"
-std::string progressText(std::size_t written, std::size_t total, std::size_t failed, int secondsLeft) {
-  std::string text = "  " + std::to_string(written) + "/" + std::to_string(total) + " series";
-  if (failed > 0) text += ", " + std::to_string(failed) + " failed";
-  if (secondsLeft >= 0) {
-    const std::string seconds = std::to_string(100 + secondsLeft % 60).substr(1);
-    text += ", " + std::to_string(secondsLeft / 60) + ":" + seconds + " left";
-  }
-  return text;
 }
+
+// 4. The run: the series written in order, with fewer jobs after a shortage.
 
 struct Tally {
   std::size_t written = 0;  ///< series whose lines are in the table, from this run
@@ -444,26 +219,37 @@ struct Tally {
 };
 
 // Writes every series' lines in order; a termination signal ends the run
-// between two series, so the table holds whole series only.
-Tally writeAll(BatchRun& run, std::size_t count, TableOutput& output, std::optional<ProgressLine>& progress) {
-  const Clock::time_point start = Clock::now();
-  Clock::time_point shown{};
+// between two series, so the table holds whole series only. A series taken
+// after the signal came is left to a resume: its work may have met the signal.
+// A shortage runs the series not yet written again with half the jobs, down
+// to one; with one, it ends the batch as std::bad_alloc.
+Tally writeAll(const std::vector<BatchItem>& items, const RunSettings& settings, unsigned jobs, BatchTableFile& output,
+               std::optional<BatchProgress>& progress) {
   Tally tally;
-  for (std::size_t i = 0; i < count;) {
-    if (std::optional<Finished> finished = run.take(i)) {
-      output.write(finished->text);
-      if (finished->failed) ++tally.failed;
-      tally.written = ++i;
+  for (std::size_t i = 0; i < items.size();) {
+    bool shortage = false;
+    {
+      BatchRun run(items, i, settings, jobs);
+      while (i < items.size() && !shortage) {
+        BatchRun::Taken taken = run.take(i);
+        if (interruptionPending() && progress) progress->erase();
+        pollInterruption();
+        if (taken.finished) {
+          output.write(taken.finished->text);
+          if (taken.finished->failed) ++tally.failed;
+          tally.written = ++i;
+        }
+        shortage = taken.shortage;
+        if (progress && !shortage) progress->update(i, tally.failed);
+      }
     }
-    if (interruptionPending() && progress) progress->erase();
-    pollInterruption();
-    const Clock::time_point now = Clock::now();
-    if (progress && i < count && now - start >= std::chrono::seconds(1) && now - shown >= std::chrono::milliseconds(250)) {
-      const double elapsed = std::chrono::duration<double>(now - start).count();
-      const int left = secondsLeft(elapsed, static_cast<std::int64_t>(i), static_cast<std::int64_t>(count));
-      progress->show(progressText(i, count, tally.failed, left));
-      shown = now;
-    }
+    if (!shortage) break;
+    if (jobs == 1) throw std::bad_alloc();
+    const unsigned fewer = jobs / 2;
+    if (progress) progress->erase();
+    std::cerr << PROGRAM_NAME << ": short of memory with " << jobs << " series at once; going on with " << fewer
+              << std::endl;
+    jobs = fewer;
   }
   if (progress) progress->erase();
   return tally;
@@ -488,6 +274,8 @@ std::string_view batchUsage() {
          "                       (default: CSV on standard output)\n"
          "  -j, --jobs J         series at once (default: the cores the process may use)\n"
          "  --resume             skip the series FILE already holds, and go on after them\n"
+         "                       (only with the options FILE was begun with)\n"
+         "  --retry-failed       with --resume: run the series FILE holds as failed again\n"
          "  --shard K/M          only every M-th series from the K-th (K from 0), for the\n"
          "                       K-th task of an array job of M; the tables concatenate\n"
          "  --time, --value, --error, --no-weights, --observations N|all, --epoch T,\n"
@@ -499,12 +287,16 @@ std::string_view batchUsage() {
          "  --frequencies NF     for --mode sweep\n"
          "  -h, --help           this text\n"
          "\n"
+         "The table's first line records the options that shape its rows. While a\n"
+         "batch writes FILE it holds it locked: a second batch on it is refused. Short\n"
+         "of memory, the batch runs the series again with half the jobs, down to one.\n"
          "On a terminal a progress line with the time left is shown on standard error.\n"
-         "Exit status: 0 when every series was analysed, 1 when some failed or the table\n"
-         "could not be written, 2 for a command line dftkit cannot run.\n";
+         "Exit status: 0 when every series was analysed, 1 when some failed, the table\n"
+         "could not be written (or another batch writes it) or memory ran short at one\n"
+         "job; 2 for a command line dftkit cannot run, or a --resume with other options.\n";
 }
 
-int runBatchCommand(std::span<const std::string_view> arguments) {
+int runBatchCommand(std::span<const std::string_view> arguments, bool outputClosed) {
   BatchOptions options;
   std::vector<BatchItem> items;
   try {
@@ -528,38 +320,49 @@ int runBatchCommand(std::span<const std::string_view> arguments) {
       return EXIT_USAGE;
     }
   }
+  const bool toStandardOutput = options.out.empty() || options.out == "-";
+  if (outputClosed && toStandardOutput) {
+    std::cerr << PROGRAM_NAME << ": standard output is closed: the table has nowhere to go\n";
+    return EXIT_SOME_FAILED;
+  }
   // A termination signal ends the run between two series, as killed by it.
   prepareProcess();
   const TableEncoding encoding = encodingFor(options.out);
   try {
+    BatchTableFile output(options.out, options.resume);
     ResumedTable resumed;
     if (options.resume) {
-      resumed = resumedTable(options.out, options.settings, encoding);
+      const std::string text = output.text();
+      refuseOtherOptions(text, options.out, encoding, options.record);
+      resumed = resumedTable(text, options.out, options.settings.mode, encoding, options.retryFailed);
       items = itemsNotInTable(std::move(items), resumed);
+      output.continueAfter(resumed);
     }
-    TableOutput output(options.out, resumed.wholeSize, options.resume);
-    if (!resumed.hasHeader) output.write(headerText(options.settings.mode, encoding));
+    if (!resumed.options) output.write(withLineEnds(optionsLine(options.record, encoding), resumed.lineEnd));
+    if (!resumed.hasHeader) output.write(withLineEnds(headerText(options.settings.mode, encoding), resumed.lineEnd));
     const unsigned jobs = options.jobs > 0 ? options.jobs : static_cast<unsigned>(usableCores());
-    std::optional<ProgressLine> progress;
-    if (isTerminal(STDERR_FILENO)) progress.emplace(STDERR_FILENO, 1);
-    Tally tally;
-    {
-      BatchRun run(items, options.settings, encoding, static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(items.size(), 1))));
-      tally = writeAll(run, items.size(), output, progress);
+    std::optional<BatchProgress> progress;
+    if (isTerminal(STDERR_FILENO)) {
+      progress.emplace(STDERR_FILENO, items.size(), progressClockStep(std::getenv("DFTKIT_PROGRESS_CLOCK_STEP")));
     }
+    const RunSettings run{options.settings, encoding, resumed.lineEnd,
+                          shortageAboveJobs(std::getenv("DFTKIT_SHORTAGE_ABOVE_JOBS"))};
+    const Tally tally = writeAll(items, run, static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(items.size(), 1))),
+                                 output, progress);
     const std::size_t failed = tally.failed + resumed.failed;
     if (failed > 0) {
       std::cerr << PROGRAM_NAME << ": " << failed << " of " << tally.written + resumed.wholeSeries
                 << " series failed; their rows say why\n";
     }
     return failed > 0 ? EXIT_SOME_FAILED : EXIT_DONE;
-  } catch (const TableOutput::OutputFailure& failure) {
+  } catch (const TableFailure& failure) {
     std::cerr << PROGRAM_NAME << ": " << failure.message << "\n";
+    return failure.status;
   } catch (const InputError& error) {
     std::cerr << PROGRAM_NAME << ": " << error.what() << "\n";
   } catch (const std::bad_alloc&) {
-    // From the main thread or handed over by a worker; the rows written so
-    // far are whole.
+    // From the main thread or handed over by a worker at one job; the rows
+    // written so far are whole, and none says a series failed for it.
     std::cerr << std::flush;
     reportMemoryShortage();
   }

@@ -297,10 +297,10 @@ int main(int argc, char** argv) {
   // The subcommands that drive the dialogue's analysis or many series parse
   // their own command lines.
   if (!arguments.empty() && arguments[0] == "sweep") {
-    return dft::kit::runSweepCommand(std::span(arguments).subspan(1));
+    return dft::kit::runSweepCommand(std::span(arguments).subspan(1), outputClosed);
   }
   if (!arguments.empty() && arguments[0] == "batch") {
-    return dft::kit::runBatchCommand(std::span(arguments).subspan(1));
+    return dft::kit::runBatchCommand(std::span(arguments).subspan(1), outputClosed);
   }
   return dft::kit::run(arguments, outputClosed);
 }

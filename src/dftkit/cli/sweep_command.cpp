@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,6 +17,8 @@
 #include "dftkit/cli/command_line.h"
 #include "analysis/phase_folding.h"
 #include "dftkit/io/program_name.h"
+#include "dftkit/report/csv_text.h"
+#include "dftkit/report/json_text.h"
 #include "recordio/device_names.h"
 #include "recordio/field_formatter.h"
 #include "recordio/process_start.h"
@@ -99,13 +103,6 @@ std::string daysText(float value) {
   return text;
 }
 
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 std::string resultText(const SweepOptions& options, const PeriodEstimate& estimate) {
   const std::string phase = options.phase ? *options.phase : "";
   switch (options.format) {
@@ -122,9 +119,9 @@ std::string resultText(const SweepOptions& options, const PeriodEstimate& estima
              daysText(estimate.periodError) + "\n";
     case ResultFormat::Json: {
       const nlohmann::json phaseName = options.phase ? nlohmann::json(*options.phase) : nlohmann::json(nullptr);
-      return "{\"data\": " + nlohmann::json(options.data).dump() + ", \"observations\": " +
+      return "{\"data\": " + jsonText(nlohmann::json(options.data)) + ", \"observations\": " +
              std::to_string(options.observations) + ", \"frequencies\": " + std::to_string(options.frequencies) +
-             ", \"spectrum\": " + nlohmann::json(options.spectrum).dump() + ", \"phase\": " + phaseName.dump() +
+             ", \"spectrum\": " + jsonText(nlohmann::json(options.spectrum)) + ", \"phase\": " + jsonText(phaseName) +
              ", \"period\": " + daysText(estimate.bestPeriod) + ", \"error\": " + daysText(estimate.periodError) +
              "}\n";
     }
@@ -156,7 +153,7 @@ std::string_view sweepUsage() {
          "dftkit cannot run. DFTPERIOD_THREADS sets the sweep's threads, as for dftperiod.\n";
 }
 
-int runSweepCommand(std::span<const std::string_view> arguments) {
+int runSweepCommand(std::span<const std::string_view> arguments, bool outputClosed) {
   SweepOptions options;
   try {
     options = parseSweep(arguments);
@@ -168,6 +165,10 @@ int runSweepCommand(std::span<const std::string_view> arguments) {
     std::cout << sweepUsage() << std::flush;
     return std::cout ? EXIT_DONE : EXIT_FILE_FAILURE;
   }
+  if (outputClosed) {
+    std::cerr << PROGRAM_NAME << ": standard output is closed: the result has nowhere to go\n";
+    return EXIT_FILE_FAILURE;
+  }
   // From here on the run is the dialogue's: its exit sequence closes every
   // unit at any ending, and a termination signal ends it between two records.
   prepareProcess();
@@ -176,8 +177,11 @@ int runSweepCommand(std::span<const std::string_view> arguments) {
                                                 options.frequencies, SWEEP_PROGRESS_PLACE);
   // The period is shown before the folding, as the dialogue shows it.
   std::cout << resultText(options, estimate) << std::flush;
+  const int writeError = errno;
   if (options.phase) foldByPeriod(memory, options.data, options.observations, estimate.bestPeriod, *options.phase);
-  return std::cout ? EXIT_DONE : EXIT_FILE_FAILURE;
+  if (std::cout) return EXIT_DONE;
+  std::cerr << PROGRAM_NAME << ": cannot write the result to standard output: " << std::strerror(writeError) << "\n";
+  return EXIT_FILE_FAILURE;
 }
 
 }  // namespace dft::kit

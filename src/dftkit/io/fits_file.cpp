@@ -6,6 +6,7 @@
 #include <cctype>
 #include <limits>
 
+#include "dftkit/io/fits_header_check.h"
 #include "dftkit/io/input_error.h"
 
 namespace dft::kit {
@@ -25,6 +26,12 @@ struct FitsFile::Handle {
 
 FitsFile::FitsFile(std::string bytes, std::string name)
     : name_(std::move(name)), bytes_(std::move(bytes)), handle_(std::make_unique<Handle>()) {
+  // cfitsio is shown only the HDUs whose headers passed our checks. It reads
+  // whole 2,880-byte blocks, so a last block cut short is completed with the
+  // zeros FITS pads data with, not read past the end of the bytes.
+  const std::size_t span = checkFitsHeaders(bytes_, name_);
+  bytes_.resize(span);
+  bytes_.resize(wholeFitsBlocks(span), '\0');
   // cfitsio reads the buffer in place; it is ours, and stays alive as long as the file.
   memory_ = bytes_.data();
   memorySize_ = bytes_.size();
@@ -51,35 +58,42 @@ bool FitsFile::moveToTableWith(std::string_view column) {
   int status = 0;
   int count = 0;
   if (fits_get_num_hdus(handle_->file, &count, &status)) fail(status, "is damaged");
+  std::optional<std::string> compressed;
   for (int hdu = 2; hdu <= count; ++hdu) {
     int type = 0;
     if (fits_movabs_hdu(handle_->file, hdu, &type, &status)) fail(status, "is damaged");
     if (type != BINARY_TBL) continue;
     hdu_ = hdu;
+    if (const std::optional<std::string> kind = compressedKind()) {
+      if (!compressed) compressed = *kind + " (HDU " + std::to_string(hdu) + ")";
+      continue;
+    }
     readColumnNames();
     if (column.empty() ||
         std::any_of(columns_.begin(), columns_.end(), [&](const std::string& name) { return sameName(name, column); })) {
       if (fits_get_num_rows(handle_->file, &rows_, &status)) fail(status, "is damaged");
-      checkWhole();
       return true;
     }
+  }
+  if (compressed) {
+    throw InputError(name_ + " holds a tile-compressed " + *compressed +
+                     ", which dftkit does not read; write it uncompressed first (funpack " + name_ + ")");
   }
   return false;
 }
 
-// A file cut short reads as zeros from memory: the table's data must end
-// within the bytes there are (the padding of its last block may be missing).
-void FitsFile::checkWhole() const {
-  LONGLONG headerStart = 0, dataStart = 0, dataEnd = 0;
-  int status = 0;
-  if (fits_get_hduaddrll(handle_->file, &headerStart, &dataStart, &dataEnd, &status)) fail(status, "is damaged");
-  LONGLONG rowBytes = 0;
-  if (fits_read_key(handle_->file, TLONGLONG, "NAXIS1", &rowBytes, nullptr, &status)) fail(status, "is damaged");
-  const LONGLONG tableEnd = dataStart + rowBytes * rows_;
-  if (tableEnd > static_cast<LONGLONG>(bytes_.size())) {
-    throw InputError(name_ + " is cut short: its table needs " + std::to_string(tableEnd) + " bytes, the file has " +
-                     std::to_string(bytes_.size()));
+// A binary table that holds a compressed image or table, not columns of its
+// own: "image" or "table"; none for a plain table.
+std::optional<std::string> FitsFile::compressedKind() {
+  for (const char* keyword : {"ZIMAGE", "ZTABLE"}) {
+    int value = 0;
+    int status = 0;
+    if (fits_read_key(handle_->file, TLOGICAL, keyword, &value, nullptr, &status) == 0 && value) {
+      return std::string(keyword) == "ZIMAGE" ? "image" : "table";
+    }
+    fits_clear_errmsg();
   }
+  return std::nullopt;
 }
 
 void FitsFile::readColumnNames() {
@@ -107,6 +121,11 @@ std::vector<double> FitsFile::column(std::size_t index) {
   int type = 0;
   long repeat = 0, width = 0;
   if (fits_get_coltype(handle_->file, number, &type, &repeat, &width, &status)) fail(status, "is damaged");
+  // cfitsio gives the type of a column of variable-length arrays negated.
+  if (type < 0) {
+    throw InputError(name_ + ": column " + columns_[index] +
+                     " holds arrays of variable length (a P or Q TFORM), which dftkit does not read");
+  }
   if (type == TSTRING || repeat != 1) {
     throw InputError(name_ + ": column " + columns_[index] + " holds " +
                      (type == TSTRING ? "text" : std::to_string(repeat) + " values a row") + ", not one number");

@@ -11,9 +11,9 @@
 
 namespace dft::kit {
 
-/// One FITS file's bytes, opened for reading. Each failure throws InputError
-/// naming the file and cfitsio's reason: "LC.FITS is damaged: tried to move
-/// past end of file".
+/// One FITS file's bytes, opened for reading once checkFitsHeaders has passed
+/// every header. Each failure throws InputError naming the file and the
+/// reason, ours or cfitsio's: "LC.FITS is damaged: tried to move past end of file".
 class FitsFile {
  public:
   /// Opens `bytes` (the whole file) as FITS; `name` names it in messages.
@@ -24,7 +24,8 @@ class FitsFile {
 
   /// Moves to the first binary table extension that has a column `column`
   /// (case ignored; empty: any column); false, and nowhere in particular,
-  /// when none has.
+  /// when none has. A tile-compressed table is skipped; when one was and no
+  /// table has the column, throws InputError saying the file is compressed.
   bool moveToTableWith(std::string_view column);
 
   /// The current table's column names, in order: {"TIME", "SAP_FLUX", ...}.
@@ -34,7 +35,8 @@ class FitsFile {
   long rowCount() const { return rows_; }
 
   /// The column numbered `index` (from 0) as doubles, a null value as NaN.
-  /// Throws InputError for a column of text, or of more than one value a row.
+  /// Throws InputError for a column of text, of more than one value a row,
+  /// or of arrays of variable length.
   std::vector<double> column(std::size_t index);
 
   /// A keyword of the current header: its value as a number, or as text;
@@ -45,7 +47,7 @@ class FitsFile {
  private:
   [[noreturn]] void fail(int status, std::string_view doing) const;
   void readColumnNames();
-  void checkWhole() const;
+  std::optional<std::string> compressedKind();
 
   std::string name_;
   std::string bytes_;

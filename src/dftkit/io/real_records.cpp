@@ -13,6 +13,7 @@
 
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/program_name.h"
+#include "dftkit/io/quoted_text.h"
 #include "dftkit/io/run_end_trap.h"
 #include "recordio/end_padding.h"
 #include "recordio/field_formatter.h"
@@ -287,8 +288,8 @@ std::size_t readRecordsFrom(TextSource& source, std::string_view name, int value
   });
   const std::size_t record = records + 1;
   if (rowShort) {
-    throw InputError(placeText(name, record, source.lineAt(start)) + ": \"" + trimmed(source.lineText(start)) +
-                     "\" holds fewer than the " + std::to_string(valuesPerRecord) + " values of a record");
+    throw InputError(placeText(name, record, source.lineAt(start)) + ": " + quotedText(trimmed(source.lineText(start))) +
+                     " holds fewer than the " + std::to_string(valuesPerRecord) + " values of a record");
   }
   if (textEnded) {
     throw InputError(placeText(name, record, source.lineAt(start)) + ": the file ends before the record's " +
@@ -298,8 +299,8 @@ std::size_t readRecordsFrom(TextSource& source, std::string_view name, int value
     // The failing value is at most one byte back: the reader has consumed its
     // separator, which may be the record end.
     const std::size_t at = source.position() > start ? source.position() - 1 : start;
-    throw InputError(placeText(name, record, source.lineAt(at)) + ": " + *failure + " in \"" +
-                     trimmed(source.lineText(at)) + "\"");
+    throw InputError(placeText(name, record, source.lineAt(at)) + ": " + *failure + " in " +
+                     quotedText(trimmed(source.lineText(at))));
   }
   return records;
 }

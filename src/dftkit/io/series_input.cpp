@@ -16,6 +16,9 @@ constexpr std::string_view FITS_SIGNATURE = "SIMPLE  =";
 
 constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
+// gzip's magic number: a compressed file, whatever it holds, is no text.
+constexpr std::string_view GZIP_SIGNATURE = "\x1F\x8B";
+
 bool isFits(std::string_view bytes) { return bytes.substr(0, FITS_SIGNATURE.size()) == FITS_SIGNATURE; }
 
 SeriesInput fromColumns(ObservationColumns columns, SeriesReport report, const std::string& recordEnd,
@@ -98,6 +101,9 @@ SeriesInput seriesFromBytes(std::string bytes, std::string_view name, const Seri
                             std::ostream& warnings) {
   // Spreadsheets begin their CSV with a UTF-8 byte order mark, no part of the text.
   if (bytes.starts_with(UTF8_BYTE_ORDER_MARK)) bytes.erase(0, UTF8_BYTE_ORDER_MARK.size());
+  if (bytes.starts_with(GZIP_SIGNATURE)) {
+    throw InputError(std::string(name) + " is compressed with gzip, which dftkit does not read; unpack it first (gunzip)");
+  }
   if (isFits(bytes)) return fromFitsTable(std::move(bytes), name, request);
   if (isTextTable(bytes, request.columns)) return fromTextTable(bytes, name, request);
   return fromDataRecords(std::move(bytes), name, request, warnings);

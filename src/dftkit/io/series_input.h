@@ -65,7 +65,8 @@ struct SeriesInput {
 /// the bytes: a FITS file by its first card, a table by isTextTable, else the
 /// dialogue's records. Warnings (an unended last record) go to `warnings`.
 /// Throws InputError naming the file: it cannot be read (a directory, a
-/// device), a value is refused, or the series is none to analyse
+/// device), it is compressed with gzip, a FITS header is damaged
+/// (checkFitsHeaders), a value is refused, or the series is none to analyse
 /// (seriesFromColumns). "1 0.5\n2 0.7\n3 0.1\n4 0.2\n" gives 4 observations,
 /// epoch 2.5, no errors.
 SeriesInput readSeries(const std::string& path, const SeriesRequest& request, std::ostream& warnings);

@@ -4,26 +4,24 @@
 #include <map>
 
 #include "dftkit/io/input_error.h"
+#include "dftkit/io/quoted_text.h"
 
 namespace dft::kit {
 namespace {
 
-// The lines of the text without their ends, comment and blank lines left out.
-std::vector<std::string_view> dataLines(std::string_view text) {
+// The lines of the text (tableLines: a quoted field may span lines), comment
+// and blank lines left out.
+std::vector<std::string_view> dataLines(std::string_view text, std::string_view name) {
   std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') continue;
-    lines.push_back(line);
+  for (const TableLine& line : tableLines(text, name)) {
+    if (line.text.empty() || line.text.front() == '#') continue;
+    lines.push_back(line.text);
   }
   return lines;
 }
 
-// The fields but one, comma-separated; a field a comma or a quote would
-// split is quoted, a quote in it doubled (as tableFields reads it back).
+// The fields but one, comma-separated; a field a comma, a quote or a line
+// end would split is quoted, a quote in it doubled (as tableFields reads it back).
 std::string joinedWithout(const std::vector<std::string>& fields, std::size_t skipped) {
   std::string line;
   bool first = true;
@@ -31,7 +29,7 @@ std::string joinedWithout(const std::vector<std::string>& fields, std::size_t sk
     if (k == skipped) continue;
     if (!first) line += ',';
     first = false;
-    if (fields[k].find_first_of(",\"") == std::string::npos) {
+    if (fields[k].find_first_of(",\"\r\n") == std::string::npos) {
       line += fields[k];
       continue;
     }
@@ -57,11 +55,11 @@ std::size_t headerIndex(const std::vector<std::string_view>& lines, std::string_
 }  // namespace
 
 std::size_t idColumnNumber(std::string_view text, std::string_view name, std::string_view idColumn) {
-  return headerIndex(dataLines(text), name, idColumn) + 1;
+  return headerIndex(dataLines(text, name), name, idColumn) + 1;
 }
 
 std::vector<TableGroup> groupTableRows(std::string_view text, std::string_view name, std::string_view idColumn) {
-  const std::vector<std::string_view> lines = dataLines(text);
+  const std::vector<std::string_view> lines = dataLines(text, name);
   const std::size_t idIndex = headerIndex(lines, name, idColumn);
   const std::string header = joinedWithout(tableFields(lines.front()), idIndex);
   std::vector<TableGroup> groups;
@@ -69,7 +67,7 @@ std::vector<TableGroup> groupTableRows(std::string_view text, std::string_view n
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> fields = tableFields(lines[i]);
     if (fields.size() <= idIndex || fields[idIndex].empty()) {
-      throw InputError(std::string(name) + ": a row without its " + std::string(idColumn) + ": \"" + std::string(lines[i]) + "\"");
+      throw InputError(std::string(name) + ": a row without its " + std::string(idColumn) + ": " + quotedText(lines[i]));
     }
     auto [at, added] = groupOfId.try_emplace(fields[idIndex], groups.size());
     if (added) groups.push_back({fields[idIndex], header});

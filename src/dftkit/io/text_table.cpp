@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dftkit/io/input_error.h"
+#include "dftkit/io/quoted_text.h"
 #include "recordio/free_form_reader.h"
 
 namespace dft::kit {
@@ -32,23 +33,41 @@ bool looksLikeName(std::string_view field) {
   return !field.empty() && std::isalpha(static_cast<unsigned char>(field.front())) && !isMissing(field);
 }
 
-// One line of the text, with its number counted from 1.
-struct Line {
-  std::size_t number = 0;
-  std::string_view text;  ///< trimmed, without its end
+using Line = TableLine;
+
+// The lines and, when the text ends inside quotes, the line whose quote was never closed.
+struct SplitText {
+  std::vector<Line> lines;
+  std::optional<std::size_t> unclosedQuoteLine;
 };
 
-std::vector<Line> linesOf(std::string_view text) {
-  std::vector<Line> lines;
-  std::size_t start = 0;
-  for (std::size_t number = 1; start < text.size(); ++number) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(Line{number, trimmed(text.substr(start, end - start))});
+// 1. A line ends at a LF outside double quotes; a comment line at its LF
+// whatever it holds. Every quote opens or closes ("" inside a field is a
+// close and an open), as tableFields reads them.
+SplitText splitLines(std::string_view text) {
+  SplitText split;
+  std::size_t start = 0, number = 1;
+  while (start < text.size()) {
+    const std::size_t first = text.find_first_not_of(" \t", start);
+    const bool comment = first != std::string_view::npos && text[first] == '#';
+    const std::size_t startNumber = number;
+    bool quoted = false;
+    std::size_t end = start;
+    for (; end < text.size(); ++end) {
+      if (text[end] == '"' && !comment) quoted = !quoted;
+      if (text[end] != '\n') continue;
+      ++number;
+      if (!quoted) break;
+    }
+    if (quoted) split.unclosedQuoteLine = startNumber;
+    split.lines.push_back(Line{startNumber, trimmed(text.substr(start, end - start))});
+    if (end == text.size()) break;
     start = end + 1;
   }
-  return lines;
+  return split;
 }
+
+std::vector<Line> linesOf(std::string_view text) { return splitLines(text).lines; }
 
 bool isComment(const Line& line) { return !line.text.empty() && line.text.front() == '#'; }
 
@@ -159,7 +178,7 @@ double fieldValue(const std::string& field, std::size_t index, std::string_view 
     throw InputError(placeOf(tableName, line) + ": " + (*converted.failure == FailureNumber::RealOutOfRange
                                                             ? "a real out of range"
                                                             : "invalid real") +
-                     " \"" + field + "\" in column " + std::to_string(index + 1));
+                     " " + quotedText(field) + " in column " + std::to_string(index + 1));
   }
   return converted.value;
 }
@@ -228,9 +247,18 @@ bool isTextTable(std::string_view text, const ColumnChoice& choice) {
   return false;
 }
 
+std::vector<TableLine> tableLines(std::string_view text, std::string_view name) {
+  SplitText split = splitLines(text);
+  if (split.unclosedQuoteLine) {
+    throw InputError(std::string(name) + ", line " + std::to_string(*split.unclosedQuoteLine) +
+                     ": a double quote that is never closed");
+  }
+  return std::move(split.lines);
+}
+
 TableRead readTextTable(std::string_view text, std::string_view name, const ColumnChoice& choice,
                         std::optional<std::size_t> observations) {
-  const std::vector<Line> lines = linesOf(text);
+  const std::vector<Line> lines = tableLines(text, name);
   const Layout layout = layoutOf(lines);
   TableRead read;
   if (layout.firstRow == lines.size()) return read;  // no rows: the count check says so

@@ -36,6 +36,20 @@ struct TableRead {
   std::size_t dropped = 0;     ///< rows with an empty or NaN field among those used
 };
 
+/// One line of a table: its number in the text (from 1) and what it holds,
+/// trimmed of blanks and its CR; a field in double quotes may span lines.
+struct TableLine {
+  std::size_t number = 0;
+  std::string_view text;
+};
+
+/// The lines of `text`: a LF ends one unless it stands inside double quotes;
+/// a comment line ("#" first) ends at its LF whatever it holds. Throws
+/// InputError when the text ends inside quotes, naming the line where they
+/// opened: "T.CSV, line 4: a double quote that is never closed".
+/// "a,\"x\ny\"\nb,2\n" gives {1, "a,\"x\ny\""} and {3, "b,2"}.
+std::vector<TableLine> tableLines(std::string_view text, std::string_view name);
+
 /// Whether `text` is a table rather than the dialogue's records: a "#"
 /// comment line, a header line (a field that begins with a letter other than
 /// a NaN) or three fields or more on its first line, or `choice` names a column.
@@ -44,8 +58,8 @@ bool isTextTable(std::string_view text, const ColumnChoice& choice);
 
 /// Reads the first `observations` usable rows (all when none). A row with an
 /// empty or NaN field among those chosen is dropped and counted. Throws
-/// InputError naming `name` and the line: "T.CSV, line 4: invalid real
-/// \"1.5x\" in column 2", "T.CSV, line 4: 2 fields, but column 3 is asked
+/// InputError naming `name` and the line (tableLines; a field quoted by
+/// quotedText): "T.CSV, line 4: invalid real \"1.5x\" in column 2", "T.CSV, line 4: 2 fields, but column 3 is asked
 /// for", "T.CSV, line 4: an error of 0 in column 3; errors must be positive",
 /// "T.CSV has no column 'flux'; its columns are time, mag, err".
 /// "# t v e\n1 2 0.1\n2 nan 0.1\n" gives one row, one dropped, errors "e".

@@ -41,10 +41,11 @@ science::DataSeries readBatchSeries(const std::string& path, const BatchSettings
 }
 
 std::vector<BatchRow> batchRowsForSeries(std::string_view id, const science::DataSeries& series,
-                                         const BatchSettings& settings) {
+                                         const BatchSettings& settings, ShortageRule shortage) {
   try {
     return settings.mode == BatchMode::Sweep ? sweepSeries(id, series, settings) : prewhitenSeries(id, series, settings);
   } catch (const std::bad_alloc&) {
+    if (shortage == ShortageRule::Throw) throw;
     return {failedRow(settings.mode, id, "not enough memory for this series", &series)};
   } catch (const std::exception& error) {
     return {failedRow(settings.mode, id, error.what(), &series)};

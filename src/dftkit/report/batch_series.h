@@ -33,10 +33,16 @@ std::vector<BatchRow> batchRowsForFile(std::string_view id, const std::string& p
 /// Reads the series for a batch; throws what readSeries throws.
 science::DataSeries readBatchSeries(const std::string& path, const BatchSettings& settings);
 
+/// What a memory shortage during a series' analysis gives: the series' failed
+/// row ("not enough memory for this series"), or std::bad_alloc thrown on, for
+/// a caller that can run the series again with more memory to spare.
+enum class ShortageRule { FailTheSeries, Throw };
+
 /// The rows of a series already read, analysed on the calling thread alone;
-/// never throws for the series' sake.
+/// never throws for the series' sake (a shortage aside, under ShortageRule::Throw).
 std::vector<BatchRow> batchRowsForSeries(std::string_view id, const science::DataSeries& series,
-                                         const BatchSettings& settings);
+                                         const BatchSettings& settings,
+                                         ShortageRule shortage = ShortageRule::FailTheSeries);
 
 /// The summary row of a series that could not be read.
 BatchRow unreadRow(const BatchSettings& settings, std::string_view id, std::string_view message);

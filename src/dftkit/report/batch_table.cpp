@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/fault_policy.h"
+#include "dftkit/report/csv_text.h"
+#include "dftkit/report/json_text.h"
 #include "dftkit/report/prewhiten_report.h"
 
 namespace dft::kit {
@@ -67,21 +69,14 @@ std::string csvText(const BatchCell& cell) {
   // found) is an empty field, as prewhiten's CSV writes it.
   if (const double* number = std::get_if<double>(&cell)) return std::isnan(*number) ? "" : numberText(*number);
   if (const std::int64_t* count = std::get_if<std::int64_t>(&cell)) return std::to_string(*count);
-  if (const std::string* text = std::get_if<std::string>(&cell)) {
-    if (text->find_first_of(",\"\r\n") == std::string::npos && (text->empty() || (text->front() != ' ' && text->back() != ' '))) {
-      return *text;
-    }
-    std::string quoted = "\"";
-    for (char c : *text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-  }
+  if (const std::string* text = std::get_if<std::string>(&cell)) return csvField(*text);
   return "";
 }
 
-std::string jsonText(const BatchCell& cell) {
+std::string cellJson(const BatchCell& cell) {
   if (const double* number = std::get_if<double>(&cell)) return std::isfinite(*number) ? numberText(*number) : "null";
   if (const std::int64_t* count = std::get_if<std::int64_t>(&cell)) return std::to_string(*count);
-  if (const std::string* text = std::get_if<std::string>(&cell)) return nlohmann::json(*text).dump();
+  if (const std::string* text = std::get_if<std::string>(&cell)) return jsonText(nlohmann::json(*text));
   return "";
 }
 
@@ -220,7 +215,7 @@ std::string rowText(BatchMode mode, TableEncoding encoding, const BatchRow& row)
   }
   for (std::size_t k = 0; k < columns.size(); ++k) {
     if (std::holds_alternative<std::monostate>(row.cells[k])) continue;
-    line += (line.empty() ? "{" : ", ") + nlohmann::json(columns[k]).dump() + ": " + jsonText(row.cells[k]);
+    line += (line.empty() ? "{" : ", ") + jsonText(nlohmann::json(columns[k])) + ": " + cellJson(row.cells[k]);
   }
   return line + "}\n";
 }
@@ -236,7 +231,7 @@ std::optional<RowKey> rowKeyOf(BatchMode mode, TableEncoding encoding, std::stri
   if (std::string(line) + "\n" == headerText(mode, encoding)) return std::nullopt;
   const std::vector<std::string> fields = csvFields(line);
   if (fields.size() != batchColumns(mode).size()) return std::nullopt;
-  return RowKey{fields[ID], fields[ROW], fields[STATUS]};
+  return RowKey{csvTextOf(fields[ID]), csvTextOf(fields[ROW]), csvTextOf(fields[STATUS])};
 }
 
 }  // namespace dft::kit

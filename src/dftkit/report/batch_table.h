@@ -72,8 +72,8 @@ std::string headerText(BatchMode mode, TableEncoding encoding);
 
 /// One row as a line. Numbers in the shortest text that reads back to the
 /// same double; an empty cell is an empty field (CSV) or left out (JSON), a
-/// NaN (no value computed) an empty field or null;
-/// a text with a comma or a quote is quoted (CSV).
+/// NaN (no value computed) an empty field or null; a text by csvField
+/// (quoted, a formula neutralised) or jsonText (bytes that are not UTF-8 replaced).
 std::string rowText(BatchMode mode, TableEncoding encoding, const BatchRow& row);
 
 /// The id and row cells of a line rowText wrote, for a resumed batch: none

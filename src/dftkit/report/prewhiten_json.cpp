@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dftkit/report/input_summary.h"
+#include "dftkit/report/json_text.h"
 #include "dftkit/science/residual_correlation.h"
 
 namespace dft::kit {
@@ -116,7 +117,7 @@ std::string prewhitenJson(const PrewhitenRun& run) {
     document["set_column"] = run.input.setColumn.empty() ? json(nullptr) : json(run.input.setColumn);
     document["sets"] = setsArray(result);
   }
-  return document.dump(2) + "\n";
+  return jsonText(document, 2) + "\n";
 }
 
 }  // namespace dft::kit

@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 
+#include "dftkit/report/csv_text.h"
 #include "dftkit/report/input_summary.h"
 #include "dftkit/report/set_report.h"
 #include "dftkit/science/residual_correlation.h"
@@ -178,7 +179,7 @@ std::string csvTable(const PrewhitenRun& run) {
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table << 'f' << (i + 1);
     for (const TermColumn& column : COLUMNS) table << ',' << csvValue(column, result.found[i]);
-    table << ',' << result.found[i].mark << constants << "\n";
+    table << ',' << csvField(result.found[i].mark) << constants << "\n";
   }
   table << setsCsvRows(run.series, result, std::size(COLUMNS) + 1, epochText, shortestText);
   return table.str();

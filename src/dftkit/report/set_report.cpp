@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dftkit/report/csv_text.h"
+
 namespace dft::kit {
 namespace {
 
@@ -12,21 +14,13 @@ std::string formatted(const char* format, double value) {
   return text;
 }
 
-// A name as a CSV field: in quotes when it holds a comma or a quote.
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 // A count right-aligned in 7 columns: "    412".
 std::string countText(std::size_t count) {
   const std::string digits = std::to_string(count);
   return std::string(digits.size() < 7 ? 7 - digits.size() : 0, ' ') + digits;
 }
 
-std::string unitField(const science::DataSeries& series) { return series.unit.empty() ? "" : "," + series.unit; }
+std::string unitField(const science::DataSeries& series) { return series.unit.empty() ? "" : "," + csvField(series.unit); }
 
 }  // namespace
 

@@ -50,7 +50,7 @@ def _series(read_values, id=None):
 def read(path, *, id_column=None, **columns):
     """Reads a series, or a table of many, with the companion's input layer.
 
-    path: a str or path-like naming a data file of the dialogue, a text table (CSV, blanks or TABs,
+    path: a str, bytes or path-like (any bytes, as the file system takes them) naming a data file of the dialogue, a text table (CSV, blanks or TABs,
     ``#`` comments, a header line) or a FITS light curve; ``"-"`` for standard
     input. columns: ``time``, ``value``, ``error`` (a column number counted
     from 1, or a header name), ``no_weights=True``, ``observations=N`` (the
@@ -71,9 +71,11 @@ def read(path, *, id_column=None, **columns):
     many, the message names the id of the series that cannot).
     """
     path = _os.fspath(path)
-    if path != "-" and not _os.path.exists(path):
+    if path not in ("-", b"-") and not _os.path.exists(path):
         raise FileNotFoundError(2, "No such file or directory", path)
     options = {k: (str(v) if k in ("time", "value", "error", "set") else v) for k, v in columns.items()}
+    # As bytes: a name that is not UTF-8 (a str holding surrogates) reaches the file system unchanged.
+    path = _os.fsencode(path)
     if id_column is None:
         return _series(_dftperiod.read(path, **options))
     return {id: _series(values, id) for id, values in _dftperiod.read_groups(path, str(id_column), **options)}

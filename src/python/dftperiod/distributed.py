@@ -30,8 +30,10 @@ def _rows_for_chunk(chunk, settings):
     """The rows of a few series: paths, or (id, t, y[, dy]) tuples."""
     rows = []
     for item in chunk:
-        if isinstance(item, (str, os.PathLike)):
-            path = os.fspath(item)
+        if isinstance(item, (str, bytes, os.PathLike)):
+            # As bytes, so that a name that is not UTF-8 reaches the file system unchanged;
+            # the id comes back as os.fsdecode gives it.
+            path = os.fsencode(item)
             rows.extend(_dftperiod.batch_rows_for_file(path, path, settings))
         else:
             identifier, t, y, *rest = item
@@ -74,7 +76,7 @@ def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observ
                    chunk_size=None, set_gap=None, normalize=None):
     """Prewhitens many series on a Dask cluster and returns the batch table as a pandas DataFrame.
 
-    items: paths, str or path-like (read on the workers by the companion's input layer, with
+    items: paths, str, bytes or path-like (read on the workers by the companion's input layer, with
     ``columns={"time": ..., "value": ..., "error": ..., "set": ...,
     "no_weights": ...}`` and ``observations``), or tuples (id, t, y),
     (id, t, y, dy) and (id, t, y, dy, sets) of arrays, sets one label per
@@ -108,19 +110,28 @@ def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observ
     return _frame(_dftperiod.batch_columns(mode), rows)
 
 
+_OPTIONS_KEY = "dftkit batch options"
+_OPTIONS_MARK = "# " + _OPTIONS_KEY + ": "
+
+
 def read_table(path, mode="prewhiten"):
     """A table ``dftkit batch`` wrote (CSV, or JSON lines for .jsonl/.ndjson/.json) as prewhiten_many's DataFrame."""
     columns = _dftperiod.batch_columns(mode)
     rows = []
     if str(path).endswith((".jsonl", ".ndjson", ".json")):
-        with open(path) as table:
+        with open(path, encoding="utf-8", errors="surrogateescape") as table:
             for line in table:
                 cells = json.loads(line)
+                if _OPTIONS_KEY in cells:  # the record of the batch's options, not a row
+                    continue
                 rows.append(tuple(cells.get(name) for name in columns))
         return _frame(columns, rows)
-    with open(path, newline="") as table:
+    with open(path, newline="", encoding="utf-8", errors="surrogateescape") as table:
         reader = csv.reader(table)
         header = next(reader)
+        # The first line records the batch's options: a comment, not the header.
+        if header and header[0].startswith(_OPTIONS_MARK):
+            header = next(reader)
         if header != columns:
             raise ValueError("%s is not a %s batch table: its columns are %s" % (path, mode, ",".join(header)))
         for fields in reader:
@@ -130,7 +141,8 @@ def read_table(path, mode="prewhiten"):
 
 def _cell(name, text):
     if name in _TEXT_COLUMNS:
-        return text
+        # A text the batch neutralised against spreadsheet formulas begins with one added quote.
+        return text[1:] if text.startswith("'") else text
     if text == "":
         return None
     return int(text) if name in _COUNT_COLUMNS else float(text)
