@@ -63,6 +63,7 @@ test: deps
 # peers; then the companion's prewhitening beside its peer. The peers run
 # when Debian's python3-astropy and python3-numpy are installed. Then many
 # series at once: dftkit batch, the Dask map and astropy (bench/survey_bench.py).
+# The stopping rule's false-alarm and recovery rates (bench/detection_rates).
 # PREVIOUS_RELEASE, built from git into $(BUILD)/previous-release, is timed
 # beside this build on the same data sets, one core and all cores.
 PREVIOUS_RELEASE ?= ac43854
@@ -73,6 +74,7 @@ bench: build
 	@if [ -x $(BUILD)/bench/prewhiten_bench ]; then $(BUILD)/bench/prewhiten_bench; \
 	else echo "make bench: skipped: $$(sed -n 's/^prewhiten_bench: //p' $(BUILD)/left-out.txt)"; fi
 	@if [ -x $(BUILD)/bench/dftkit_bench ]; then $(BUILD)/bench/dftkit_bench $(BUILD)/dftkit; fi
+	@if [ -x $(BUILD)/bench/detection_rates ]; then $(BUILD)/bench/detection_rates; fi
 	@if [ -d $(BUILD)/python/dftperiod ]; then /usr/bin/python3 bench/survey_bench.py $(BUILD); \
 	else echo "make bench: survey benchmark skipped: the Python module is not built"; fi
 

@@ -25,6 +25,7 @@
 #include "dftkit/report/batch_table.h"
 #include "dftkit/report/prewhiten_report.h"
 #include "dftkit/report/prewhiten_settings.h"
+#include "dftkit/report/term_warnings.h"
 #include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/prewhitening.h"
 #include "dftkit/science/relative_units.h"
@@ -348,12 +349,15 @@ py::tuple amplitudeSpectrum(const py::object& t, const py::object& y, const py::
 py::dict prewhiten(const py::object& t, const py::object& y, const py::object& dy, std::optional<std::size_t> count,
                    double snr, double box, double fmin, std::optional<double> fmax, double oversample, double resolution,
                    std::size_t mc, std::optional<std::uint64_t> seed, const py::object& sets,
-                   std::optional<double> setGap, std::optional<std::string> normalize) {
+                   std::optional<double> setGap, std::optional<std::string> normalize, double fap,
+                   bool allowUnresolved) {
   kit::SeriesRequest setsRequest;
   setsRequest.setGap = setGap;
   setsRequest.normalize = relativeUnitOf(normalize);
   const science::DataSeries series = seriesOf(t, y, dy, std::nullopt, sets, setsRequest);
-  const kit::PrewhitenRequest request = requestOf(fmin, fmax, oversample, count, snr, box, resolution, mc, seed.value_or(1));
+  kit::PrewhitenRequest request = requestOf(fmin, fmax, oversample, count, snr, box, resolution, mc, seed.value_or(1));
+  request.fap = fap;
+  request.allowUnresolved = allowUnresolved;
   const science::PrewhitenSettings settings = kit::prewhitenSettings(request, series);
   science::Prewhitening result;
   std::vector<kit::BatchRow> rows;
@@ -372,6 +376,16 @@ py::dict prewhiten(const py::object& t, const py::object& y, const py::object& d
   out["residual_rms"] = result.residualRms;
   out["residuals"] = toArray(result.residuals);
   out["stop"] = kit::stopText(result, settings);
+  out["range"] = science::rangeText(settings.grid.first, settings.range);
+  py::list warnings;
+  for (const kit::TermWarning& warning : kit::termWarnings(result, settings)) {
+    py::dict item;
+    item["kind"] = std::string(kit::warningName(warning.kind));
+    item["term"] = warning.term ? py::object(py::str("f" + std::to_string(*warning.term + 1))) : py::object(py::none());
+    item["message"] = warning.message;
+    warnings.append(item);
+  }
+  out["warnings"] = warnings;
   py::list terms;
   for (const science::Sinusoid& term : result.model.terms) terms.append(py::make_tuple(term.frequency, term.amplitude, term.phase));
   out["terms"] = terms;
@@ -510,7 +524,8 @@ PYBIND11_MODULE(_dftperiod, module) {
              py::arg("count") = py::none(), py::arg("snr") = 4.0, py::arg("box") = 2.0, py::arg("fmin") = 0.0,
              py::arg("fmax") = py::none(), py::arg("oversample") = 10.0, py::arg("resolution") = 1.0, py::arg("mc") = 0,
              py::arg("seed") = py::none(), py::arg("set") = py::none(), py::arg("set_gap") = py::none(),
-             py::arg("normalize") = py::none());
+             py::arg("normalize") = py::none(), py::arg("fap") = dft::science::DEFAULT_FAP,
+             py::arg("allow_unresolved") = false);
   module.def("model_at", &modelAt, py::arg("t"), py::arg("series_epoch"), py::arg("model_epoch"), py::arg("zero_point"),
              py::arg("terms"));
   module.def("sweep", &sweep, py::arg("t"), py::arg("y"), py::arg("frequencies"));

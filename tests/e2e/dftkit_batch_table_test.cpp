@@ -203,7 +203,7 @@ TEST_F(DftkitBatchTable, AResumeWithOtherOptionsIsRefusedNamingThem) {
       {"two", {"--snr", "8", "--count", "3", "--fmax", "5"}, "--count 2 (this batch: 3), --fmax (none) (this batch: 5)"},
       {"count left out", {"--snr", "8"}, "--count 2 (this batch: (none))"},
       {"mode", {"--mode", "sweep", "--frequencies", "100"},
-       "--box 2 (this batch: (not recorded))"},
+       "--allow-unresolved no (this batch: (not recorded)), --box 2 (this batch: (not recorded))"},
       {"columns", {"--snr", "8", "--count", "2", "--time", "1", "--no-weights"}, "--no-weights no (this batch: yes), --time (none) (this batch: 1)"},
   };
   for (const Case& c : cases) {

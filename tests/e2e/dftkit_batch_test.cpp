@@ -352,6 +352,35 @@ TEST_F(DftkitBatch, OneTableOfManySeriesGivesTheRowsOfTheSeparateFiles) {
   EXPECT_EQ(summaryIds, std::vector<std::string>(std::begin(ids), std::end(ids)));
 }
 
+// BJD times: as 32-bit floats they are held to an eighth of a day, and a
+// 0.7-day period is lost; the epoch subtracted first keeps it. Without the
+// epoch the row says why; dftkit sweep says it on standard error alone.
+TEST_F(DftkitBatch, SweepModeAppliesTheEpochBeforeTheTimesBecomeFloats) {
+  std::string text;
+  for (int j = 0; j < 400; ++j) {
+    const double t = 0.25 * j + 0.01 * (j % 7);
+    char record[64];
+    std::snprintf(record, sizeof record, "%.6f %.6f\n", 2459000 + t, 12 + std::sin(2 * M_PI * t / 0.7));
+    text += record;
+  }
+  dir_.writeFile("bjd.dat", text);
+  ASSERT_TRUE(exitedWith(batch({"bjd.dat", "--mode", "sweep", "--frequencies", "20000", "--epoch", "2459000", "--out",
+                                "epoch.csv"}),
+                         0));
+  // Line 0 records the options, line 1 is the header.
+  const std::vector<std::string> counted = csvFields(lines(dir_.readFile("epoch.csv"))[2]);
+  EXPECT_NEAR(std::stod(counted[8]), 0.7, 1e-3) << lines(dir_.readFile("epoch.csv"))[2];
+  EXPECT_EQ(counted[5], "");
+  ASSERT_TRUE(exitedWith(batch({"bjd.dat", "--mode", "sweep", "--frequencies", "20000", "--out", "own.csv"}), 0));
+  const std::vector<std::string> own = csvFields(lines(dir_.readFile("own.csv"))[2]);
+  EXPECT_EQ(own[5].rfind("float-times: ", 0), 0u) << own[5];
+  const RunResult sweep = e2e::runPiped(e2e::Command{
+      DFTKIT_PROGRAM, {"sweep", "bjd.dat", "--observations", "400", "--frequencies", "2000", "-o", "S.DAT"},
+      dir_.path(), {"LC_ALL=C"}, BATCH_LIMIT});
+  ASSERT_TRUE(exitedWith(sweep, 0)) << sweep.err;
+  EXPECT_NE(sweep.err.find("dftkit: warning (float-times): times as large as "), std::string::npos) << sweep.err;
+}
+
 TEST_F(DftkitBatch, SweepModeGivesTheDialoguesPeriodAndError) {
   ASSERT_TRUE(exitedWith(batch({"s1.dat", "s2.dat", "short.dat", "--mode", "sweep", "--frequencies", "1500",
                                 "--observations", "all", "--out", "sweep.csv"}),

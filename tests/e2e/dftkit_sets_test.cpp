@@ -129,7 +129,7 @@ TEST(DftkitSetsTest, ThreeSitesByAColumnAndOneFileASite) {
   const RunResult csv = dftkit(scratch, {"prewhiten", "campaign.csv", "--set", "site", "--fmax", "20", "--count", "2",
                                          "--format", "csv"});
   ASSERT_TRUE(exitedWith(csv, 0)) << csv.err;
-  EXPECT_NE(csv.out.find(",mark,epoch,zero_point,sigma_zero_point,set\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",mark,warnings,epoch,zero_point,zero_point_error,set\n"), std::string::npos) << csv.out;
   EXPECT_NE(csv.out.find("\ns3,"), std::string::npos) << csv.out;
   EXPECT_NE(csv.out.find(",canaries\n"), std::string::npos) << csv.out;
 }

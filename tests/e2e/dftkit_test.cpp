@@ -181,7 +181,7 @@ TEST_F(DftkitTest, Refusals) {
     const char* message;
   };
   const Case cases[] = {
-      {{}, 2, "dftkit: a subcommand is needed: spectrum, phase, peaks, prewhiten or amplitude\nTry 'dftkit --help'.\n"},
+      {{}, 2, "dftkit: a subcommand is needed: spectrum, phase, peaks, prewhiten, amplitude, sweep or batch\nTry 'dftkit --help'.\n"},
       {{"draw", "E.DAT"}, 2, "dftkit: unknown subcommand 'draw'"},
       {{"spectrum", "E.DAT", "-o", "e.gif"}, 2, "Try 'dftkit spectrum --help'.\n"},
       {{"phase", "F.DAT", "--period"}, 2, "dftkit: --period needs a value\n"},
@@ -359,7 +359,7 @@ TEST_F(DftkitTest, PrewhitenExampleDataSet) {
 
   const RunResult csv = run({"prewhiten", "ESTEL.DAT", "--format", "csv", "--count", "1"});
   ASSERT_TRUE(exitedWith(csv, 0));
-  EXPECT_EQ(csv.out.rfind("name,frequency,sigma_f,sigma_f_ls,sigma_f_corr,sigma_f_mc,period,", 0), 0u) << csv.out;
+  EXPECT_EQ(csv.out.rfind("row,frequency,sigma_f,sigma_f_ls,sigma_f_corr,sigma_f_mc,period,", 0), 0u) << csv.out;
   EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2);
   EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1, 3), "f1,");
 }

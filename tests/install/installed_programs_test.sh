@@ -2,10 +2,10 @@
 # Installs a build into a temporary prefix, stripped as the README says,
 # and runs what was installed from another folder: both programs' --version,
 # the dialogue on the installed sample data set (its spectrum byte for byte
-# the fixture's), the guide with every page and sample file its links name,
-# the Python package, and the man pages as man shows them, with their
-# examples and the installed guide they point to. Exits 77 (a skip) when man
-# or the pages are not there to check.
+# the fixture's), dftkit's bash completion, the guide with every page and
+# sample file its links name, the Python package, and the man pages as man
+# shows them, with their examples and the installed guide they point to.
+# Exits 77 (a skip) when man or the pages are not there to check.
 #   installed_programs_test.sh CMAKE BUILD_DIR VERSION FIXTURE_SPECTRUM SOURCE_DIR [PYTHON]
 set -eu
 cmake=$1 build=$2 version=$3 fixture=$4 source=$5 python=${6:-}
@@ -64,6 +64,17 @@ if [ -n "$python" ] && [ -d "$build/python/dftperiod" ]; then
     || fail "the installed Python package does not import"
   [ "$told" = "$version $site/dftperiod/__init__.py" ] || fail "the installed Python package says '$told'"
 fi
+
+# The bash completion where bash-completion looks, completing with the
+# installed program's own help.
+completion=$prefix/share/bash-completion/completions/dftkit
+[ -f "$completion" ] || fail "no bash completion at $completion"
+complete_words() {
+  bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _dftkit; echo "${COMPREPLY[*]}"' \
+    sh "$completion" "$prefix/bin/dftkit" "$@"
+}
+[ "$(complete_words pre)" = prewhiten ] || fail "the completion offers '$(complete_words pre)' for pre"
+[ "$(complete_words batch --for)" = --format ] || fail "the completion offers '$(complete_words batch --for)' for batch --for"
 
 if ! command -v man >/dev/null 2>&1; then
   echo "installed_programs_test: man is not installed; the man pages are not checked"

@@ -64,6 +64,11 @@ def test_arrays_give_the_rows_of_their_files_and_json_lines_read_back(tmp_path, 
     table = prewhiten_many(items, client, count=2, chunk_size=4)
     pandas.testing.assert_frame_equal(table, read_table(tmp_path / "t.jsonl"))
     assert list(table[table["row"] == "summary"]["id"]) == ["a%d.dat" % k for k in range(6)]
+    # One JSON document, by its name in any case, reads back the same.
+    for name in ("t.json", "T.JSON"):
+        document = run([dftkit, "batch", *("a%d.dat" % k for k in range(6)), "--count", "2", "-o", name], tmp_path)
+        assert document.returncode == 0, document.stderr
+        pandas.testing.assert_frame_equal(table, read_table(tmp_path / name))
 
 
 def test_errors_that_vary_and_monte_carlo_refits_give_the_batch_table_with_its_default_seed(tmp_path, dftkit, client):

@@ -22,9 +22,13 @@ def test_prewhiten_equals_the_command_lines_json_to_its_printed_digits(tmp_path,
     result = dftperiod.prewhiten(t + 2459000.0, y, dy, **keywords)
     assert len(printed["terms"]) == len(result.table["row"]) == 2
     for k, term in enumerate(printed["terms"]):
-        assert term["name"] == result.table["row"][k] and term["mark"] == result.table["mark"][k]
+        assert term["row"] == result.table["row"][k] and term["mark"] == result.table["mark"][k]
+        assert term["warnings"] == result.table["warnings"][k]
         for name, value in term.items():
-            if name not in ("name", "mark"):
+            if isinstance(value, (bool, int)):
+                # A flag or a count: a boolean or an integer in JSON, the same number here.
+                assert float(result.table[name][k]) == value, (name, k)
+            elif name not in ("row", "mark", "warnings"):
                 # A value that is none (a Monte-Carlo error without mc) is null in JSON, NaN here.
                 expected = "nan" if value is None else repr(value)
                 assert repr(float(result.table[name][k])) == expected, (name, k)
@@ -179,6 +183,11 @@ _NAN_AT_5 = np.where(np.arange(60) == 5, np.nan, 1.0)
     (lambda: dftperiod.prewhiten(_T, _Y, np.full(60, np.inf)), "observation 1 has an error of inf"),
     (lambda: dftperiod.prewhiten(_T, _Y, -np.ones(60)), "observation 1 has an error of -1; errors must be positive"),
     (lambda: dftperiod.prewhiten(_T, _Y, np.zeros(60)), "observation 1 has an error of 0; errors must be positive"),
+    # Grids beyond the cap, whose count wrapped to one step before.
+    (lambda: dftperiod.prewhiten(_T, _Y, fmax=1e17), "frequencies, more than 10000000"),
+    (lambda: dftperiod.prewhiten(_T, _Y, fmax=1e300), "the search would take more than 1.8e19 frequencies"),
+    (lambda: dftperiod.prewhiten(_T, _Y, oversample=1e300), "the search would take more than 1.8e19 frequencies"),
+    (lambda: dftperiod.amplitude_spectrum(_T, _Y, fmax=1e300), "the search would take more than 1.8e19 frequencies"),
 ])
 def test_an_option_or_value_the_command_line_would_refuse_raises_value_error(call, message):
     with pytest.raises(ValueError) as raised:
@@ -229,3 +238,27 @@ def test_sweep_takes_its_threads_as_the_dialogue_does(environment, affinity):
     shown = subprocess.run([sys.executable, "-c", _THREADS_DURING_A_SWEEP], env={**env, **environment},
                            preexec_fn=bind, capture_output=True, text=True, check=True)
     assert int(shown.stdout) <= 1, shown.stdout
+
+
+def test_a_column_number_beyond_any_table_is_refused_in_words(tmp_path):
+    # The 23 digits raised "IndexError: stoul" before.
+    t, y = synthetic_series(9, count=50)
+    write_series(tmp_path / "c.dat", t, y)
+    with pytest.raises(ValueError) as raised:
+        dftperiod.read(tmp_path / "c.dat", time="99999999999999999999999")
+    assert "column 99999999999999999999999 lies beyond any table" in str(raised.value)
+
+
+def test_prewhiten_says_its_range_and_warnings_as_the_command_line(tmp_path, dftkit):
+    # A term just above a low fmax leaks in at the range's top; the stopping rule's FAP is asked for.
+    t, y = synthetic_series(5, terms=((2.007, 1.0, 0.1),))
+    write_series(tmp_path / "s.dat", t, y)
+    printed = json.loads(run([dftkit, "prewhiten", "s.dat", "--format", "json", "--fmax", "2", "--fap", "0.001"],
+                             tmp_path, check=True).stdout)
+    result = dftperiod.prewhiten(t, y, fmax=2, fap=0.001)
+    assert result.range == printed["search"]["range"]["text"]
+    assert printed["search"]["fap"] == 0.001
+    assert result.warnings == printed["warnings"]
+    assert any(w["kind"] == "range-edge" and w["term"] == "f1" for w in result.warnings)
+    assert "range-edge" in result.table["warnings"][0]
+    assert dftperiod.prewhiten(t, y).range.startswith("0 to ")

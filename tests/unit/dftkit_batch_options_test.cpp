@@ -27,7 +27,7 @@ TEST(BatchOptionsRecordTest, TheLineReadsBackToTheRecordInEitherEncoding) {
     ASSERT_EQ(line.find('\n'), line.size() - 1) << line;  // one line, whatever the values hold
     EXPECT_EQ(optionsOfLine(line.substr(0, line.size() - 1), encoding), record) << line;
   }
-  EXPECT_EQ(optionsLine(record, TableEncoding::Csv).rfind("# dftkit batch options: {\"--box\":\"2\",", 0), 0u);
+  EXPECT_EQ(optionsLine(record, TableEncoding::Csv).rfind("# dftkit batch options: {\"--allow-unresolved\":\"no\",\"--box\":\"2\",", 0), 0u);
   // A row, the header or a comment of another kind is no record.
   EXPECT_FALSE(optionsOfLine("id,row,n", TableEncoding::Csv));
   EXPECT_FALSE(optionsOfLine("# three series", TableEncoding::Csv));

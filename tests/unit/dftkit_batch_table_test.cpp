@@ -42,11 +42,22 @@ TEST(BatchTable, TheHeaderAndACutLineAreNoRows) {
 }
 
 TEST(BatchTable, TheEncodingFollowsTheExtension) {
-  EXPECT_EQ(encodingFor("out.jsonl"), TableEncoding::JsonLines);
-  EXPECT_EQ(encodingFor("out.ndjson"), TableEncoding::JsonLines);
-  EXPECT_EQ(encodingFor("out.json"), TableEncoding::JsonLines);
-  EXPECT_EQ(encodingFor("out.csv"), TableEncoding::Csv);
-  EXPECT_EQ(encodingFor(""), TableEncoding::Csv);
+  // The extension in any case; a name of another stands for no encoding.
+  struct Case {
+    const char* path;
+    std::optional<TableEncoding> encoding;
+  };
+  const Case cases[] = {
+      {"out.jsonl", TableEncoding::JsonLines}, {"S.JSONL", TableEncoding::JsonLines},
+      {"out.ndjson", TableEncoding::JsonLines}, {"s.json", TableEncoding::JsonDocument},
+      {"S.Json", TableEncoding::JsonDocument}, {"out.csv", TableEncoding::Csv},
+      {"OUT.CSV", TableEncoding::Csv},         {"", std::nullopt},
+      {"table.txt", std::nullopt},             {"run.json/table", std::nullopt},
+      {"json", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(encodingFor(c.path), c.encoding) << c.path;
+  EXPECT_EQ(documentRows("{\"a\": 1}\n{\"b\": 2}\n", true), "\n{\"a\": 1},\n{\"b\": 2}");
+  EXPECT_EQ(documentRows("{\"c\": 3}\n", false), ",\n{\"c\": 3}");
 }
 
 TEST(TableGroups, SplitsByIdInOrderOfFirstAppearance) {

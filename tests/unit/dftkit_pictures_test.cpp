@@ -77,10 +77,13 @@ TEST_F(PhaseFileTest, ASeriesIsFoldedByItsPeriodOrRefusedWithoutOne) {
   const PhaseInput folded = readPhaseInput(path_, 2.5, warnings);
   EXPECT_TRUE(folded.folded);
   ASSERT_EQ(folded.lines.size(), 50u);
+  // Phase 0 is prewhiten's: the middle of the span, 33.565 d after the
+  // sinusoid's zero, 13.426 cycles of 2.5 d.
+  const double shift = 1.37 * 49 / 2 / 2.5;
   for (const PhaseLine& line : folded.lines) {
     EXPECT_GE(line.phase, 0);
     EXPECT_LT(line.phase, 1);
-    EXPECT_NEAR(line.value, std::sin(2 * M_PI * line.phase), 1e-4);
+    EXPECT_NEAR(line.value, std::sin(2 * M_PI * (line.phase + shift)), 1e-4);
   }
   try {
     readPhaseInput(path_, std::nullopt, warnings);
@@ -115,6 +118,30 @@ TEST_F(PhaseFileTest, ATablesColumnsAndTheEpochOfPhaseZero) {
   EXPECT_EQ(readPhaseInput(path_, 2.5, warnings, request).lines.size(), 10u);
   // Columns chosen without a period: still a series of times, refused.
   EXPECT_THROW(readPhaseInput(path_, std::nullopt, warnings, request), InputError);
+}
+
+// A table whose times lie within [-1, 1] (two days, counted from their
+// middle) is still a series of times: with a period it is folded, from the
+// epoch prewhiten counts its phases from; without one it is drawn as phases.
+TEST_F(PhaseFileTest, ATableOfTimesWithinOneDayOfZeroIsFolded) {
+  std::string text = "time,mag\n";
+  char record[96];
+  for (int j = 0; j < 41; ++j) {
+    const double time = -1 + 0.05 * j;
+    std::snprintf(record, sizeof record, "%.6f,%.6f\n", time, std::sin(2 * M_PI * time / 0.3));
+    text += record;
+  }
+  write(text);
+  std::ostringstream warnings;
+  const PhaseInput folded = readPhaseInput(path_, 0.3, warnings);
+  EXPECT_TRUE(folded.folded);
+  ASSERT_EQ(folded.lines.size(), 41u);
+  for (const PhaseLine& line : folded.lines) {
+    EXPECT_GE(line.phase, 0);
+    EXPECT_LT(line.phase, 1);
+    EXPECT_NEAR(line.value, std::sin(2 * M_PI * line.phase), 1e-4);
+  }
+  EXPECT_FALSE(readPhaseInput(path_, std::nullopt, warnings).folded);
 }
 
 // A phase file is drawn as it is, with or without the period of its title.

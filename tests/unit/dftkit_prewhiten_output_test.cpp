@@ -91,7 +91,7 @@ TEST(PrewhitenOutputTest, CsvRebuildsTheModel) {
     terms.push_back({column(fields, "frequency"), column(fields, "amplitude"), column(fields, "phase")});
     epoch = column(fields, "epoch");
     zeroPoint = column(fields, "zero_point");
-    EXPECT_EQ(column(fields, "sigma_zero_point"), run.result.zeroPointError);
+    EXPECT_EQ(column(fields, "zero_point_error"), run.result.zeroPointError);
   }
   EXPECT_NEAR(epoch, 2459015.5, 0.5);
   for (std::size_t j = 0; j < run.input.series.times.size(); j += 37) {
@@ -116,17 +116,25 @@ TEST(PrewhitenOutputTest, JsonHoldsTheInputTheConstantsAndEveryColumn) {
   ASSERT_EQ(document["terms"].size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const nlohmann::json& term = document["terms"][i];
-    EXPECT_EQ(term["name"], "f" + std::to_string(i + 1));
+    EXPECT_EQ(term["row"], "f" + std::to_string(i + 1));
     for (const TermColumn& column : termColumns()) {
       const double value = column.value(run.result.found[i]);
       // A value that is none (a Monte-Carlo error without --mc) is null.
       if (std::isnan(value)) {
         EXPECT_TRUE(term[column.title].is_null()) << column.title;
+      } else if (std::string_view(column.title) == "alias_close") {
+        // A flag is a boolean and a count an integer, as a reader's types expect.
+        ASSERT_TRUE(term[column.title].is_boolean()) << column.title;
+        EXPECT_EQ(term[column.title].get<bool>(), value != 0) << column.title;
+      } else if (std::string_view(column.title) == "alias_order") {
+        ASSERT_TRUE(term[column.title].is_number_integer()) << column.title;
+        EXPECT_EQ(term[column.title].get<int>(), value) << column.title;
       } else {
         EXPECT_EQ(term[column.title].get<double>(), value) << column.title;
       }
     }
     EXPECT_TRUE(term.contains("mark"));
+    EXPECT_TRUE(term["warnings"].is_string());
   }
   EXPECT_NEAR(document["terms"][0]["frequency"].get<double>(), 7.1, 1e-3);
 }

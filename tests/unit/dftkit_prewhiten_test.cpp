@@ -394,6 +394,7 @@ TEST(PrewhitenReportTest, ALowLimitWithoutACountStopsAtTheCap) {
   const DataSeries noise = synthetic(nightlyTimes(random, 150), {}, 1.0, random);
   PrewhitenSettings settings = defaultSettings(noise);
   settings.snr = 0.01;
+  settings.fap = 1;  // the S/N rule alone lets noise through
   settings.mostTermsUnasked = 3;
   const Prewhitening capped = prewhiten(noise, settings);
   EXPECT_EQ(capped.found.size(), 3u);

@@ -192,6 +192,7 @@ TEST(PrewhitenTest, SignalToNoiseLimitIsInclusive) {
   std::mt19937_64 random(31);
   const DataSeries series = synthetic(nightlyTimes(random, 200), {{0.2345, 1.0, 0.3}, {0.412, 0.3, 0.6}}, 0.5, random);
   PrewhitenSettings settings = defaultSettings(series);
+  settings.fap = 1;  // the S/N rule alone
   const Prewhitening loose = prewhiten(series, settings);
   ASSERT_EQ(loose.stop, StopReason::SignalToNoise);
   const std::size_t found = loose.found.size();

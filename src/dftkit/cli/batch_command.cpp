@@ -3,8 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -17,6 +20,7 @@
 #include "dftkit/cli/batch_run.h"
 #include "dftkit/cli/batch_table_file.h"
 #include "dftkit/cli/command_line.h"
+#include "dftkit/io/checked_number.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/input_error.h"
@@ -34,6 +38,8 @@ namespace {
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+// More threads than any machine has cores would only share them.
+constexpr std::uint64_t MOST_JOBS = 4096;
 
 struct BatchUsageError {
   std::string message;
@@ -46,6 +52,7 @@ struct BatchOptions {
   std::string idColumn;
   std::string mode = "prewhiten";
   std::string out;
+  std::string format;  ///< empty: the one --out's extension names, else CSV
   unsigned jobs = 0;
   bool resume = false;
   bool retryFailed = false;
@@ -64,17 +71,12 @@ struct Shard {
 
 Shard shardOf(const std::string& text) {
   const std::size_t slash = text.find('/');
-  try {
-    if (slash == std::string::npos) throw std::invalid_argument("");
-    std::size_t end = 0;
-    const unsigned long index = std::stoul(text.substr(0, slash), &end);
-    if (end != slash) throw std::invalid_argument("");
-    const unsigned long count = std::stoul(text.substr(slash + 1), &end);
-    if (end != text.size() - slash - 1 || count < 1 || index >= count) throw std::invalid_argument("");
-    return {index, count};
-  } catch (const std::exception&) {
-    throw BatchUsageError{"--shard needs K/M with 0 <= K < M (the K-th of M array tasks, counted from 0), not '" + text + "'"};
-  }
+  const std::string_view whole(text);
+  const std::optional<std::uint64_t> index = decimalValue(whole.substr(0, slash));
+  const std::optional<std::uint64_t> count =
+      slash == std::string::npos ? std::nullopt : decimalValue(whole.substr(slash + 1));
+  if (index && count && *index < *count) return {*index, *count};
+  throw BatchUsageError{"--shard needs K/M with 0 <= K < M (the K-th of M array tasks, counted from 0), not '" + text + "'"};
 }
 
 void addOptions(CLI::App& app, BatchOptions& options) {
@@ -86,8 +88,9 @@ void addOptions(CLI::App& app, BatchOptions& options) {
   app.add_option("--list", options.list);
   app.add_option("--id-column", options.idColumn);
   app.add_option("--mode", options.mode)->check(CLI::IsMember({"prewhiten", "sweep"}));
-  app.add_option("--out,-o", options.out);
-  app.add_option("--jobs,-j", options.jobs)->check(CLI::Range(1u, 4096u));
+  app.add_option("-o,--output,--out", options.out);
+  takeOnlyNames(*app.add_option("--format", options.format), {"csv", "jsonl", "json"}, {"csv", "jsonl", "json"});
+  app.add_option("--jobs,-j", options.jobs)->check(wholeAtLeast(1, MOST_JOBS));
   app.add_flag("--resume", options.resume);
   app.add_flag("--retry-failed", options.retryFailed);
   app.add_option("--shard", options.shard);
@@ -99,18 +102,30 @@ void addOptions(CLI::App& app, BatchOptions& options) {
   app.add_option("--epoch", options.settings.request.epoch);
   addSetOptions(app, options.settings.request);
   addPrewhitenRequestOptions(app, prewhiten);
-  app.add_option("--frequencies", options.settings.frequencies)->check(CLI::Range(1, 2147483647));
+  app.add_option("--frequencies", options.settings.frequencies)->check(wholeAtLeast(1, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::optional<std::size_t> observationsOf(const std::string& text) {
   if (text.empty() || text == "all") return std::nullopt;
-  std::size_t end = 0;
   try {
-    const unsigned long count = std::stoul(text, &end);
-    if (end == text.size() && count >= 1) return count;
-  } catch (const std::exception&) {
+    return wholeNumber(text, 1);
+  } catch (const NumberTextError&) {
+    throw BatchUsageError{"--observations needs a whole number of at least 1 or 'all', not '" + text + "'"};
   }
-  throw BatchUsageError{"--observations needs a whole number of at least 1 or 'all', not '" + text + "'"};
+}
+
+// The format asked for, or the one the table's name stands for; a name
+// that stands for another than the one asked for is refused, not obeyed.
+TableEncoding tableEncoding(const BatchOptions& options) {
+  const bool named = !options.out.empty() && options.out != "-";
+  const std::optional<TableEncoding> extension = named ? encodingFor(options.out) : std::nullopt;
+  if (options.format.empty()) return extension.value_or(TableEncoding::Csv);
+  const TableEncoding asked = *encodingNamed(options.format);
+  if (extension && *extension != asked) {
+    throw BatchUsageError{"--format " + options.format + " but the name " + options.out +
+                          " stands for another format; name the file to match, or leave --format out"};
+  }
+  return asked;
 }
 
 BatchOptions parseBatch(std::span<const std::string_view> arguments) {
@@ -130,6 +145,9 @@ BatchOptions parseBatch(std::span<const std::string_view> arguments) {
   }
   if (options.resume && (options.out.empty() || options.out == "-")) throw BatchUsageError{"--resume needs --out FILE"};
   if (options.retryFailed && !options.resume) throw BatchUsageError{"--retry-failed goes with --resume"};
+  if (tableEncoding(options) == TableEncoding::JsonDocument && options.resume) {
+    throw BatchUsageError{"--resume cannot continue one JSON document; write JSON Lines (--format jsonl) to resume"};
+  }
   if (options.settings.prewhiten.fmax && *options.settings.prewhiten.fmax <= options.settings.prewhiten.fmin) {
     throw BatchUsageError{"--fmax must lie above --fmin"};
   }
@@ -139,36 +157,73 @@ BatchOptions parseBatch(std::span<const std::string_view> arguments) {
 
 // 2. The series: the files named, one a line of the list, or the ids of one table.
 
-std::vector<std::string> listedPaths(const std::string& list) {
-  std::vector<std::string> paths;
+// A series named in a list, as the id the list gives it and the path it is
+// read from: a relative path is taken from the list's own directory, so
+// that a list and its files can move together and a run from cron finds them.
+struct ListedPath {
+  std::string id;
+  std::string path;
+  std::string listDirectory;  ///< the directory `path` was taken from; empty: as given
+};
+
+std::vector<ListedPath> listedPaths(const std::string& list) {
+  const std::filesystem::path directory =
+      list == STANDARD_INPUT ? std::filesystem::path() : std::filesystem::path(list).parent_path();
+  // The directory as a user would look for it: absolute, without "." steps.
+  std::error_code unknown;
+  std::filesystem::path looked =
+      std::filesystem::absolute(directory.empty() ? std::filesystem::path(".") : directory, unknown).lexically_normal();
+  if (!looked.has_filename()) looked = looked.parent_path();
+  std::vector<ListedPath> paths;
   std::istringstream lines(inputBytes(list));
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line.front() == '#') continue;
-    paths.push_back(line);
+    const bool relative = list != STANDARD_INPUT && std::filesystem::path(line).is_relative();
+    paths.push_back({line, directory.empty() ? line : (directory / line).string(),
+                     relative ? looked.string() : std::string()});
   }
   return paths;
 }
 
-std::vector<BatchItem> batchItems(BatchOptions& options) {
-  std::vector<std::string> paths = options.paths;
+// Every series' path: those named, then those of the list.
+std::vector<ListedPath> seriesPaths(const BatchOptions& options) {
+  std::vector<ListedPath> paths;
+  for (const std::string& path : options.paths) paths.push_back({path, path, ""});
   if (!options.list.empty()) {
-    const std::vector<std::string> listed = listedPaths(options.list);
+    const std::vector<ListedPath> listed = listedPaths(options.list);
     paths.insert(paths.end(), listed.begin(), listed.end());
   }
+  return paths;
+}
+
+// The table may be none of the files the batch reads: the series, the
+// list, or the one table an --id-column batch takes apart.
+void refuseTableOverInput(const BatchOptions& options, const std::vector<ListedPath>& paths) {
+  std::vector<NamedFile> inputs;
+  const std::string role = options.idColumn.empty() ? "a series" : "the --id-column table";
+  for (const ListedPath& path : paths) inputs.push_back({role, path.path});
+  if (!options.list.empty()) inputs.push_back({"the --list file", options.list});
+  const NamedFile outputs[] = {{"-o", options.out}};
+  if (const std::optional<std::string> refusal = outputOverInput(inputs, outputs)) {
+    throw BatchUsageError{*refusal + "; name another file"};
+  }
+}
+
+std::vector<BatchItem> batchItems(BatchOptions& options, const std::vector<ListedPath>& paths) {
   std::vector<BatchItem> items;
   if (options.idColumn.empty()) {
-    for (const std::string& path : paths) items.push_back({path, path, std::nullopt});
+    for (const ListedPath& path : paths) items.push_back({path.id, path.path, std::nullopt, path.listDirectory});
     return items;
   }
   // One table: each id's rows become a table of their own, without the id
   // column, so the column numbers given count as in the whole table.
-  const std::string table = inputBytes(paths.front());
-  const std::string name = inputName(paths.front());
+  const std::string table = inputBytes(paths.front().path);
+  const std::string name = inputName(paths.front().path);
   ColumnChoice& columns = options.settings.request.columns;
   columns = choiceWithoutColumn(columns, idColumnNumber(table, name, options.idColumn));
   for (TableGroup& group : groupTableRows(table, name, options.idColumn)) {
-    items.push_back({group.id, "", std::move(group.text)});
+    items.push_back({group.id, "", std::move(group.text), ""});
   }
   return items;
 }
@@ -235,7 +290,8 @@ Tally writeAll(const std::vector<BatchItem>& items, const RunSettings& settings,
         if (interruptionPending() && progress) progress->erase();
         pollInterruption();
         if (taken.finished) {
-          output.write(taken.finished->text);
+          const std::string& text = taken.finished->text;
+          output.write(settings.encoding == TableEncoding::JsonDocument ? documentRows(text, i == 0) : text);
           if (taken.finished->failed) ++tally.failed;
           tally.written = ++i;
         }
@@ -258,7 +314,7 @@ Tally writeAll(const std::vector<BatchItem>& items, const RunSettings& settings,
 }  // namespace
 
 std::string_view batchUsage() {
-  return "Usage: dftkit batch [DATA...] [--list FILE] [--id-column NAME] [--out FILE] [OPTIONS]\n"
+  return "Usage: dftkit batch [DATA...] [--list FILE] [--id-column NAME] [-o FILE] [OPTIONS]\n"
          "Analyses many series in one call, each on one thread, J side by side, and\n"
          "writes one table: for each series a row per frequency found (the columns of\n"
          "prewhiten) and a summary row (id, n, span, status, message, epoch, zero point).\n"
@@ -266,12 +322,16 @@ std::string_view batchUsage() {
          "and the batch goes on. The table is the same whatever J, shard or resume.\n"
          "\n"
          "  DATA...              data files, tables or FITS light curves, one series each\n"
-         "  --list FILE          also the paths in FILE, one a line ('#' lines skipped)\n"
+         "  --list FILE          also the paths in FILE, one a line ('#' lines skipped); a\n"
+         "                       relative path is taken from FILE's directory\n"
          "  --id-column NAME     one table holding every series, told apart by column NAME\n"
          "  --mode M             prewhiten (default) or sweep (the dialogue's period and error;\n"
          "                       needs --frequencies NF)\n"
-         "  -o, --out FILE       the table: JSON lines for .jsonl/.ndjson/.json, else CSV\n"
-         "                       (default: CSV on standard output)\n"
+         "  -o, --output FILE    the table, never one of the inputs (--out FILE is the same;\n"
+         "                       default: standard output)\n"
+         "  --format F           csv, jsonl (JSON Lines, one object a line) or json (one JSON\n"
+         "                       document); default: what FILE's extension names (.csv,\n"
+         "                       .jsonl, .ndjson, .json, in any case), else csv\n"
          "  -j, --jobs J         series at once (default: the cores the process may use)\n"
          "  --resume             skip the series FILE already holds, and go on after them\n"
          "                       (only with the options FILE was begun with)\n"
@@ -281,8 +341,11 @@ std::string_view batchUsage() {
          "  --time, --value, --error, --no-weights, --observations N|all, --epoch T,\n"
          "  --set C, --set-gap DAYS, --normalize U\n"
          "                       the input options of prewhiten, for every series; a series\n"
-         "                       of sets has a row a set (s1, s2, ...) before its summary\n"
-         "  --count, --snr, --box, --fmin, --fmax, --oversample, --resolution, --mc, --seed\n"
+         "                       of sets has a row a set (s1, s2, ...) before its summary; in\n"
+         "                       sweep mode the epoch is subtracted before the times become\n"
+         "                       the dialogue's 32-bit floats\n"
+         "  --count, --snr, --fap, --allow-unresolved, --box, --fmin, --fmax, --oversample,\n"
+         "  --resolution, --mc, --seed\n"
          "                       the options of prewhiten\n"
          "  --frequencies NF     for --mode sweep\n"
          "  -h, --help           this text\n"
@@ -305,7 +368,9 @@ int runBatchCommand(std::span<const std::string_view> arguments, bool outputClos
       std::cout << batchUsage() << std::flush;
       return std::cout ? EXIT_DONE : EXIT_SOME_FAILED;
     }
-    items = batchItems(options);
+    const std::vector<ListedPath> paths = seriesPaths(options);
+    refuseTableOverInput(options, paths);
+    items = batchItems(options, paths);
     if (!options.shard.empty()) items = shardItems(std::move(items), shardOf(options.shard));
   } catch (const BatchUsageError& error) {
     std::cerr << PROGRAM_NAME << ": " << error.message << "\nTry '" << PROGRAM_NAME << " batch --help'.\n";
@@ -314,12 +379,6 @@ int runBatchCommand(std::span<const std::string_view> arguments, bool outputClos
     std::cerr << PROGRAM_NAME << ": " << error.what() << "\n";
     return EXIT_SOME_FAILED;
   }
-  for (const BatchItem& item : items) {
-    if (!options.out.empty() && !item.path.empty() && sameFile(item.path, options.out)) {
-      std::cerr << PROGRAM_NAME << ": the table " << options.out << " would replace the series " << item.path << "\n";
-      return EXIT_USAGE;
-    }
-  }
   const bool toStandardOutput = options.out.empty() || options.out == "-";
   if (outputClosed && toStandardOutput) {
     std::cerr << PROGRAM_NAME << ": standard output is closed: the table has nowhere to go\n";
@@ -327,7 +386,7 @@ int runBatchCommand(std::span<const std::string_view> arguments, bool outputClos
   }
   // A termination signal ends the run between two series, as killed by it.
   prepareProcess();
-  const TableEncoding encoding = encodingFor(options.out);
+  const TableEncoding encoding = tableEncoding(options);
   try {
     BatchTableFile output(options.out, options.resume);
     ResumedTable resumed;
@@ -349,6 +408,7 @@ int runBatchCommand(std::span<const std::string_view> arguments, bool outputClos
                           shortageAboveJobs(std::getenv("DFTKIT_SHORTAGE_ABOVE_JOBS"))};
     const Tally tally = writeAll(items, run, static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(items.size(), 1))),
                                  output, progress);
+    if (encoding == TableEncoding::JsonDocument) output.write(std::string(DOCUMENT_END));
     const std::size_t failed = tally.failed + resumed.failed;
     if (failed > 0) {
       std::cerr << PROGRAM_NAME << ": " << failed << " of " << tally.written + resumed.wholeSeries

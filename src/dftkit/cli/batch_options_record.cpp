@@ -60,6 +60,8 @@ OptionsRecord batchOptionsRecord(const BatchSettings& settings, const std::strin
   record["--oversample"] = shortestText(prewhiten.oversample);
   record["--count"] = optionalText(prewhiten.count);
   record["--snr"] = shortestText(prewhiten.snr);
+  record["--fap"] = shortestText(prewhiten.fap);
+  record["--allow-unresolved"] = prewhiten.allowUnresolved ? "yes" : "no";
   record["--box"] = shortestText(prewhiten.box);
   record["--resolution"] = shortestText(prewhiten.resolution);
   record["--mc"] = std::to_string(prewhiten.monteCarloRuns);
@@ -69,7 +71,10 @@ OptionsRecord batchOptionsRecord(const BatchSettings& settings, const std::strin
 
 std::string optionsLine(const OptionsRecord& record, TableEncoding encoding) {
   if (encoding == TableEncoding::Csv) return std::string(CSV_MARK) + jsonText(jsonOf(record)) + "\n";
-  return jsonText(nlohmann::json{{JSON_KEY, jsonOf(record)}}) + "\n";
+  const std::string object = jsonText(nlohmann::json{{JSON_KEY, jsonOf(record)}});
+  if (encoding == TableEncoding::JsonLines) return object + "\n";
+  // The document's object without its closing brace: the rows follow.
+  return object.substr(0, object.size() - 1) + ", \"rows\": [";
 }
 
 std::optional<OptionsRecord> optionsOfLine(std::string_view line, TableEncoding encoding) {

@@ -23,7 +23,9 @@ OptionsRecord batchOptionsRecord(const BatchSettings& settings, const std::strin
 
 /// The table's first line, which holds the record: for CSV a comment,
 /// "# dftkit batch options: {\"--box\": \"2\", ...}\n", for JSON lines an
-/// object of its own, "{\"dftkit batch options\": {...}}\n".
+/// object of its own, "{\"dftkit batch options\": {...}}\n"; for one JSON
+/// document its opening, "{\"dftkit batch options\": {...}, \"rows\": [", which
+/// the rows and DOCUMENT_END close.
 std::string optionsLine(const OptionsRecord& record, TableEncoding encoding);
 
 /// The record an optionsLine holds (without its line end), or none for any other line.

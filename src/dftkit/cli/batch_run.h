@@ -23,6 +23,7 @@ struct BatchItem {
   std::string id;
   std::string path;                 ///< empty for a group of a table
   std::optional<std::string> rows;  ///< the group's rows as a table of its own
+  std::string listDirectory;        ///< where a list's relative path was looked for; empty: named, or absolute
 };
 
 /// How the rows are written and, for a test, a memory that holds the work

@@ -2,12 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "dftkit/io/checked_number.h"
+#include "dftkit/io/file_extension.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/science/relative_units.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -26,13 +27,10 @@ std::optional<Subcommand> subcommandFromName(std::string_view name) {
   return std::nullopt;
 }
 
-// The whole text as a finite number, or none.
-std::optional<double> finiteNumber(const std::string& text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
+// Every subcommand a user may name, those that parse their own command
+// lines (sweep, batch) too.
+const std::vector<std::string> EVERY_SUBCOMMAND_NAME = {"spectrum", "phase",     "peaks", "prewhiten",
+                                                        "amplitude", "sweep", "batch"};
 
 // Validators say what an option needs in the program's own words; CLI11 puts
 // the option's name in front.
@@ -54,17 +52,6 @@ std::string spokenList(const std::vector<std::string>& names) {
     text += names[i];
   }
   return text;
-}
-
-CLI::Validator wholeAtLeast(std::size_t least) {
-  return CLI::Validator(
-      [=](std::string& text) -> std::string {
-        std::size_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error == std::errc() && end == text.data() + text.size() && value >= least) return "";
-        return "needs a whole number of at least " + std::to_string(least) + ", not '" + text + "'";
-      },
-      "");
 }
 
 // CLI11 takes its own help flag away: the texts are the program's own.
@@ -90,17 +77,25 @@ void addPhaseOptions(CLI::App& command, Options& options) {
   command.add_flag("--magnitudes", options.magnitudes);
 }
 
-void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
-  addPrewhitenRequestOptions(command, options.request);
-  CLI::Option* format = command.add_option("--format", options.table)
+// --format text|csv|json into `format`, "table" the older name of text.
+template <typename Target>
+void addTableFormatOption(CLI::App& command, Target& format) {
+  CLI::Option* option = command.add_option("--format", format)
       ->transform(CLI::CheckedTransformer(std::map<std::string, TableFormat>{{"text", TableFormat::Text},
                                                                              {"table", TableFormat::Text},
                                                                              {"csv", TableFormat::Csv},
                                                                              {"json", TableFormat::Json}}));
-  takeOnlyNames(*format, {"text", "table", "csv", "json"}, {"text", "csv", "json"});
+  takeOnlyNames(*option, {"text", "table", "csv", "json"}, {"text", "csv", "json"});
+}
+
+void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
+  addPrewhitenRequestOptions(command, options.request);
+  addTableFormatOption(command, options.table);
   command.add_option("--residuals", options.residuals);
   command.add_option("--model", options.model);
-  command.add_option("--plot", options.plot);
+  // The picture is prewhiten's own output, as -o is every subcommand's; --plot
+  // is the name it had first.
+  command.add_option("-o,--output,--plot", options.plot);
   command.add_flag("--magnitudes", options.magnitudes);
 }
 
@@ -120,6 +115,7 @@ void addAmplitudeOptions(CLI::App& command, Options& options) {
           },
           ""));
   command.add_option("-o,--output", options.output);
+  addTableFormatOption(command, asked.format);
 }
 
 // A column by its number from 1 or by its name, as given.
@@ -140,9 +136,32 @@ ImageFormat pictureFormat(const std::string& path, Subcommand subcommand) {
   return *format;
 }
 
+// The table format a name's extension stands for, in any case: .csv and
+// .json; none for another name (.txt, .dat, none), which any format may take.
+std::optional<TableFormat> tableFormatFromPath(const std::string& path) {
+  const std::string extension = lowerExtension(path);
+  if (extension == "csv") return TableFormat::Csv;
+  if (extension == "json") return TableFormat::Json;
+  return std::nullopt;
+}
+
+// The format asked for, or the one the table's name stands for; a name that
+// stands for another than the one asked for is refused, not obeyed.
+TableFormat settledTableFormat(const AmplitudeOptions& asked, const std::string& output) {
+  const std::optional<TableFormat> named = output.empty() ? std::nullopt : tableFormatFromPath(output);
+  if (!asked.format) return named.value_or(TableFormat::Text);
+  if (named && *named != *asked.format) {
+    throw UsageError("--format and the name " + output + " stand for different formats; name the file to match, "
+                     "or leave --format out",
+                     Subcommand::Amplitude);
+  }
+  return *asked.format;
+}
+
 // The pictures' names and formats, once everything is read.
 void settleOutput(Options& options) {
   const Subcommand subcommand = *options.subcommand;
+  if (subcommand == Subcommand::Amplitude) options.amplitude.table = settledTableFormat(options.amplitude, options.output);
   if (subcommand == Subcommand::Prewhiten && !options.prewhiten.plot.empty()) {
     options.prewhiten.plotFormat = pictureFormat(options.prewhiten.plot, subcommand);
   }
@@ -192,6 +211,19 @@ void refuseExtras(const std::vector<std::string>& extras, Subcommand subcommand)
 
 }  // namespace
 
+CLI::Validator wholeAtLeast(std::uint64_t least, std::uint64_t most) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        try {
+          wholeNumber(text, least, most);
+        } catch (const NumberTextError& error) {
+          return error.what();
+        }
+        return "";
+      },
+      "");
+}
+
 void addPrewhitenRequestOptions(CLI::App& command, PrewhitenRequest& request) {
   command.add_option("--fmin", request.fmin)->check(numberAbove(0, true, "a frequency of at least 0"));
   command.add_option("--fmax", request.fmax)->check(numberAbove(0, false, "a positive frequency"));
@@ -203,6 +235,14 @@ void addPrewhitenRequestOptions(CLI::App& command, PrewhitenRequest& request) {
   command.add_option("--resolution", request.resolution)->check(numberAbove(0, false, "a positive number"));
   command.add_option("--mc", request.monteCarloRuns)->check(wholeAtLeast(MIN_MONTE_CARLO_RUNS));
   command.add_option("--seed", request.seed)->check(wholeAtLeast(0));
+  command.add_option("--fap", request.fap)->check(CLI::Validator(
+      [](std::string& text) -> std::string {
+        const std::optional<double> value = finiteNumber(text);
+        if (value && *value > 0 && *value <= 1) return "";
+        return "needs a probability above 0 and at most 1, not '" + text + "'";
+      },
+      ""));
+  command.add_flag("--allow-unresolved", request.allowUnresolved);
 }
 
 std::optional<std::string> parseRefusal(CLI::App& command, std::span<const std::string_view> arguments) {
@@ -272,7 +312,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   //    before CLI11 sees the rest so that a mistyped one gets a message
   //    naming the choices.
   if (arguments.empty()) {
-    throw UsageError("a subcommand is needed: spectrum, phase, peaks, prewhiten or amplitude", std::nullopt);
+    throw UsageError("a subcommand is needed: " + spokenList(EVERY_SUBCOMMAND_NAME), std::nullopt);
   }
   if (arguments[0] == "-h" || arguments[0] == "--help") {
     options.help = true;
@@ -284,8 +324,8 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   }
   options.subcommand = subcommandFromName(arguments[0]);
   if (!options.subcommand) {
-    throw UsageError("unknown subcommand '" + std::string(arguments[0]) +
-                         "': use spectrum, phase, peaks, prewhiten or amplitude",
+    throw UsageError("unknown subcommand '" + std::string(arguments[0]) + "': use " +
+                         spokenList(EVERY_SUBCOMMAND_NAME),
                      std::nullopt);
   }
   const Subcommand subcommand = *options.subcommand;
@@ -296,6 +336,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   CLI::App* command = addSubcommand(app, subcommand, options);
   if (takesPicture(subcommand)) addPictureOptions(*command, options);
   if (subcommand != Subcommand::Prewhiten && subcommand != Subcommand::Amplitude) addTopOption(*command, options);
+  if (subcommand == Subcommand::Peaks) addTableFormatOption(*command, options.peakFormat);
   if (subcommand == Subcommand::Phase) {
     addPhaseOptions(*command, options);
     addFoldedSeriesOptions(*command, options.series);

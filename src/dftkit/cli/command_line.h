@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 namespace CLI {
 class App;
 class Option;
+class Validator;
 }
 
 namespace dft::kit {
@@ -48,6 +50,8 @@ struct AmplitudeOptions {
   double oversample = 10;
   bool window = false;      ///< the spectral window beside the amplitude
   double accuracy = 1e-10;  ///< the non-uniform FFT's error over the largest amplitude
+  std::optional<TableFormat> format;  ///< as asked by --format; none: -o's extension decides
+  TableFormat table = TableFormat::Text;  ///< the table's format, once the command line is read
 };
 
 /// Everything one run needs.
@@ -63,6 +67,7 @@ struct Options {
   bool invertY = false;
   bool magnitudes = false;  ///< values are magnitudes: amplitudes in mmag, brighter upwards
   std::size_t top = DEFAULT_TOP;  ///< peaks listed or marked
+  TableFormat peakFormat = TableFormat::Text;  ///< the peaks' table
   SeriesRequest series;           ///< how a data file is read (prewhiten)
   PrewhitenOptions prewhiten;
   AmplitudeOptions amplitude;
@@ -100,9 +105,15 @@ void addFoldedSeriesOptions(CLI::App& command, SeriesRequest& request);
 std::optional<std::string> parseRefusal(CLI::App& command, std::span<const std::string_view> arguments);
 
 /// Adds the prewhitening's own options (--fmin, --fmax, --oversample, --count,
-/// --snr, --box, --resolution, --mc, --seed) to `command`, each checked as
+/// --snr, --box, --resolution, --mc, --seed, --fap, --allow-unresolved) to `command`, each checked as
 /// it is read: prewhiten and batch take them alike.
 void addPrewhitenRequestOptions(CLI::App& command, PrewhitenRequest& request);
+
+/// A check of an option's text: a whole number from `least` to `most`, in
+/// digits alone, refused in the program's words ("--top: needs a whole number
+/// of at least 1, not '-5'"), so that no sign wraps and no overflow throws.
+CLI::Validator wholeAtLeast(std::uint64_t least,
+                            std::uint64_t most = std::numeric_limits<std::uint64_t>::max());
 
 /// Makes `option` take only one of `names`, each as typed, and refuses any
 /// other value in the program's words, listing `told` (the names a user is

@@ -74,14 +74,6 @@ PeakReport reportPeaks(std::span<const SpectrumLine> lines, std::size_t top) {
   return reportPeaks(spectrum);
 }
 
-// A picture written over its own input would lose the data it shows.
-void refuseOverwritingInput(const std::string& input, const std::string& output, Subcommand subcommand) {
-  if (sameFile(input, output)) {
-    throw UsageError("the picture " + output + " would replace its own input " + input + "; name another with -o",
-                     subcommand);
-  }
-}
-
 // The table goes to standard output whole, or the run says it could not.
 void writeTable(const std::string& table) {
   std::cout << table << std::flush;
@@ -89,7 +81,6 @@ void writeTable(const std::string& table) {
 }
 
 void runSpectrum(const Options& options) {
-  refuseOverwritingInput(options.input, options.output, Subcommand::Spectrum);
   const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
   const PeakReport report = reportPeaks(lines, options.top);
   SpectrumPicture picture{inputName(options.input) + ": power spectrum and spectral window", lines, report.peaks, {}};
@@ -101,7 +92,6 @@ void runSpectrum(const Options& options) {
 }
 
 void runPhase(const Options& options) {
-  refuseOverwritingInput(options.input, options.output, Subcommand::Phase);
   const PhaseInput input = readPhaseInput(options.input, options.period, std::cerr, options.series);
   std::string title = inputName(options.input) + ": phase diagram";
   if (options.period) {
@@ -119,22 +109,19 @@ void runPeaks(const Options& options) {
   scanSpectrumFile(options.input, std::cerr, [&](const SpectrumLine& line) { scan.add(line); });
   science::PeakSummary spectrum = scan.finish();
   const PeakReport report = reportPeaks(spectrum);
-  writeTable(peakTable(inputName(options.input), spectrum, report.errors));
+  const std::string name = inputName(options.input);
+  switch (options.peakFormat) {
+    case TableFormat::Text: writeTable(peakTable(name, spectrum, report.errors)); break;
+    case TableFormat::Csv: writeTable(peakCsv(spectrum, report.errors)); break;
+    case TableFormat::Json: writeTable(peakJson(name, spectrum, report.errors)); break;
+  }
 }
 
-// No file prewhiten writes may be its own input, nor both the same file.
+// No two files prewhiten writes may be the same file.
 void refuseOverwrites(const Options& options) {
   const PrewhitenOptions& asked = options.prewhiten;
   const std::pair<const char*, const std::string*> outputs[] = {
-      {"--residuals", &asked.residuals}, {"--model", &asked.model}, {"--plot", &asked.plot}};
-  for (const std::string& input : inputFiles(options)) {
-    for (const auto& [option, output] : outputs) {
-      if (!output->empty() && sameFile(input, *output)) {
-        throw UsageError(*output + " would replace its own input " + input + "; name another file",
-                         Subcommand::Prewhiten);
-      }
-    }
-  }
+      {"--residuals", &asked.residuals}, {"--model", &asked.model}, {"-o", &asked.plot}};
   for (auto first = std::begin(outputs); first != std::end(outputs); ++first) {
     for (auto second = first + 1; second != std::end(outputs); ++second) {
       if (!first->second->empty() && !second->second->empty() && sameFile(*first->second, *second->second)) {
@@ -203,10 +190,6 @@ science::FrequencyGrid amplitudeGrid(const AmplitudeOptions& asked, const scienc
 // written whole or to standard output.
 void runAmplitude(const Options& options) {
   const AmplitudeOptions& asked = options.amplitude;
-  if (!options.output.empty() && sameFile(options.input, options.output)) {
-    throw UsageError(options.output + " would replace its own input " + options.input + "; name another file",
-                     Subcommand::Amplitude);
-  }
   const SeriesInput input = readSeries(options.input, options.series, std::cerr);
   const science::DataSeries& series = input.series;
   const science::FrequencyGrid grid = amplitudeGrid(asked, series);
@@ -215,8 +198,11 @@ void runAmplitude(const Options& options) {
   science::AmplitudeSpectra spectra(series.times, series.weights(), grid, settings);
   const std::vector<double> amplitudes = spectra.amplitudes(series.values);
   const std::vector<double> window = asked.window ? spectra.window() : std::vector<double>{};
-  const std::string table = amplitudeTable(input.report.name, series, grid, amplitudes, window,
-                                           SpectrumMethod{spectra.nonUniform(), asked.accuracy});
+  const SpectrumMethod method{spectra.nonUniform(), asked.accuracy};
+  const std::string table =
+      asked.table == TableFormat::Csv    ? amplitudeCsv(grid, amplitudes, window)
+      : asked.table == TableFormat::Json ? amplitudeJson(input.report.name, series, grid, amplitudes, window, method)
+                                         : amplitudeTable(input.report.name, series, grid, amplitudes, window, method);
   if (options.output.empty()) {
     writeTable(table);
   } else {
@@ -231,6 +217,22 @@ void refuseUnwritableOutputs(const Options& options) {
        {&options.output, &options.prewhiten.residuals, &options.prewhiten.model, &options.prewhiten.plot}) {
     if (output->empty()) continue;
     if (const std::optional<std::string> why = unwritableTarget(*output)) throw UsageError(*why, options.subcommand);
+  }
+}
+
+// No output may be the input, whatever names either has: a write would
+// lose the data before or while it is read.
+void refuseOutputsOverInput(const Options& options) {
+  std::vector<NamedFile> inputs;
+  for (const std::string& input : inputFiles(options)) inputs.push_back({"", input});
+  // A picture may be named by default, from its input's name, not by -o.
+  const bool picture = options.subcommand == Subcommand::Spectrum || options.subcommand == Subcommand::Phase;
+  const NamedFile outputs[] = {{picture ? "the picture" : "-o", options.output},
+                               {"--residuals", options.prewhiten.residuals},
+                               {"--model", options.prewhiten.model},
+                               {"-o", options.prewhiten.plot}};
+  if (const std::optional<std::string> refusal = outputOverInput(inputs, outputs)) {
+    throw UsageError(*refusal + "; name another file", options.subcommand);
   }
 }
 
@@ -254,6 +256,7 @@ int run(std::span<const std::string_view> arguments, bool outputClosed) {
     if (outputClosed && writesTable(options)) {
       throw OutputError("standard output is closed: the table has nowhere to go");
     }
+    refuseOutputsOverInput(options);
     refuseUnwritableOutputs(options);
     switch (*options.subcommand) {
       case Subcommand::Spectrum: runSpectrum(options); break;

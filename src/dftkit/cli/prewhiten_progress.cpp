@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dftkit/io/checked_number.h"
 #include "runtime/terminal.h"
 
 namespace dft::kit {
@@ -23,9 +24,8 @@ std::string minutesAndSeconds(double seconds) {
 
 double progressAfterSeconds(const char* setting) {
   if (!setting) return PROGRESS_AFTER_SECONDS;
-  char* end = nullptr;
-  const double seconds = std::strtod(setting, &end);
-  return end != setting && *end == '\0' && seconds >= 0 ? seconds : PROGRESS_AFTER_SECONDS;
+  const std::optional<double> seconds = finiteNumber(setting);
+  return seconds && *seconds >= 0 ? *seconds : PROGRESS_AFTER_SECONDS;
 }
 
 std::string prewhitenProgressText(std::size_t found, std::optional<std::size_t> wanted, double elapsed) {

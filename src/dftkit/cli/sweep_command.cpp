@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -16,9 +18,12 @@
 #include "analysis/analysis_cycle.h"
 #include "dftkit/cli/command_line.h"
 #include "analysis/phase_folding.h"
+#include "dftkit/io/checked_number.h"
+#include "dftkit/io/file_identity.h"
 #include "dftkit/io/program_name.h"
 #include "dftkit/report/csv_text.h"
 #include "dftkit/report/json_text.h"
+#include "dftkit/report/term_warnings.h"
 #include "recordio/device_names.h"
 #include "recordio/field_formatter.h"
 #include "recordio/process_start.h"
@@ -67,14 +72,29 @@ void checkUnitName(const std::string& name, const char* what) {
   }
 }
 
+// The dialogue's counts as it reads them, 0 and negative ones too (its own
+// answer to them stands), but nothing it could not hold.
+CLI::Validator int32Check() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        try {
+          int32Number(text);
+        } catch (const NumberTextError& error) {
+          return error.what();
+        }
+        return "";
+      },
+      "");
+}
+
 SweepOptions parseSweep(std::span<const std::string_view> arguments) {
   SweepOptions options;
   CLI::App app{"", std::string(PROGRAM_NAME) + " sweep"};
   app.set_help_flag();
   app.add_flag("-h,--help", options.help);
   app.add_option("DATA", options.data);
-  app.add_option("--observations", options.observations);
-  app.add_option("--frequencies", options.frequencies);
+  app.add_option("--observations", options.observations)->check(int32Check());
+  app.add_option("--frequencies", options.frequencies)->check(int32Check());
   app.add_option("-o,--output", options.spectrum);
   app.add_option("--phase", options.phase);
   CLI::Option* format = app.add_option("--format", options.format)
@@ -90,6 +110,12 @@ SweepOptions parseSweep(std::span<const std::string_view> arguments) {
   checkUnitName(options.data, "the data file");
   checkUnitName(options.spectrum, "the spectrum file");
   if (options.phase) checkUnitName(*options.phase, "the phase file");
+  // The dialogue's units take "-" as a file of that name, not standard input.
+  const NamedFile inputs[] = {{"", options.data == "-" ? "./-" : options.data}};
+  const NamedFile outputs[] = {{"-o", options.spectrum}, {"--phase", options.phase.value_or("")}};
+  if (const std::optional<std::string> refusal = outputOverInput(inputs, outputs)) {
+    throw SweepUsageError{*refusal + "; name another file"};
+  }
   return options;
 }
 
@@ -129,6 +155,18 @@ std::string resultText(const SweepOptions& options, const PeriodEstimate& estima
   return "";
 }
 
+// The dialogue holds its times as 32-bit floats: on standard error alone
+// (its files stay the dialogue's to the byte), whether they can resolve the
+// highest frequency it searched, N / (2 T).
+void warnOfFloatTimes(const RunMemory& memory, std::int32_t observations) {
+  const double span = static_cast<double>(memory.lastTime) - memory.firstTime;
+  if (!(span > 0)) return;
+  const double largest = std::max(std::abs(static_cast<double>(memory.firstTime)), std::abs(static_cast<double>(memory.lastTime)));
+  if (const std::optional<TermWarning> warning = floatTimesWarning(largest, observations / (2 * span))) {
+    std::cerr << PROGRAM_NAME << ": warning (" << warningName(warning->kind) << "): " << warning->message << "\n";
+  }
+}
+
 }  // namespace
 
 std::string_view sweepUsage() {
@@ -150,7 +188,10 @@ std::string_view sweepUsage() {
          "A failure ends the run with the dialogue's report on standard error and its\n"
          "exit status (1 for a file, value or math-function error; 129, 131, 132 for an\n"
          "invalid operation, a division by zero, an overflow); 2 for a command line\n"
-         "dftkit cannot run. DFTPERIOD_THREADS sets the sweep's threads, as for dftperiod.\n";
+         "dftkit cannot run. DFTPERIOD_THREADS sets the sweep's threads, as for dftperiod.\n"
+         "The dialogue holds times as 32-bit floats: when they are too large to resolve\n"
+         "the frequencies it searches (BJD times, say), a float-times warning on standard\n"
+         "error says so; write the times from an epoch.\n";
 }
 
 int runSweepCommand(std::span<const std::string_view> arguments, bool outputClosed) {
@@ -177,6 +218,7 @@ int runSweepCommand(std::span<const std::string_view> arguments, bool outputClos
                                                 options.frequencies, SWEEP_PROGRESS_PLACE);
   // The period is shown before the folding, as the dialogue shows it.
   std::cout << resultText(options, estimate) << std::flush;
+  warnOfFloatTimes(memory, options.observations);
   const int writeError = errno;
   if (options.phase) foldByPeriod(memory, options.data, options.observations, estimate.bestPeriod, *options.phase);
   if (std::cout) return EXIT_DONE;

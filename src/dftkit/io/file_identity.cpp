@@ -24,6 +24,33 @@ bool sameFile(const std::string& first, const std::string& second) {
   return normal(first) == normal(second);
 }
 
+namespace {
+
+// Standard input as a regular file, the one case where a write can reach
+// the bytes still to be read; a pipe or a terminal holds no file to replace.
+bool standardInputIs(const std::string& output) {
+  struct stat input {}, written {};
+  return ::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) && ::stat(output.c_str(), &written) == 0 &&
+         input.st_dev == written.st_dev && input.st_ino == written.st_ino;
+}
+
+}  // namespace
+
+std::optional<std::string> outputOverInput(std::span<const NamedFile> inputs, std::span<const NamedFile> outputs) {
+  for (const NamedFile& output : outputs) {
+    if (output.path.empty() || output.path == "-") continue;
+    for (const NamedFile& input : inputs) {
+      const std::string said = output.role + " " + output.path + " would replace its own input";
+      if (input.path == "-") {
+        if (standardInputIs(output.path)) return said + ", the file on standard input";
+      } else if (!input.path.empty() && sameFile(input.path, output.path)) {
+        return said + " " + input.path + (input.role.empty() ? "" : " (" + input.role + ")");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 bool guardStandardDescriptors() {
   bool outputClosed = false;
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {

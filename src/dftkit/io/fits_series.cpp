@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dftkit/io/fits_file.h"
+#include "dftkit/io/checked_number.h"
 #include "dftkit/io/input_error.h"
 
 namespace dft::kit {
@@ -33,15 +34,16 @@ std::string columnList(const FitsFile& file) {
   return list;
 }
 
-bool isNumber(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
-
 // The column `asked` names, by number from 1 or by name.
 std::size_t namedColumn(const FitsFile& file, const std::string& asked, std::string_view name) {
-  if (isNumber(asked)) {
-    const std::size_t number = std::stoul(asked);
-    if (number >= 1 && number <= file.columnNames().size()) return number - 1;
+  std::optional<std::uint64_t> number;
+  try {
+    number = columnNumber(asked);
+  } catch (const NumberTextError& error) {
+    throw InputError(std::string(name) + ": " + error.what() + "; its columns are " + columnList(file));
+  }
+  if (number) {
+    if (*number <= file.columnNames().size()) return *number - 1;
   } else if (const std::optional<std::size_t> found = findColumn(file, asked)) {
     return *found;
   }
@@ -82,7 +84,7 @@ FitsRead readFitsSeries(std::string bytes, std::string_view name, const ColumnCh
                         std::optional<std::size_t> observations) {
   FitsFile file(std::move(bytes), std::string(name));
   const std::string timeName = choice.time.empty() ? DEFAULT_TIME : choice.time;
-  if (!file.moveToTableWith(isNumber(timeName) ? "" : timeName)) {
+  if (!file.moveToTableWith(isDecimalDigits(timeName) ? "" : timeName)) {
     throw InputError(std::string(name) + " has no binary table with a column " + timeName);
   }
   FitsRead read;

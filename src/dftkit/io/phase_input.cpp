@@ -51,11 +51,15 @@ PhaseInput readPhaseInput(const std::string& path, std::optional<double> period,
   columns.columns.noWeights = true;  // a picture of values has no use for their errors
   const SeriesInput series = readSeries(path, columns, warnings);
   const std::vector<double>& first = series.series.storedTimes;
-  input.folded = !allPhases(first);
-  if (input.folded && !period) refuseUnfolded(path, first);
-  // The series' times count from its epoch: --epoch T, when given, is 0 on them.
-  const std::optional<double> origin = request.epoch ? std::optional<double>(0) : std::nullopt;
-  const std::vector<double> phases = input.folded ? foldedPhases(series.series.times, *period, origin) : first;
+  // A table or FITS file holds times whatever their values: with a period it
+  // is folded. Among the dialogue's records only a first column beyond
+  // [-1, 1] says times; within it they are the phases of its phase file.
+  const bool dialogueRecords = series.report.layout == InputLayout::DataRecords;
+  if (!period && !allPhases(first)) refuseUnfolded(path, first);
+  input.folded = period && (!dialogueRecords || !allPhases(first));
+  // Phase 0 where prewhiten counts its phases from: the series' epoch, the
+  // middle of the span or --epoch T, which is 0 on its times.
+  const std::vector<double> phases = input.folded ? foldedPhases(series.series.times, *period, 0.0) : first;
   for (std::size_t j = 0; j < phases.size(); ++j) {
     // float, as the phase file holds them: a picture needs no more.
     input.lines.push_back(PhaseLine{static_cast<float>(phases[j]), static_cast<float>(series.series.values[j])});

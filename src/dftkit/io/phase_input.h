@@ -19,13 +19,15 @@ struct PhaseInput {
 };
 
 /// Reads the file at `path`, a table's or FITS file's columns as `request`
-/// chooses them (--time, --value, --observations). A file whose first column
-/// lies within [-1, 1] is a phase file and is drawn as it is (the period then
-/// only names the fold). Any other file is a series of times, folded by
-/// `period` from its first observation, or from request.epoch when given:
-/// phase = frac((t - t_1) / P), in double precision. A series without a
-/// period is refused: "D.DAT: its first column runs from 0.5 to 99.5 days,
-/// not phases within [-1, 1]; give --period P to fold its times".
+/// chooses them (--time, --value, --observations). With `period`, a table or
+/// FITS file is a series of times, folded by it from prewhiten's phase zero
+/// (the middle of the span, or request.epoch when given): phase = frac((t -
+/// t0) / P), in double precision; the dialogue's records are folded so when
+/// their first column leaves [-1, 1], and are its phase file, drawn as it is
+/// (the period naming the fold), when it does not. Without a period a first
+/// column within [-1, 1] is drawn as phases, and any other is refused: "D.DAT:
+/// its first column runs from 0.5 to 99.5 days, not phases within [-1, 1];
+/// give --period P to fold its times".
 /// Throws InputError.
 PhaseInput readPhaseInput(const std::string& path, std::optional<double> period, std::ostream& warnings,
                           const SeriesRequest& request = {});

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 
+#include "dftkit/io/checked_number.h"
 #include "dftkit/io/input_error.h"
 #include "dftkit/io/quoted_text.h"
 
@@ -78,10 +79,10 @@ std::vector<TableGroup> groupTableRows(std::string_view text, std::string_view n
 
 ColumnChoice choiceWithoutColumn(const ColumnChoice& choice, std::size_t idNumber) {
   auto shifted = [&](const std::string& column) {
-    std::size_t number = 0;
-    const auto [end, error] = std::from_chars(column.data(), column.data() + column.size(), number);
-    if (column.empty() || error != std::errc() || end != column.data() + column.size() || number <= idNumber) return column;
-    return std::to_string(number - 1);
+    // A name, or a number the reading refuses itself, stays as given.
+    const std::optional<std::uint64_t> number = decimalValue(column);
+    if (!number || *number <= idNumber) return column;
+    return std::to_string(*number - 1);
   };
   return {shifted(choice.time), shifted(choice.value), shifted(choice.error), choice.noWeights, shifted(choice.set)};
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "dftkit/io/checked_number.h"
 #include "dftkit/io/input_error.h"
 #include "dftkit/io/quoted_text.h"
 #include "recordio/free_form_reader.h"
@@ -119,10 +120,10 @@ std::string columnList(const std::vector<std::string>& names) {
 // The index (from 0) of the column `asked` names, by number or by name: the
 // exact name first, then one that differs only in case.
 std::size_t columnIndex(const std::string& asked, const Layout& layout, std::string_view tableName) {
-  if (std::all_of(asked.begin(), asked.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-    const std::size_t number = std::stoul(asked);
-    if (number == 0) throw InputError("columns are counted from 1, not 0 (" + std::string(tableName) + ")");
-    return number - 1;
+  try {
+    if (const std::optional<std::uint64_t> number = columnNumber(asked)) return *number - 1;
+  } catch (const NumberTextError& error) {
+    throw InputError(std::string(error.what()) + " (" + std::string(tableName) + ")");
   }
   if (layout.names.empty()) {
     throw InputError(std::string(tableName) + " has no line of column names; name the column '" + asked +

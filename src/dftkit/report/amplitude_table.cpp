@@ -1,14 +1,22 @@
 #include "dftkit/report/amplitude_table.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace dft::kit {
 namespace {
 
-// Digits after the point of the amplitudes: 11 significant, past the
-// non-uniform FFT's default accuracy of 1e-10.
-constexpr int AMPLITUDE_DECIMALS = 10;
+// Digits after the point of the amplitudes: two decades past the accuracy
+// (12 at the default 1e-10), so that the rounding of the text stays a
+// hundredth of the error allowed; the direct sum, exact to rounding, in full.
+constexpr int EXACT_DECIMALS = 16;
+
+int amplitudeDecimals(SpectrumMethod method) {
+  if (!method.nonUniform || !(method.accuracy > 0)) return EXACT_DECIMALS;
+  return std::min(EXACT_DECIMALS, static_cast<int>(std::ceil(-std::log10(method.accuracy))) + 2);
+}
 
 void appendShortest(std::string& text, double value) {
   char digits[32];
@@ -16,10 +24,9 @@ void appendShortest(std::string& text, double value) {
   text.append(digits, end);
 }
 
-void appendScientific(std::string& text, double value) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific,
-                                 AMPLITUDE_DECIMALS).ptr;
+void appendScientific(std::string& text, double value, int decimals) {
+  char digits[40];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, decimals).ptr;
   text.append(digits, end);
 }
 
@@ -52,14 +59,15 @@ std::string heading(std::string_view name, const science::DataSeries& series, co
 std::string amplitudeTable(std::string_view name, const science::DataSeries& series, const science::FrequencyGrid& grid,
                            std::span<const double> amplitudes, std::span<const double> window, SpectrumMethod method) {
   std::string text = heading(name, series, grid, !window.empty(), method);
-  text.reserve(text.size() + grid.count * (window.empty() ? 36 : 54));
+  const int decimals = amplitudeDecimals(method);
+  text.reserve(text.size() + grid.count * static_cast<std::size_t>(window.empty() ? 20 + decimals : 28 + 2 * decimals));
   for (std::size_t k = 0; k < grid.count; ++k) {
     appendShortest(text, grid.at(k));
     text += ' ';
-    appendScientific(text, amplitudes[k]);
+    appendScientific(text, amplitudes[k], decimals);
     if (!window.empty()) {
       text += ' ';
-      appendScientific(text, window[k]);
+      appendScientific(text, window[k], decimals);
     }
     text += '\n';
   }

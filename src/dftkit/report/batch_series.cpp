@@ -1,9 +1,12 @@
 #include "dftkit/report/batch_series.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <new>
 #include <sstream>
 
+#include "dftkit/report/term_warnings.h"
 #include "dftkit/science/epoch_shift.h"
 
 namespace dft::kit {
@@ -23,13 +26,24 @@ std::vector<BatchRow> prewhitenSeries(std::string_view id, const science::DataSe
 }
 
 // The dialogue's analysis of the series as it would read it from a file:
-// each time and value as the 32-bit float its reader stores.
+// each time and value as the 32-bit float its reader stores. An epoch asked
+// for is subtracted first, in double precision, so that the floats hold the
+// times to a fraction of the periods searched; without one the times are the
+// file's own, and the summary warns when their floats cannot resolve the
+// highest frequency the dialogue searches, N / (2 T).
 std::vector<BatchRow> sweepSeries(std::string_view id, const science::DataSeries& series, const BatchSettings& settings) {
-  std::vector<Sample> samples(series.storedTimes.size());
+  const std::vector<double>& times = settings.request.epoch ? series.times : series.storedTimes;
+  std::vector<Sample> samples(times.size());
+  double largest = 0;
   for (std::size_t j = 0; j < samples.size(); ++j) {
-    samples[j] = {static_cast<float>(series.storedTimes[j]), static_cast<float>(series.values[j])};
+    samples[j] = {static_cast<float>(times[j]), static_cast<float>(series.values[j])};
+    largest = std::max(largest, std::abs(times[j]));
   }
-  return {sweepRow(id, series, settings.frequencies, sweepSamples(samples, settings.frequencies, SWEEP_WORKERS))};
+  const double span = series.span();
+  const std::optional<TermWarning> warning =
+      span > 0 ? floatTimesWarning(largest, static_cast<double>(times.size()) / (2 * span)) : std::nullopt;
+  const std::string note = warning ? std::string(warningName(warning->kind)) + ": " + warning->message : "";
+  return {sweepRow(id, series, settings.frequencies, sweepSamples(samples, settings.frequencies, SWEEP_WORKERS), note)};
 }
 
 }  // namespace

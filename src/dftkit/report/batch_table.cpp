@@ -1,13 +1,16 @@
 #include "dftkit/report/batch_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "analysis/fault_policy.h"
+#include "dftkit/io/file_extension.h"
 #include "dftkit/report/csv_text.h"
 #include "dftkit/report/json_text.h"
 #include "dftkit/report/prewhiten_report.h"
+#include "dftkit/report/term_warnings.h"
 
 namespace dft::kit {
 namespace {
@@ -111,6 +114,15 @@ double floatDecimal(float value) {
   return decimal;
 }
 
+// A term's value as a cell: a count or a flag (the alias's order, whether it
+// is close) as an integer, so that JSON lines hold it as one.
+BatchCell termCell(const TermColumn& column, const science::FoundFrequency& found) {
+  const double value = column.value(found);
+  const std::string_view title = column.title;
+  if (std::isfinite(value) && (title == "alias_order" || title == "alias_close")) return static_cast<std::int64_t>(value);
+  return value;
+}
+
 // Set `s`'s row: its name, its observations, its zero point with its error.
 BatchRow setRow(std::string_view id, const science::DataSeries& series, const science::Prewhitening& result,
                 std::size_t s) {
@@ -141,6 +153,7 @@ std::vector<std::string> batchColumns(BatchMode mode) {
   columns.insert(columns.end(), prewhitenSummaryColumns().begin(), prewhitenSummaryColumns().end());
   for (const TermColumn& column : termColumns()) columns.emplace_back(column.title);
   columns.emplace_back("mark");
+  columns.emplace_back("warnings");
   return columns;
 }
 
@@ -148,11 +161,13 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
                                     const science::Prewhitening& result, const science::PrewhitenSettings& settings) {
   const std::size_t firstFrequencyCell = SERIES_CELLS + prewhitenSummaryColumns().size();
   std::vector<BatchRow> rows;
+  const std::vector<TermWarning> warnings = termWarnings(result, settings);
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     BatchRow row = emptyRow(BatchMode::Prewhiten, id, "f" + std::to_string(i + 1));
     const std::span<const TermColumn> columns = termColumns();
-    for (std::size_t k = 0; k < columns.size(); ++k) row.cells[firstFrequencyCell + k] = columns[k].value(result.found[i]);
-    row.cells.back() = result.found[i].mark;
+    for (std::size_t k = 0; k < columns.size(); ++k) row.cells[firstFrequencyCell + k] = termCell(columns[k], result.found[i]);
+    row.cells[row.cells.size() - 2] = result.found[i].mark;
+    row.cells.back() = warningKinds(warnings, i);
     rows.push_back(std::move(row));
   }
   for (std::size_t s = 0; s < result.setZeroPoints.size(); ++s) rows.push_back(setRow(id, series, result, s));
@@ -168,12 +183,12 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
 }
 
 BatchRow sweepRow(std::string_view id, const science::DataSeries& series, std::int32_t frequencies,
-                  const SampleSweep& sweep) {
+                  const SampleSweep& sweep, std::string_view note) {
   BatchRow row = emptyRow(BatchMode::Sweep, id, SUMMARY_ROW);
   if (sweep.fault) {
     fillSeries(row, &series, STATUS_FAILED, oneLine(heldFaultReport(*sweep.fault)));
   } else {
-    fillSeries(row, &series, STATUS_OK, "");
+    fillSeries(row, &series, STATUS_OK, note);
   }
   row.cells[SERIES_CELLS] = static_cast<std::int64_t>(frequencies);
   if (!sweep.lines.empty() || sweep.estimate) row.cells[SERIES_CELLS + 1] = floatDecimal(sweep.frequencyStep);
@@ -190,17 +205,33 @@ BatchRow failedRow(BatchMode mode, std::string_view id, std::string_view message
   return row;
 }
 
-TableEncoding encodingFor(std::string_view path) {
-  for (std::string_view extension : {".jsonl", ".ndjson", ".json"}) {
-    if (path.size() >= extension.size() && path.substr(path.size() - extension.size()) == extension) {
-      return TableEncoding::JsonLines;
-    }
+std::optional<TableEncoding> encodingFor(std::string_view path) {
+  const std::string extension = lowerExtension(path);
+  if (extension == "ndjson") return TableEncoding::JsonLines;
+  return encodingNamed(extension);
+}
+
+std::optional<TableEncoding> encodingNamed(std::string_view name) {
+  if (name == "csv") return TableEncoding::Csv;
+  if (name == "jsonl") return TableEncoding::JsonLines;
+  if (name == "json") return TableEncoding::JsonDocument;
+  return std::nullopt;
+}
+
+std::string documentRows(std::string_view lines, bool first) {
+  std::string joined;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    joined += first ? "\n" : ",\n";
+    joined += lines.substr(start, end - start);
+    first = false;
+    start = end + 1;
   }
-  return TableEncoding::Csv;
+  return joined;
 }
 
 std::string headerText(BatchMode mode, TableEncoding encoding) {
-  if (encoding == TableEncoding::JsonLines) return "";
+  if (encoding != TableEncoding::Csv) return "";
   std::string header;
   for (const std::string& column : batchColumns(mode)) header += (header.empty() ? "" : ",") + column;
   return header + "\n";
@@ -221,7 +252,7 @@ std::string rowText(BatchMode mode, TableEncoding encoding, const BatchRow& row)
 }
 
 std::optional<RowKey> rowKeyOf(BatchMode mode, TableEncoding encoding, std::string_view line) {
-  if (encoding == TableEncoding::JsonLines) {
+  if (encoding != TableEncoding::Csv) {
     const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
     if (!object.is_object() || !object.contains("id") || !object.contains("row")) return std::nullopt;
     if (!object["id"].is_string() || !object["row"].is_string()) return std::nullopt;

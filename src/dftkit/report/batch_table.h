@@ -39,7 +39,8 @@ bool seriesSucceeded(const std::vector<BatchRow>& rows);
 
 /// The columns: id, row, n, span, status, message, then for prewhiten epoch,
 /// zero_point, zero_point_error, residual_rms, found, the frequency columns
-/// of the prewhitening table and mark; for sweep frequencies, step, period, error.
+/// of the prewhitening table, mark and warnings (their kinds, ';'-joined); for
+/// sweep frequencies, step, period, error.
 std::vector<std::string> batchColumns(BatchMode mode);
 
 /// The rows of one prewhitened series: f1, f2, ... then the summary, whose
@@ -54,21 +55,36 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
 /// error, or, when the dialogue's run would end in a fault, status failed and
 /// the report on one line: "run-time error M6103: MATH - floating-point error: divide by 0".
 BatchRow sweepRow(std::string_view id, const science::DataSeries& series, std::int32_t frequencies,
-                  const SampleSweep& sweep);
+                  const SampleSweep& sweep, std::string_view note = "");
 
 /// The summary row of a series that could not be analysed, with what is
 /// known of it (`series` may be null: nothing was read).
 BatchRow failedRow(BatchMode mode, std::string_view id, std::string_view message, const science::DataSeries* series);
 
-/// How the table is written: CSV, or one JSON object a line.
-enum class TableEncoding { Csv, JsonLines };
+/// How the table is written: CSV, one JSON object a line (JSON Lines), or one
+/// JSON document, an array of those objects.
+enum class TableEncoding { Csv, JsonLines, JsonDocument };
 
-/// JSON lines for a name ending in .jsonl, .ndjson or .json, else CSV:
-/// encodingFor("out.jsonl") == TableEncoding::JsonLines.
-TableEncoding encodingFor(std::string_view path);
+/// The encoding a name's extension stands for, in any case: .csv CSV, .jsonl
+/// and .ndjson JSON Lines, .json a JSON document; none for another name:
+/// encodingFor("S.JSONL") == TableEncoding::JsonLines, encodingFor("t.txt") none.
+std::optional<TableEncoding> encodingFor(std::string_view path);
 
-/// The CSV header line ("id,row,n,...\n"); nothing for JSON lines.
+/// The encoding `--format` names: "csv", "jsonl" or "json"; none for another.
+std::optional<TableEncoding> encodingNamed(std::string_view name);
+
+/// The CSV header line ("id,row,n,...\n"); nothing for JSON Lines or a JSON
+/// document (whose opening holds the record of the options).
 std::string headerText(BatchMode mode, TableEncoding encoding);
+
+/// A JSON document's rows as they join the document: the objects of `lines`
+/// (rowText's, one a line) each after a comma, but for the first of the table
+/// when `first`: ({"{a}\n{b}\n"}, true) -> "\n{a},\n{b}".
+std::string documentRows(std::string_view lines, bool first);
+
+/// What closes a JSON document after its last row: its array of rows, then
+/// the document's object, "\n]}\n".
+inline constexpr std::string_view DOCUMENT_END = "\n]}\n";
 
 /// One row as a line. Numbers in the shortest text that reads back to the
 /// same double; an empty cell is an empty field (CSV) or left out (JSON), a

@@ -30,6 +30,17 @@ PeriodErrors periodErrors(const std::vector<science::Peak>& peaks, double step);
 /// step and local maxima.
 std::string peakTable(std::string_view name, const science::PeakSummary& spectrum, const PeriodErrors& errors);
 
+/// The same peaks as CSV: "rank,frequency,period,power,window,best_period,
+/// period_error,alias_of,window_frequency", one line per peak, the file's
+/// values in the shortest text that reads back to the same float; a period
+/// error the dialogue's rule gives none for, and the alias columns of a peak
+/// that is no alias, empty: "1,0.0892,11.21,0.4,1,11.21,0.25,,\n".
+std::string peakCsv(const science::PeakSummary& spectrum, const PeriodErrors& errors);
+
+/// The same as one JSON document: {"input", "records", "step", "maxima",
+/// "peaks": [{a key per CSV column, null where the CSV is empty}], "note"}.
+std::string peakJson(std::string_view name, const science::PeakSummary& spectrum, const PeriodErrors& errors);
+
 /// A peak's label in the picture: its rounded period in days when known,
 /// else the period of its record in four digits: "11.21 d".
 std::string periodLabel(const science::Peak& peak, const std::optional<PeriodEstimate>& estimate);

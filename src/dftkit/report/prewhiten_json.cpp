@@ -6,6 +6,8 @@
 
 #include "dftkit/report/input_summary.h"
 #include "dftkit/report/json_text.h"
+#include "dftkit/report/term_warnings.h"
+#include "dftkit/science/search_range.h"
 #include "dftkit/science/residual_correlation.h"
 
 namespace dft::kit {
@@ -30,18 +32,57 @@ json inputObject(const SeriesReport& input) {
               {"time_reference", input.timeReference.empty() ? json(nullptr) : json(input.timeReference)}};
 }
 
-json searchObject(const science::PrewhitenSettings& settings) {
-  const science::FrequencyGrid& grid = settings.grid;
-  return json{{"fmin", grid.first},      {"fmax", grid.at(grid.count - 1)}, {"step", grid.step},
-              {"count", grid.count},     {"snr", settings.snr},             {"box", settings.box}};
+const char* basisName(science::RangeBasis basis) {
+  switch (basis) {
+    case science::RangeBasis::Asked: return "asked";
+    case science::RangeBasis::Cadence: return "cadence";
+    case science::RangeBasis::Spacings: return "spacings";
+    case science::RangeBasis::MeanRate: return "mean rate";
+  }
+  return "";
 }
 
-json termsArray(const science::Prewhitening& result) {
+json searchObject(const science::PrewhitenSettings& settings) {
+  const science::FrequencyGrid& grid = settings.grid;
+  const science::SearchRange& range = settings.range;
+  const json chosen{{"basis", basisName(range.basis)},
+                    {"spacing", range.spacing > 0 ? json(range.spacing) : json(nullptr)},
+                    {"nyquist", range.nyquist ? json(*range.nyquist) : json(nullptr)},
+                    {"capped", range.capped},
+                    {"text", science::rangeText(grid.first, range)}};
+  return json{{"fmin", grid.first},   {"fmax", grid.at(grid.count - 1)}, {"step", grid.step},
+              {"count", grid.count},  {"snr", settings.snr},             {"box", settings.box},
+              {"fap", settings.fap},  {"allow_unresolved", settings.allowUnresolved},
+              {"range", chosen}};
+}
+
+json warningsArray(const std::vector<TermWarning>& warnings) {
+  json list = json::array();
+  for (const TermWarning& warning : warnings) {
+    list.push_back(json{{"kind", warningName(warning.kind)},
+                        {"term", warning.term ? json("f" + std::to_string(*warning.term + 1)) : json(nullptr)},
+                        {"message", warning.message}});
+  }
+  return list;
+}
+
+// A column that holds a count or a flag is written as one, not as a double.
+json columnValue(const TermColumn& column, const science::FoundFrequency& found) {
+  const double value = column.value(found);
+  if (!std::isfinite(value)) return nullptr;
+  const std::string_view title = column.title;
+  if (title == "alias_close") return value != 0;
+  if (title == "alias_order") return static_cast<int>(value);
+  return value;
+}
+
+json termsArray(const science::Prewhitening& result, const std::vector<TermWarning>& warnings) {
   json terms = json::array();
   for (std::size_t i = 0; i < result.found.size(); ++i) {
-    json term{{"name", "f" + std::to_string(i + 1)}};
-    for (const TermColumn& column : termColumns()) term[column.title] = number(column.value(result.found[i]));
+    json term{{"row", "f" + std::to_string(i + 1)}};
+    for (const TermColumn& column : termColumns()) term[column.title] = columnValue(column, result.found[i]);
     term["mark"] = result.found[i].mark;
+    term["warnings"] = warningKinds(warnings, i);
     terms.push_back(std::move(term));
   }
   return terms;
@@ -51,6 +92,7 @@ const char* reasonName(science::StopReason reason) {
   switch (reason) {
     case science::StopReason::Count: return "count";
     case science::StopReason::SignalToNoise: return "snr";
+    case science::StopReason::FalseAlarm: return "fap";
     case science::StopReason::NoRoom: return "no room";
     case science::StopReason::TermLimit: return "term limit";
     case science::StopReason::NotConverged: return "not converged";
@@ -100,6 +142,7 @@ json setsArray(const science::Prewhitening& result) {
 
 std::string prewhitenJson(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
+  const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
   json document{{"input", inputObject(run.input)},
                       {"epoch", phaseEpoch(run.series, result)},
                       {"span", result.span},
@@ -108,7 +151,8 @@ std::string prewhitenJson(const PrewhitenRun& run) {
                       {"zero_point", {{"value", number(result.zeroPoint)}, {"error", number(result.zeroPointError)}}},
                       {"residual_rms", number(result.residualRms)},
                       {"errors", errorsObject(result, run.settings)},
-                      {"terms", termsArray(result)},
+                      {"terms", termsArray(result, warnings)},
+                      {"warnings", warningsArray(warnings)},
                       {"stop", stopObject(result, run.settings)}};
   // Told only when they are there, so that a series of one set in its own
   // units reads as it always has.

@@ -13,7 +13,7 @@ namespace dft::kit {
 /// (null: none), "errors_unasked", "used", "dropped", "time_reference"},
 /// "epoch", "span", "weights", "search": {"fmin", "fmax", "step", "count",
 /// "snr", "box"}, "zero_point": {"value", "error"}, "residual_rms",
-/// "terms": [{"name": "f1", a key per termColumns() title, "mark"}],
+/// "terms": [{"row": "f1", a key per termColumns() title, "mark"}],
 /// "stop": {"reason": "count" | "snr" | "no room" | "term limit" |
 /// "not converged", "text", "next": {"frequency", "amplitude", "snr", "fap"}
 /// or null}}. Numbers are the

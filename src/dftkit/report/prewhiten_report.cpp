@@ -10,6 +10,7 @@
 #include "dftkit/report/csv_text.h"
 #include "dftkit/report/input_summary.h"
 #include "dftkit/report/set_report.h"
+#include "dftkit/report/term_warnings.h"
 #include "dftkit/science/residual_correlation.h"
 
 namespace dft::kit {
@@ -127,6 +128,7 @@ std::string rightAligned(const std::string& text, std::size_t width) {
 
 std::string alignedTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
+  const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
   std::ostringstream table;
   const science::FrequencyGrid& grid = result.grid;
   table << run.input.name << ": " << run.series.times.size() << " observations over "
@@ -143,6 +145,8 @@ std::string alignedTable(const PrewhitenRun& run) {
   }
   table << ", residual rms " << formatted("%.4g", result.residualRms) << "\n";
   table << setsHeading(run.input, run.series, result);
+  table << "range: " << science::rangeText(grid.first, run.settings.range) << "; a term kept has S/N >= "
+        << formatted("%g", run.settings.snr) << " and FAP <= " << formatted("%g", run.settings.fap) << "\n";
   table << errorsHeading(result, run.settings);
   table << "  #";
   for (const TermColumn& column : COLUMNS) {
@@ -155,9 +159,14 @@ std::string alignedTable(const PrewhitenRun& run) {
       if (aligned(column)) table << ' ' << alignedValue(column, result.found[i]);
     }
     if (!result.found[i].mark.empty()) table << "  " << result.found[i].mark;
+    if (const std::string kinds = warningKinds(warnings, i); !kinds.empty()) table << "  [" << kinds << "]";
     table << "\n";
   }
   for (std::size_t i = 0; i < result.found.size(); ++i) table << aliasLine(i, result.found[i]);
+  for (const TermWarning& warning : warnings) {
+    // The correlated residuals are told in the heading, beside the errors they concern.
+    if (warning.kind != WarningKind::Correlated) table << "warning (" << warningName(warning.kind) << "): " << warning.message << "\n";
+  }
   table << stopText(result, run.settings) << "\n";
   return table.str();
 }
@@ -165,9 +174,10 @@ std::string alignedTable(const PrewhitenRun& run) {
 std::string csvTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
   std::ostringstream table;
-  table << "name";
+  table << "row";
   for (const TermColumn& column : COLUMNS) table << ',' << column.title;
-  table << ",mark,epoch,zero_point,sigma_zero_point" << setsCsvHeader(run.series, result) << "\n";
+  table << ",mark,warnings,epoch,zero_point,zero_point_error" << setsCsvHeader(run.series, result) << "\n";
+  const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
   // The model's constants on every line, so that any one line with the
   // others rebuilds it: zero point + sum A sin(2 pi (f (t - epoch) + phase)).
   // With sets each set's zero point is a row of its own after the terms.
@@ -179,9 +189,10 @@ std::string csvTable(const PrewhitenRun& run) {
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table << 'f' << (i + 1);
     for (const TermColumn& column : COLUMNS) table << ',' << csvValue(column, result.found[i]);
-    table << ',' << csvField(result.found[i].mark) << constants << "\n";
+    table << ',' << csvField(result.found[i].mark) << ',' << csvField(warningKinds(warnings, i)) << constants << "\n";
   }
-  table << setsCsvRows(run.series, result, std::size(COLUMNS) + 1, epochText, shortestText);
+  // A set's row leaves every term's field empty, the mark and warnings too.
+  table << setsCsvRows(run.series, result, std::size(COLUMNS) + 2, epochText, shortestText);
   return table.str();
 }
 
@@ -203,6 +214,10 @@ std::string stopText(const science::Prewhitening& result, const science::Prewhit
       return "stopped: the next peak, at " + formatted("%.5f", result.next->frequency) + " c/d, has S/N " +
              formatted("%.2f", result.next->snr) + ", below " + formatted("%g", settings.snr) + " (FAP " +
              formatted("%.2g", result.next->fap) + ")";
+    case science::StopReason::FalseAlarm:
+      return "stopped: the next peak, at " + formatted("%.5f", result.next->frequency) + " c/d, has S/N " +
+             formatted("%.2f", result.next->snr) + " but FAP " + formatted("%.2g", result.next->fap) + ", above " +
+             formatted("%g", settings.fap) + ": noise gives a peak as high too often";
     case science::StopReason::NoRoom: return "stopped: another frequency would leave the fit no degree of freedom";
     case science::StopReason::TermLimit:
       return "stopped after " + std::to_string(result.found.size()) +

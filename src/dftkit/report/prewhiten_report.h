@@ -43,12 +43,14 @@ std::span<const TermColumn> termColumns();
 /// The table, Text or Csv. Text: a heading with the series, its input (when
 /// more than the dialogue's records), the search, the weights, the residuals'
 /// correlation factor (a warning above 1.5) and the Monte-Carlo refits; one
-/// line per frequency (f1 first) with every aligned column and the mark; a
-/// line per term with an alias; then why the loop stopped.
+/// line per frequency (f1 first) with every aligned column, the mark and its
+/// warnings' kinds in brackets; a line per term with an alias; a line per
+/// warning (term_warnings.h); then why the loop stopped.
 /// Csv: a header line and one line per frequency, every value in the
-/// shortest text of its double, ending with the epoch, the zero point and its
-/// error so that the model can be rebuilt: "name,frequency,...,mark,epoch,
-/// zero_point,sigma_zero_point".
+/// shortest text of its double, the mark and the warnings' kinds (';'-joined),
+/// ending with the epoch, the zero point and its error so that the model can
+/// be rebuilt: "row,frequency,...,mark,warnings,epoch,zero_point,
+/// zero_point_error", the names batch gives the same columns.
 std::string prewhitenTable(const PrewhitenRun& run, TableFormat format);
 
 /// The same for the dialogue's records read whole from `name`.

@@ -16,7 +16,7 @@ namespace dft::kit {
 /// The options of a prewhitening; frequencies in cycles per day.
 struct PrewhitenRequest {
   double fmin = 0;             ///< the lowest frequency searched
-  std::optional<double> fmax;  ///< none: half the mean sampling rate, N / (2 T)
+  std::optional<double> fmax;  ///< none: the highest the sampling carries (samplingRange)
   double oversample = 10;      ///< grid steps per resolution 1 / T
   std::optional<std::size_t> count;  ///< none: until the signal-to-noise limit
   double snr = 4;         ///< the signal-to-noise limit of a peak
@@ -24,6 +24,8 @@ struct PrewhitenRequest {
   double resolution = 1;  ///< harmonic and combination tolerance, in units of 1 / T
   std::size_t monteCarloRuns = 0;  ///< refits for Monte-Carlo errors; 0: none
   std::uint64_t seed = 1;          ///< of the Monte-Carlo resampling
+  double fap = science::DEFAULT_FAP;  ///< the false-alarm probability a candidate may have at most
+  bool allowUnresolved = false;       ///< take candidates within 1.5 / T of a term, marked
 };
 
 /// A request the series cannot take; the text says what to change.
@@ -50,13 +52,24 @@ inline constexpr std::size_t MIN_MONTE_CARLO_RUNS = 2;
 void checkRequest(const PrewhitenRequest& request);
 
 /// The search grid of `request` for `series`, as an amplitude spectrum takes
-/// it: checkRequest's checks, then "--fmin lies at or above the highest
-/// frequency searched, N / (2 T) = 1 c/d; give a higher --fmax" or a grid of
-/// more than MAX_FREQUENCIES frequencies, as SettingsError.
+/// it, without --fmax up to N / (2 T): checkRequest's checks, then "--fmin
+/// lies at or above the highest frequency searched, N / (2 T) = 1 c/d; give a
+/// higher --fmax" or a grid of more than MAX_FREQUENCIES frequencies, as SettingsError.
 science::FrequencyGrid checkedSearchGrid(const PrewhitenRequest& request, const science::DataSeries& series);
 
-/// The loop's settings for `series`. Throws SettingsError: what
-/// checkedSearchGrid refuses, or a box of fewer than two grid steps ("--box
+/// The grid a prewhitening searches and how its top was chosen: --fmax, or
+/// without it the highest frequency the sampling carries (defaultSearchRange,
+/// at most DEFAULT_MOST_FREQUENCIES). Refuses as checkedSearchGrid, the
+/// highest frequency named as the sampling's: "--fmin lies at or above the
+/// highest frequency searched, 24 c/d from the 30-min cadence; give a higher --fmax".
+struct SearchPlan {
+  science::FrequencyGrid grid;
+  science::SearchRange range;
+};
+SearchPlan checkedSearchPlan(const PrewhitenRequest& request, const science::DataSeries& series);
+
+/// The loop's settings for `series`, on checkedSearchPlan's grid. Throws SettingsError: what
+/// checkedSearchPlan refuses, or a box of fewer than two grid steps ("--box
 /// 0.001 is narrower than two grid steps (0.002 c/d); give a wider box"),
 /// which would hold the peak alone.
 science::PrewhitenSettings prewhitenSettings(const PrewhitenRequest& request, const science::DataSeries& series);

@@ -6,8 +6,23 @@
 
 namespace dft::science {
 
+/// A sum that keeps the low-order part each addition rounds away
+/// (Neumaier's): 1e16, 1, -1e16 add up to 1, where a running sum gives 0.
+class CompensatedSum {
+ public:
+  void add(double term);
+  double value() const { return sum_ + carry_; }
+
+ private:
+  double sum_ = 0;
+  double carry_ = 0;
+};
+
 /// sum w x / sum w; the plain mean when `weights` is empty (every weight 1).
 /// {1, 2, 6} gives 3; with weights {1, 1, 0}, 1.5. Nothing to average gives 0.
+/// Compensated sums of exact products, refined once by the mean of the
+/// deviations from it: within an ulp or two of the exact mean for any count,
+/// so that no error of it shows as a peak at the lowest frequencies.
 double weightedMean(std::span<const double> values, std::span<const double> weights = {});
 
 /// sum w (x - m)^2 / sum w about the weighted mean m: the spread of the values

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <span>
 
 #include "dftkit/science/bootstrap_errors.h"
@@ -34,16 +35,75 @@ Sinusoid termInResiduals(const DataSeries& series, std::span<const double> weigh
   return Sinusoid{frequency, 2 * std::abs(sum) / total, (std::arg(sum) + M_PI / 2) / (2 * M_PI)};
 }
 
+// The term `frequency` lies within `reach` of, the nearest; none when it is clear of them all.
+std::optional<std::size_t> termWithin(const std::vector<FoundFrequency>& found, const SinusoidModel& model,
+                                      double frequency, double reach) {
+  std::optional<std::size_t> nearest;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const double distance = std::abs(model.terms[i].frequency - frequency);
+    if (distance < reach && (!nearest || distance < std::abs(model.terms[*nearest].frequency - frequency))) nearest = i;
+  }
+  return nearest;
+}
+
+// The highest grid point of the spectrum, none within `reach` of a term taken
+// when `clear` (the whole grid else); the grid's size when every point is near one.
+std::size_t highestIndex(const std::vector<double>& spectrum, const FrequencyGrid& grid,
+                         const std::vector<FoundFrequency>& found, const SinusoidModel& model, double reach,
+                         bool clear) {
+  std::size_t best = spectrum.size();
+  for (std::size_t k = 0; k < spectrum.size(); ++k) {
+    if (best < spectrum.size() && !(spectrum[k] > spectrum[best])) continue;
+    if (clear && termWithin(found, model, grid.at(k), reach)) continue;
+    best = k;
+  }
+  return best;
+}
+
 // 2. The highest peak of the spectrum, with its FAP.
-Candidate highestPeak(const std::vector<double>& spectrum, const std::vector<double>& residuals,
-                      std::span<const double> weights, const FrequencyGrid& grid, double width) {
-  const std::size_t at =
-      static_cast<std::size_t>(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+Candidate peakAt(std::size_t at, const std::vector<double>& spectrum, const std::vector<double>& residuals,
+                 std::span<const double> weights, const FrequencyGrid& grid, double width) {
   Candidate peak;
   peak.frequency = grid.at(at);
   peak.amplitude = spectrum[at];
   peak.fap = falseAlarmProbability(peak.amplitude, residuals.size(), weightedVariance(residuals, weights), width);
   return peak;
+}
+
+// A candidate passed over is told once: again on a later pass only when it
+// has moved by more than `reach`.
+void notePassedOver(std::vector<Candidate>& passedOver, const Candidate& peak, double reach) {
+  for (const Candidate& told : passedOver) {
+    if (told.closeTo == peak.closeTo && std::abs(told.frequency - peak.frequency) < reach) return;
+  }
+  passedOver.push_back(peak);
+}
+
+// The peak a pass fits, and whether any was clear of the terms taken.
+struct CandidateChoice {
+  Candidate peak;
+  bool clear = true;  ///< false: every grid frequency lies near a term; `peak` is the highest, unresolved
+};
+
+// 2. The highest peak of what is left; one unresolved from a term taken is
+// noted in result.passedOver and passed over for the highest clear of them,
+// unless such a candidate is asked for.
+CandidateChoice nextCandidate(Prewhitening& result, std::span<const double> weights, const PrewhitenSettings& settings,
+                              double width) {
+  const FrequencyGrid& grid = settings.grid;
+  const double reach = UNRESOLVED_WIDTHS / result.span;
+  const std::size_t at = highestIndex(result.residualSpectrum, grid, result.found, result.model, reach, false);
+  CandidateChoice choice{peakAt(at, result.residualSpectrum, result.residuals, weights, grid, width)};
+  choice.peak.closeTo = termWithin(result.found, result.model, choice.peak.frequency, reach);
+  if (!choice.peak.closeTo || settings.allowUnresolved) return choice;
+  notePassedOver(result.passedOver, choice.peak, reach);
+  const std::size_t clear = highestIndex(result.residualSpectrum, grid, result.found, result.model, reach, true);
+  if (clear == grid.count) {
+    choice.clear = false;
+    return choice;
+  }
+  choice.peak = peakAt(clear, result.residualSpectrum, result.residuals, weights, grid, width);
+  return choice;
 }
 
 bool finite(const SinusoidModel& model) {
@@ -124,7 +184,12 @@ std::optional<FrequencyGrid> searchGrid(const DataSeries& series, double fmin, s
   if (!(highest > fmin)) return std::nullopt;
   FrequencyGrid grid{fmin, 1 / (oversample * span), 0};
   // A last frequency within a millionth of a step of fmax is still taken.
-  grid.count = static_cast<std::size_t>(std::floor((highest - fmin) / grid.step + 1e-6)) + 1;
+  const double steps = std::floor((highest - fmin) / grid.step + 1e-6);
+  // A count beyond what size_t holds (an fmax of 1e300, a step that
+  // underflowed to 0) is not converted, which would wrap: it becomes the
+  // largest count, for the caller's cap to refuse.
+  constexpr double BEYOND_COUNT = 0x1p64;
+  grid.count = steps < BEYOND_COUNT - 2048 ? static_cast<std::size_t>(steps) + 1 : SIZE_MAX;
   return grid;
 }
 
@@ -164,7 +229,13 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
       result.stop = *stop;
       break;
     }
-    Candidate peak = highestPeak(result.residualSpectrum, result.residuals, weights, grid, width);
+    const CandidateChoice choice = nextCandidate(result, weights, settings, width);
+    if (!choice.clear) {
+      result.stop = StopReason::SignalToNoise;
+      result.next = choice.peak;
+      break;
+    }
+    Candidate peak = choice.peak;
     // 3. The previous solution and the new peak, fitted together.
     SinusoidModel start = result.model;
     start.terms.push_back(termInResiduals(series, weights, result.residuals, peak.frequency, result.epoch));
@@ -181,8 +252,8 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
     std::vector<double> spectrum = spectra.amplitudes(residuals);
     const Sinusoid& term = fit.model.terms.back();
     peak.snr = signalToNoise(term.amplitude, boxNoise(spectrum, grid, term.frequency, settings.box));
-    if (peak.snr < settings.snr) {
-      result.stop = StopReason::SignalToNoise;
+    if (peak.snr < settings.snr || peak.fap > settings.fap) {
+      result.stop = peak.snr < settings.snr ? StopReason::SignalToNoise : StopReason::FalseAlarm;
       result.next = peak;
       break;
     }
@@ -190,6 +261,9 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
     FoundFrequency found;
     found.fap = peak.fap;
     found.peakAmplitude = peak.amplitude;
+    found.takenAt = peak.frequency;
+    found.unresolvedFrom = peak.closeTo;
+    found.nearRangeEdge = grid.at(grid.count - 1) - peak.frequency < RANGE_EDGE_WIDTHS / result.span;
     found.alias = strongestAlias(result.residualSpectrum, grid, peak.frequency, peak.amplitude, result.windowMaxima,
                                  ALIAS_REACH / result.span);
     result.found.push_back(found);

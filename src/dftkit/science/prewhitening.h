@@ -12,6 +12,7 @@
 
 #include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/data_series.h"
+#include "dftkit/science/search_range.h"
 #include "dftkit/science/series_sets.h"
 #include "dftkit/science/sinusoid_fit.h"
 #include "dftkit/science/spectral_window.h"
@@ -22,12 +23,23 @@ namespace dft::science {
 /// observations over T days and R = `oversample`; without fmax, up to half the
 /// mean sampling rate N / (2 T). None when fmax is not above fmin. 200
 /// observations over 100 days, fmin 0, R = 10: 0 to 1 c/d by 0.001, 1001 frequencies.
+/// A grid of more frequencies than size_t holds, or of a step that is 0, has
+/// count SIZE_MAX, never a wrapped one.
 std::optional<FrequencyGrid> searchGrid(const DataSeries& series, double fmin, std::optional<double> fmax,
                                         double oversample);
 
 /// The most frequencies the loop takes when no count is asked for: under a
 /// low S/N limit noise peaks would pass it for ever, each fit larger.
 inline constexpr std::size_t MOST_TERMS_UNASKED = 100;
+
+/// The false-alarm probability over the searched range a candidate may have
+/// at most, unless asked otherwise: with it, pure white noise over a range the
+/// sampling carries keeps a term in under 1% of runs (bench/detection_rates).
+inline constexpr double DEFAULT_FAP = 0.01;
+
+/// Two terms closer than this many 1 / T are not resolved: their fitted
+/// amplitudes trade against each other.
+inline constexpr double UNRESOLVED_WIDTHS = 1.5;
 
 /// How the loop searches and when it stops.
 struct PrewhitenSettings {
@@ -46,6 +58,9 @@ struct PrewhitenSettings {
   /// Called as the Monte-Carlo refits go on, with those made so far and
   /// monteCarloRuns, for the same line; on the caller's thread.
   std::function<void(std::size_t, std::size_t)> onRefit{};
+  SearchRange range{};   ///< how the grid's top was chosen, for the report
+  double fap = DEFAULT_FAP;  ///< the false-alarm probability a candidate may have at most
+  bool allowUnresolved = false;  ///< take a candidate within UNRESOLVED_WIDTHS / T of a term, marked
 };
 
 /// The narrowest S/N box, in grid steps: a narrower one holds the peak alone,
@@ -58,6 +73,7 @@ struct Candidate {
   double amplitude = 0;  ///< of the spectrum it was found in
   double snr = 0;        ///< its fitted amplitude over the box noise of the residuals without it
   double fap = 1;        ///< its false-alarm probability
+  std::optional<std::size_t> closeTo;  ///< the term it lies within UNRESOLVED_WIDTHS / T of
 };
 
 /// One frequency of the result, with its significance and errors.
@@ -72,12 +88,20 @@ struct FoundFrequency {
   double peakAmplitude = 0;  ///< of the spectrum it was taken from, at its grid peak
   std::optional<Alias> alias;  ///< the strongest alternative f + k w when it was taken
   std::string mark;        ///< "2f1", "f1+f2" or ""
+  double takenAt = 0;      ///< the grid frequency it was taken at
+  std::optional<std::size_t> unresolvedFrom;  ///< the term it was taken within UNRESOLVED_WIDTHS / T of
+  bool nearRangeEdge = false;  ///< taken within RANGE_EDGE_WIDTHS / T of the range's top
 };
+
+/// A peak this near the top of the range, in 1 / T, may be a stronger one
+/// beyond it leaking in.
+inline constexpr double RANGE_EDGE_WIDTHS = 3;
 
 /// Why the loop took no further frequency.
 enum class StopReason {
   Count,          ///< as many as asked for
   SignalToNoise,  ///< the next peak, fitted, is below the limit
+  FalseAlarm,     ///< the next peak reaches the S/N limit, but noise would give one as high too often
   NoRoom,         ///< one more term would leave no degree of freedom
   TermLimit,      ///< MOST_TERMS_UNASKED were taken without a count asked for
   NotConverged,   ///< the fit with one more term did not converge; none of it is reported
@@ -106,13 +130,16 @@ struct Prewhitening {
   SinusoidModel model;
   StopReason stop = StopReason::Count;
   std::optional<Candidate> next;  ///< the peak that stood below the limit
+  std::vector<Candidate> passedOver;  ///< candidates not taken, unresolved from the term they were close to
 };
 
 /// Runs the loop on `series`, weighted by 1 / sigma^2 when it has errors: the
 /// strongest peak of the residuals, fitted with every term before it; kept
-/// when its S/N over the residuals without it reaches the limit. A series of
-/// sets has each set's zero point fitted with the terms, so every spectrum is
-/// of the data less their sets' zero points (at first, each set's mean).
+/// when its S/N over the residuals without it reaches the limit and its FAP
+/// is at most `fap`. A peak within UNRESOLVED_WIDTHS / T of a term is passed
+/// over for the strongest one beyond them (unless `allowUnresolved`). A series
+/// of sets has each set's zero point fitted with the terms, so every spectrum
+/// is of the data less their sets' zero points (at first, each set's mean).
 /// Spectra and refits on `threads` threads (0: all).
 Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settings, unsigned threads = 0);
 

@@ -30,6 +30,53 @@ std::vector<double> strongWindowMaxima(std::span<const double> window, double st
   return frequencies;
 }
 
+namespace {
+
+// The day as the sky repeats it, solar and sidereal, c/d: ground-based
+// nights repeat with it, and an offset between nights or sites shows at its
+// multiples even where the sites' spread in longitude keeps the window low.
+constexpr double DAYS[] = {1.0, 1.0027379};
+// A window lower than this at the day has no daily pattern to speak of.
+constexpr double DAILY_FLOOR = 0.05;
+
+// The highest window value within `reach` of `frequency`.
+double windowNear(std::span<const double> window, double step, double frequency, double reach) {
+  const double last = static_cast<double>(window.size()) - 1;
+  const double low = std::max(0.0, std::ceil((frequency - reach) / step));
+  const double high = std::min(last, std::floor((frequency + reach) / step));
+  double highest = 0;
+  for (double index = low; index <= high; ++index) highest = std::max(highest, window[static_cast<std::size_t>(index)]);
+  return highest;
+}
+
+// The multiple k d of the day that `frequency` lies within `reach` of, when
+// the window holds a daily maximum of DAILY_FLOOR at least.
+std::optional<WindowMultiple> dailyMultipleNear(std::span<const double> window, double step, double frequency,
+                                                double reach) {
+  for (double day : DAYS) {
+    const double order = std::round(frequency / day);
+    if (order < 1 || std::abs(frequency - order * day) > reach) continue;
+    if (windowNear(window, step, day, reach) < DAILY_FLOOR) continue;
+    return WindowMultiple{day, static_cast<int>(order), windowNear(window, step, frequency, reach)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<WindowMultiple> windowMultipleNear(std::span<const double> window, double step,
+                                                 std::span<const double> windowMaxima, double frequency, double reach) {
+  if (window.size() < 3 || !(step > 0)) return std::nullopt;
+  for (double w : windowMaxima) {
+    const double order = std::round(frequency / w);
+    if (order < 1 || std::abs(frequency - order * w) > reach + order * step / 2) continue;
+    const double index = std::round(frequency / step);
+    const double height = index < static_cast<double>(window.size()) ? window[static_cast<std::size_t>(index)] : 0;
+    return WindowMultiple{w, static_cast<int>(order), height};
+  }
+  return dailyMultipleNear(window, step, frequency, reach);
+}
+
 std::optional<Alias> strongestAlias(std::span<const double> spectrum, const FrequencyGrid& grid, double frequency,
                                     double peakAmplitude, std::span<const double> windowMaxima, double reach) {
   std::optional<Alias> best;

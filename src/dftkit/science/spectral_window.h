@@ -33,6 +33,25 @@ std::vector<double> spectralWindow(std::span<const double> times, std::span<cons
 /// 0, step, ..., the highest first, at most ALIAS_WINDOW_MAXIMA of them.
 std::vector<double> strongWindowMaxima(std::span<const double> window, double step);
 
+/// A multiple k w of a strong window maximum w, where the sampling's pattern
+/// repeats, and the window's height there.
+struct WindowMultiple {
+  double window = 0;  ///< w, c/d
+  int order = 0;      ///< k, at least 1
+  double height = 0;  ///< W at the grid point nearest k w
+};
+
+/// The multiple k w (k >= 1) of one of `windowMaxima` that `frequency` lies
+/// within `reach` of, allowing the error of w (half a grid step) k times;
+/// the first maximum that has one. Else a multiple k d of the day (solar,
+/// d = 1, or sidereal, 1.0027379 c/d) within `reach`, when the window at the
+/// day is at least 0.05 (nights repeat with it, though sites spread in
+/// longitude keep it low); none when there is neither. With w = 1.0005
+/// (nightly times), 3.0001 c/d lies at 3 w; three sites around the globe
+/// (W = 0.08 at 1.0026) put 2.0001 c/d at 2 d.
+std::optional<WindowMultiple> windowMultipleNear(std::span<const double> window, double step,
+                                                 std::span<const double> windowMaxima, double frequency, double reach);
+
 /// The strongest alternative to a chosen peak.
 struct Alias {
   double frequency = 0;        ///< the alternative peak's frequency, c/d

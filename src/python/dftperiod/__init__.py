@@ -101,13 +101,14 @@ class Prewhitening:
 
     table: a dict of numpy arrays, one entry per frequency found, with the
     batch table's columns (row "f1", "f2", ..., frequency, period, amplitude,
-    phase, their errors, snr, fap, mark). epoch (phases count from it, on the
+    phase, their errors, snr, fap, mark, warnings). epoch (phases count from it, on the
     scale of t), zero_point, zero_point_error, residual_rms, stop (why the
-    loop stopped), residuals (data less model, one per observation),
-    model(t) (the fitted curve at any times), to_pandas(). id: the id given
-    to prewhiten, else None. summary: the batch table's summary row as a
-    dict (id, n, span, status, message, epoch, zero_point, zero_point_error,
-    residual_rms, found). With sets, sets lists each set's {"set",
+    loop stopped), range (how the searched range was chosen), warnings (a
+    list of dicts: kind, term, message), residuals (data less model, one per
+    observation), model(t) (the fitted curve at any times), to_pandas(). id:
+    the id given to prewhiten, else None. summary: the batch table's summary
+    row as a dict (id, n, span, status, message, epoch, zero_point,
+    zero_point_error, residual_rms, found). With sets, sets lists each set's {"set",
     "observations", "zero_point", "zero_point_error"} (zero_point is then the
     first set's); unit names the values' unit once relative ("" before).
     """
@@ -125,7 +126,7 @@ class Prewhitening:
         self.table = {}
         for k in wanted:
             cells = [row[k] for row in rows]
-            if columns[k] in ("row", "mark"):
+            if columns[k] in ("row", "mark", "warnings"):
                 self.table[columns[k]] = _np.array(cells, dtype=object)
             else:
                 self.table[columns[k]] = _np.array(cells, dtype=_np.float64)
@@ -135,6 +136,8 @@ class Prewhitening:
         self.residual_rms = native["residual_rms"]
         self.residuals = native["residuals"]
         self.stop = native["stop"]
+        self.range = native["range"]
+        self.warnings = native["warnings"]
         self.sets = native["sets"]
         self.unit = native["unit"]
         self._model = (native["series_epoch"], native["model_epoch"], native["model_zero_point"], native["terms"])
@@ -181,14 +184,17 @@ class Prewhitening:
 
 
 def prewhiten(t, y, dy=None, *, count=None, snr=4, box=2, fmin=0, fmax=None, oversample=10, mc=0, seed=None,
-              resolution=1, id=None, set=None, set_gap=None, normalize=None):
+              resolution=1, id=None, set=None, set_gap=None, normalize=None, fap=0.01, allow_unresolved=False):
     """Finds the frequencies of a series one after another, as ``dftkit prewhiten``.
 
     Each round takes the highest peak of the residuals' amplitude spectrum,
     fits every frequency so far together (least squares) and subtracts the
     fit, until ``count`` frequencies are found or the next peak's S/N (over the
     mean amplitude of the residuals in a box of ``box`` c/d) falls below
-    ``snr``. With dy (an array, or one number for all), weights 1/dy**2.
+    ``snr`` or its false-alarm probability rises above ``fap``; a peak within
+    1.5/T of a term is passed over unless ``allow_unresolved``. Without fmax,
+    up to the highest frequency the sampling carries (``range`` says which).
+    With dy (an array, or one number for all), weights 1/dy**2.
     ``mc=N`` adds Monte-Carlo errors from N refits (``seed`` for another
     resampling). ``id`` names the series in the result and its table (a
     star's id). ``set``: one label per observation (a site, a night, a
@@ -200,7 +206,8 @@ def prewhiten(t, y, dy=None, *, count=None, snr=4, box=2, fmin=0, fmax=None, ove
     """
     return Prewhitening(_dftperiod.prewhiten(t, y, dy, count=count, snr=snr, box=box, fmin=fmin, fmax=fmax,
                                              oversample=oversample, resolution=resolution, mc=mc, seed=seed, set=set,
-                                             set_gap=set_gap, normalize=normalize), id)
+                                             set_gap=set_gap, normalize=normalize, fap=fap,
+                                             allow_unresolved=allow_unresolved), id)
 
 
 class SweepFailure(ArithmeticError):

@@ -22,7 +22,7 @@ from . import _dftperiod
 __all__ = ["prewhiten_many", "read_table"]
 
 # Columns that hold texts and whole numbers; every other one holds reals.
-_TEXT_COLUMNS = {"id", "row", "status", "message", "mark"}
+_TEXT_COLUMNS = {"id", "row", "status", "message", "mark", "warnings"}
 _COUNT_COLUMNS = {"n", "found", "frequencies"}
 
 
@@ -115,13 +115,15 @@ _OPTIONS_MARK = "# " + _OPTIONS_KEY + ": "
 
 
 def read_table(path, mode="prewhiten"):
-    """A table ``dftkit batch`` wrote (CSV, or JSON lines for .jsonl/.ndjson/.json) as prewhiten_many's DataFrame."""
+    """A table ``dftkit batch`` wrote as prewhiten_many's DataFrame: by its extension, in any case, JSON Lines
+    for .jsonl and .ndjson, one JSON document for .json, else CSV."""
     columns = _dftperiod.batch_columns(mode)
     rows = []
-    if str(path).endswith((".jsonl", ".ndjson", ".json")):
+    extension = os.path.splitext(str(path))[1].lower()
+    if extension in (".jsonl", ".ndjson", ".json"):
         with open(path, encoding="utf-8", errors="surrogateescape") as table:
-            for line in table:
-                cells = json.loads(line)
+            objects = json.load(table)["rows"] if extension == ".json" else (json.loads(line) for line in table)
+            for cells in objects:
                 if _OPTIONS_KEY in cells:  # the record of the batch's options, not a row
                     continue
                 rows.append(tuple(cells.get(name) for name in columns))
