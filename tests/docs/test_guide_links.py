@@ -8,8 +8,6 @@ import pytest
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 PAGES = [SOURCE / "README.md"] + sorted((SOURCE / "docs").glob("*.md"))
-# Pages the README's table already names that are still being written.
-PAGES_TO_COME = {"docs/trust.md", "docs/command-line.md"}
 
 
 def heading_anchors(text):
@@ -32,9 +30,7 @@ def test_each_link_leads_to_a_file_and_heading(page):
         path, _, anchor = target.partition("#")
         linked = (page.parent / path).resolve() if path else page
         relative = linked.relative_to(SOURCE).as_posix() if linked.is_relative_to(SOURCE) else str(linked)
-        if not linked.exists():
-            assert relative in PAGES_TO_COME, "%s links to %s, which is not there" % (page.name, target)
-            continue
+        assert linked.exists(), "%s links to %s, which is not there" % (page.name, relative)
         if anchor:
             assert anchor in heading_anchors(linked.read_text()), "%s links to %s: no such heading" % (
                 page.name, target)
