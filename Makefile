@@ -72,14 +72,15 @@ PREVIOUS_RELEASE ?= ac43854
 # AMPLITUDE_BASELINE, the commit before its input was read as it is parsed.
 AMPLITUDE_BASELINE ?= 034294c
 bench: build
-	JOBS=$(JOBS) tools/build-release $(PREVIOUS_RELEASE) $(BUILD)/previous-release
+	JOBS=$(JOBS) tools/build-release $(PREVIOUS_RELEASE) $(BUILD)/previous-release companion
 	$(BUILD)/bench/dftbench $(BUILD)/dftperiod 3 $(BUILD)/previous-release/dftperiod $(PREVIOUS_RELEASE)
 	@if [ -x $(BUILD)/bench/spectrum_bench ]; then $(BUILD)/bench/spectrum_bench; fi
-	@if [ -x $(BUILD)/bench/prewhiten_bench ]; then $(BUILD)/bench/prewhiten_bench; \
+	@if [ -x $(BUILD)/bench/prewhiten_bench ]; then $(BUILD)/bench/prewhiten_bench $(BUILD)/dftkit \
+	  $(BUILD)/previous-release/dftkit $(PREVIOUS_RELEASE); \
 	else echo "make bench: skipped: $$(sed -n 's/^prewhiten_bench: //p' $(BUILD)/left-out.txt)"; fi
 	@if [ -x $(BUILD)/bench/dftkit_bench ]; then $(BUILD)/bench/dftkit_bench $(BUILD)/dftkit; fi
 	@if [ -x $(BUILD)/bench/amplitude_bench ]; then \
-	  TARGET=dftkit JOBS=$(JOBS) tools/build-release $(AMPLITUDE_BASELINE) $(BUILD)/amplitude-baseline && \
+	  JOBS=$(JOBS) tools/build-release $(AMPLITUDE_BASELINE) $(BUILD)/amplitude-baseline companion && \
 	  $(BUILD)/bench/amplitude_bench $(BUILD)/dftkit $(BUILD)/amplitude-baseline/dftkit $(AMPLITUDE_BASELINE); fi
 	@if [ -x $(BUILD)/bench/detection_rates ]; then $(BUILD)/bench/detection_rates; fi
 	@if [ -d $(BUILD)/python/dftperiod ]; then /usr/bin/python3 bench/survey_bench.py $(BUILD); \
