@@ -147,15 +147,19 @@ TEST(FileSizeLimit, StandardOutputPastTheLimitIsAFullDevice) {
 
 // ---- Termination signals -----------------------------------------------------------
 
-/// 20000 observations and 100000 trial frequencies: 2 x 10^9 pairs, a sweep of
-/// many seconds even on every core of a fast machine, so the signal always
-/// comes in the middle of it (the run ends at the signal, so it costs nothing).
-const std::string LONG_SWEEP = ask("D.DAT", "20000", "S.DAT", "100000");
+/// 20000 observations and 100000 trial frequencies: 2 x 10^9 pairs, written
+/// in many runs of records (the run ends at the signal, so their number costs
+/// nothing).
+constexpr int LONG_SWEEP_FREQUENCIES = 100000;
+const std::string LONG_SWEEP = ask("D.DAT", "20000", "S.DAT", std::to_string(LONG_SWEEP_FREQUENCIES));
 
 // Signalled while the sweep writes the spectrum, the run writes out the records
 // it holds, leaves the spectrum with whole records only, ends the open
-// "TREBALLANT..." line and ends as killed by the signal. The signal comes
-// once the spectrum file holds its first record, however long that takes.
+// "TREBALLANT..." line and ends as killed by the signal. The spectrum is
+// looked at with the program stopped, and the signal comes while it still is,
+// once the file holds a whole record and less than half of them: the program
+// looks at signals again long before it could write the other half, so the
+// signal comes in the middle of the sweep however fast the machine is.
 TEST(Signal, DuringTheSweepLeavesWholeRecords) {
   const std::string data = periodicSamples(20000);
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
@@ -163,23 +167,28 @@ TEST(Signal, DuringTheSweepLeavesWholeRecords) {
     e2e::ScratchDir dir;
     dir.writeFile("D.DAT", data);
     const std::string spectrumPath = dir.pathOf("S.DAT");
-    const auto recordWritten = [&](std::string_view) {
+    off_t sizeSeen = 0;
+    const auto partWritten = [&](std::string_view) {
       struct stat status {};
-      return ::stat(spectrumPath.c_str(), &status) == 0 && status.st_size >= static_cast<off_t>(SPECTRUM_LENGTH + 2);
+      if (::stat(spectrumPath.c_str(), &status) != 0) return false;
+      sizeSeen = status.st_size;
+      return sizeSeen >= static_cast<off_t>(SPECTRUM_LENGTH + 2) &&
+             sizeSeen < static_cast<off_t>(LONG_SWEEP_FREQUENCIES / 2 * (SPECTRUM_LENGTH + 2));
     };
     e2e::RunResult run = e2e::runInPty(e2e::programIn(dir.path()),
                                        {e2e::sendNow(LONG_SWEEP), e2e::waitFor(WORKING, ""),
-                                        e2e::waitUntil(recordWritten, "").withSignal(signalNumber)},
+                                        e2e::waitUntil(partWritten, "").withSignal(signalNumber).whileStopped()},
                                        e2e::Terminal{false, false, false});
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.signal, signalNumber) << run.ending();
+    EXPECT_EQ(run.signal, signalNumber) << run.ending() << " " << run.stalled;
     EXPECT_BYTES_EQ(joined(TITLES + QUESTIONS) + CRLF, run.out);
     EXPECT_BYTES_EQ("", run.err);
     const std::string spectrum = fileAfter(dir, "S.DAT");
     const int records = static_cast<int>(spectrum.size() / (SPECTRUM_LENGTH + 2));
     EXPECT_TRUE(hasRecords(spectrum, records, SPECTRUM_LENGTH));
+    EXPECT_GE(static_cast<off_t>(spectrum.size()), sizeSeen);
     EXPECT_GT(records, 0);
-    EXPECT_LT(records, 100000);
+    EXPECT_LT(records, LONG_SWEEP_FREQUENCIES);
     EXPECT_BYTES_EQ(data, dir.readFile("D.DAT"));
   }
 }
