@@ -425,11 +425,12 @@ TEST_F(DftkitOptionsTest, BashCompletionOffersSubcommandsAndOptions) {
       {"amplitude --acc", "--accuracy"},
       {"batch --ou", "--out --output"},
       // Every option of the help and no word of its prose ("exp(-W", "(-z)").
-      {"spectrum -", "--help --output --top -h -o"},
-      {"prewhiten -", "--allow-unresolved --box --count --epoch --error --fap --fmax --fmin --format --help --magnitudes --mc --model "
-                      "--no-weights --normalize --observations --output --oversample --plot --residuals "
-                      "--resolution --seed --set --set-gap --snr --time --value -h -o"},
-      {"prewhiten --p", "--plot"},
+      {"spectrum -", "--dpi --font-size --help --output --plot-fmax --plot-fmin --size --title --top --unit -h -o"},
+      {"prewhiten -", "--allow-unresolved --box --count --dpi --epoch --error --fap --fmax --fmin --fold --font-size --format "
+                      "--help --magnitudes --mc --model --no-weights --normalize --observations --output --oversample "
+                      "--plot --plot-fmax --plot-fmin --residuals --resolution --seed --set --set-gap --size --snr "
+                      "--time --title --unit --value -h -o"},
+      {"prewhiten --p", "--plot --plot-fmax --plot-fmin"},
   };
   for (const Case& c : cases) {
     const std::string script = std::string("source '") + DFTKIT_COMPLETION + "'; complete -p dftkit; COMP_WORDS=('" +

@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "dftkit/cli/figure_options.h"
+#include "dftkit/draw/picture.h"
+#include "dftkit/draw/prewhiten_picture.h"
 #include "dftkit/io/checked_number.h"
 #include "dftkit/io/file_extension.h"
 #include "dftkit/io/input_bytes.h"
@@ -128,6 +131,13 @@ bool takesPicture(Subcommand subcommand) {
   return subcommand == Subcommand::Spectrum || subcommand == Subcommand::Phase;
 }
 
+// A page the picture cannot be drawn on is refused before any work.
+void checkFigurePage(const FigureOptions& figure, const DefaultPage& page, ImageFormat format, Subcommand subcommand) {
+  if (const std::optional<std::string> problem = figurePageProblem(figure, page, format)) {
+    throw UsageError(*problem, subcommand);
+  }
+}
+
 ImageFormat pictureFormat(const std::string& path, Subcommand subcommand) {
   const std::optional<ImageFormat> format = formatFromPath(path);
   if (!format) {
@@ -164,6 +174,7 @@ void settleOutput(Options& options) {
   if (subcommand == Subcommand::Amplitude) options.amplitude.table = settledTableFormat(options.amplitude, options.output);
   if (subcommand == Subcommand::Prewhiten && !options.prewhiten.plot.empty()) {
     options.prewhiten.plotFormat = pictureFormat(options.prewhiten.plot, subcommand);
+    checkFigurePage(options.figure, PREWHITEN_PAGE, options.prewhiten.plotFormat, subcommand);
   }
   if (!takesPicture(subcommand)) return;
   if (options.output.empty() && options.input == STANDARD_INPUT) {
@@ -171,12 +182,18 @@ void settleOutput(Options& options) {
   }
   if (options.output.empty()) options.output = defaultOutputPath(options.input);
   options.format = pictureFormat(options.output, subcommand);
+  checkFigurePage(options.figure, subcommand == Subcommand::Spectrum ? SPECTRUM_PAGE : PHASE_PAGE, options.format,
+                  subcommand);
 }
 
 void checkRanges(const Options& options) {
   const PrewhitenRequest& prewhiten = options.prewhiten.request;
   if (prewhiten.fmax && *prewhiten.fmax <= prewhiten.fmin) {
     throw UsageError("--fmax must lie above --fmin", Subcommand::Prewhiten);
+  }
+  const FigureOptions& figure = options.figure;
+  if (figure.plotFmin && figure.plotFmax && *figure.plotFmax <= *figure.plotFmin) {
+    throw UsageError("--plot-fmax must lie above --plot-fmin", *options.subcommand);
   }
   const AmplitudeOptions& amplitude = options.amplitude;
   if (amplitude.fmax && *amplitude.fmax <= amplitude.fmin) {
@@ -335,6 +352,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   app.set_help_flag();
   CLI::App* command = addSubcommand(app, subcommand, options);
   if (takesPicture(subcommand)) addPictureOptions(*command, options);
+  if (takesPicture(subcommand) || subcommand == Subcommand::Prewhiten) addFigureOptions(*command, options.figure);
   if (subcommand != Subcommand::Prewhiten && subcommand != Subcommand::Amplitude) addTopOption(*command, options);
   if (subcommand == Subcommand::Peaks) addTableFormatOption(*command, options.peakFormat);
   if (subcommand == Subcommand::Phase) {
@@ -345,6 +363,7 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
     addSeriesOptions(*command, options.series);
     addSetOptions(*command, options.series);
     addPrewhitenOptions(*command, options.prewhiten);
+    addFoldOption(*command, options.figure);
   }
   if (subcommand == Subcommand::Amplitude) {
     addSeriesOptions(*command, options.series);

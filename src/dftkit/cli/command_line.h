@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dftkit/draw/figure_page.h"
 #include "dftkit/draw/image_format.h"
 #include "dftkit/io/program_name.h"
 #include "dftkit/io/series_input.h"
@@ -71,6 +72,7 @@ struct Options {
   SeriesRequest series;           ///< how a data file is read (prewhiten)
   PrewhitenOptions prewhiten;
   AmplitudeOptions amplitude;
+  FigureOptions figure;  ///< the picture's page: spectrum, phase, prewhiten's picture
 };
 
 /// A command line dftkit cannot run; the text says what is wrong.

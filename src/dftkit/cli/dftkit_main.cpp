@@ -13,18 +13,21 @@
 #include <vector>
 
 #include "dftkit/cli/command_line.h"
+#include "dftkit/cli/figure_options.h"
 #include "dftkit/cli/prewhiten_progress.h"
 #include "dftkit/cli/batch_command.h"
 #include "dftkit/cli/sweep_command.h"
 #include "dftkit/draw/axis_ticks.h"
 #include "dftkit/draw/picture.h"
 #include "dftkit/draw/prewhiten_picture.h"
+#include "dftkit/io/amplitude_table_input.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/joined_series.h"
 #include "dftkit/io/library_abort_handler.h"
 #include "dftkit/io/memory_shortage.h"
 #include "dftkit/io/number_text.h"
+#include "dftkit/io/output_error.h"
 #include "dftkit/io/phase_input.h"
 #include "dftkit/io/real_records.h"
 #include "dftkit/io/series_input.h"
@@ -81,14 +84,24 @@ void writeTable(const std::string& table) {
 }
 
 void runSpectrum(const Options& options) {
-  const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
+  // An amplitude table is told by its heading; anything else is the dialogue's
+  // spectrum file, read a block at a time (standard input only as one).
+  const bool amplitudes = options.input != STANDARD_INPUT && isAmplitudeTable(fileStart(options.input));
+  AmplitudeTableLines table;
+  if (amplitudes) table = readAmplitudeTable(fileText(options.input), inputName(options.input));
+  const std::vector<SpectrumLine> lines = amplitudes ? table.lines : readSpectrumFile(options.input, std::cerr);
   const PeakReport report = reportPeaks(lines, options.top);
-  SpectrumPicture picture{inputName(options.input) + ": power spectrum and spectral window", lines, report.peaks, {}};
+  const std::string ownTitle =
+      inputName(options.input) + (amplitudes ? table.hasWindow ? ": amplitude spectrum and spectral window"
+                                                               : ": amplitude spectrum"
+                                             : ": power spectrum and spectral window");
+  SpectrumPicture picture{figureTitle(options.figure, ownTitle), lines, report.peaks, {}, options.figure.unit,
+                          amplitudes, !amplitudes || table.hasWindow};
   for (std::size_t rank = 0; rank < report.peaks.size(); ++rank) {
     picture.labels.push_back(periodLabel(report.peaks[rank], report.errors.estimates[rank]));
   }
   const CachesReleasedAtEnd caches;
-  drawSpectrum(picture, options.output, options.format);
+  drawSpectrum(picture, options.output, options.format, options.figure);
 }
 
 void runPhase(const Options& options) {
@@ -99,8 +112,9 @@ void runPhase(const Options& options) {
             shortNumber(1 / *options.period, 6) + " c/d)";
   }
   const CachesReleasedAtEnd caches;
-  drawPhase(PhasePicture{title, input.lines, options.invertY || options.magnitudes, options.magnitudes}, options.output,
-            options.format);
+  drawPhase(PhasePicture{figureTitle(options.figure, title), input.lines, options.invertY || options.magnitudes,
+                         options.magnitudes, figureUnit(options.figure, input.valueUnit)},
+            options.output, options.format, options.figure);
 }
 
 void runPeaks(const Options& options) {
@@ -165,9 +179,8 @@ void runPrewhiten(const Options& options) {
   if (!asked.model.empty()) writeWholeFile(asked.model, modelText(series, result));
   if (!asked.plot.empty()) {
     const CachesReleasedAtEnd caches;
-    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings,
-                     amplitudeUnit(series, asked.magnitudes),
-                     asked.plot, asked.plotFormat);
+    drawPrewhitening(figureTitle(options.figure, input.report.name + ": prewhitening"), series, result, settings,
+                     amplitudeUnit(series, asked.magnitudes, figureUnit(options.figure, input.report.valueUnit)), asked.plot, asked.plotFormat, options.figure);
   }
   writeTable(table);
 }

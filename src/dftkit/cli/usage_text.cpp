@@ -3,6 +3,17 @@
 namespace dft::kit {
 namespace {
 
+// The page options every picture takes alike.
+std::string figureHelp() {
+  return "  --size W,H         the page in inches, or each with in or cm: 8.8cm,6cm\n"
+         "  --dpi N            a PNG's pixels per inch (default 72)\n"
+         "  --font-size PT     the axis titles' size (default 13, smaller on a small page)\n"
+         "  --title TEXT       the picture's title; \"\" for none\n"
+         "  --plot-fmin F, --plot-fmax F  the frequencies the spectra are drawn over, c/d\n"
+         "  --unit U           the values' unit on the axes (default: the file's TUNIT or\n"
+         "                     a column named \"flux [unit]\")\n";
+}
+
 // The overview of every subcommand, for a plain "dftkit --help".
 std::string overallUsage() {
   return "Usage: dftkit SUBCOMMAND FILE [OPTIONS]\n"
@@ -36,8 +47,8 @@ std::string spectrumUsage() {
          "strongest peaks (default 5) with their periods in days.\n"
          "\n"
          "  -o, --output OUT   the picture: .svg, .png or .pdf (default: FILE's name with .png)\n"
-         "  --top K            how many peaks to mark\n"
-         "  -h, --help         this text\n";
+         "  --top K            how many peaks to mark\n" +
+         figureHelp() + "  -h, --help         this text\n";
 }
 
 // phase: the picture of a phase file or a folded data file.
@@ -59,8 +70,8 @@ std::string phaseUsage() {
          "                     SAP_FLUX, FLUX)\n"
          "  --observations N   the first N observations only\n"
          "  --epoch T          the time of phase 0, on the file's own scale (default: the\n"
-         "                     middle of the span, as prewhiten's phases)\n"
-         "  -h, --help         this text\n";
+         "                     middle of the span, as prewhiten's phases)\n" +
+         figureHelp() + "  -h, --help         this text\n";
 }
 
 // peaks: the table of the strongest peaks.
@@ -157,7 +168,8 @@ std::string prewhitenUsage() {
          "                     .pdf (--plot OUT is the same)\n"
          "  --magnitudes       the values are magnitudes: the picture's amplitudes in mmag,\n"
          "                     its fold brighter upwards\n"
-         "  -h, --help         this text\n"
+         "  --fold first|all   the picture's fold of the first term alone (default), or of each\n" +
+         figureHelp() + "  -h, --help         this text\n"
          "\n";
 }
 

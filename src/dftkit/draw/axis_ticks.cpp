@@ -50,6 +50,25 @@ AxisTicks ticksWithin(double low, double high, int intervals) {
   return ticks;
 }
 
+AxisTicks ticksReachingEnds(double low, double high, int intervals) {
+  AxisTicks ticks = ticksWithin(low, high, intervals);
+  if (low > high) std::swap(low, high);
+  if (!(high > low)) return ticks;
+  // The share of a step an end may be short of a tick and still end on it.
+  constexpr double END_REACH = 0.25;
+  const double lowTick = std::ceil(low / ticks.step - END_REACH) * ticks.step;
+  const double highTick = std::floor(high / ticks.step + END_REACH) * ticks.step;
+  if (lowTick < low) {
+    ticks.low = lowTick;
+    ticks.values.insert(ticks.values.begin(), lowTick);
+  }
+  if (highTick > high) {
+    ticks.high = highTick;
+    ticks.values.push_back(highTick);
+  }
+  return ticks;
+}
+
 std::string tickText(double value, double step) {
   char text[32];
   if (std::abs(value) < step * 1e-6) value = 0;  // no "-0" and no 1e-17 for zero

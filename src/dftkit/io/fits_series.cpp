@@ -7,6 +7,7 @@
 #include "dftkit/io/fits_file.h"
 #include "dftkit/io/checked_number.h"
 #include "dftkit/io/input_error.h"
+#include "dftkit/io/value_unit.h"
 
 namespace dft::kit {
 namespace {
@@ -99,6 +100,7 @@ FitsRead readFitsSeries(std::string bytes, std::string_view name, const ColumnCh
   }
   read.timeColumn = file.columnNames()[time];
   read.valueColumn = file.columnNames()[value];
+  read.valueUnit = trimmedUnit(file.textKeyword(("TUNIT" + std::to_string(value + 1)).c_str()).value_or(""));
   if (error) read.errorColumn = file.columnNames()[*error];
   read.timeReference = timeReference(file);
 
