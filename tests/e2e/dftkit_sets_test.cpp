@@ -122,7 +122,7 @@ TEST(DftkitSetsTest, ThreeSitesByAColumnAndOneFileASite) {
   // The text table lists the sets; CSV has a row a set after the terms.
   const RunResult text = dftkit(scratch, {"prewhiten", "campaign.csv", "--set", "4", "--fmax", "20", "--count", "2"});
   ASSERT_TRUE(exitedWith(text, 0)) << text.err;
-  EXPECT_NE(text.out.find("; a zero point per set (below), residual rms"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\na zero point per set (below), residual rms"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("zero points of 3 sets (column site), fitted with the terms:\n  chile    "),
             std::string::npos)
       << text.out;

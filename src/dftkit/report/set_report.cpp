@@ -1,18 +1,12 @@
 #include "dftkit/report/set_report.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "dftkit/io/number_text.h"
 #include "dftkit/report/csv_text.h"
 
 namespace dft::kit {
 namespace {
-
-std::string formatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // A count right-aligned in 7 columns: "    412".
 std::string countText(std::size_t count) {
@@ -40,8 +34,8 @@ std::string setsHeading(const SeriesReport& input, const science::DataSeries& se
   for (const science::SetZeroPoint& point : points) width = std::max(width, point.name.size());
   for (const science::SetZeroPoint& point : points) {
     text += "  " + point.name + std::string(width - point.name.size(), ' ') + " " +
-            countText(point.observations) + " obs  " + formatted("%.8g", point.value) + " +- " +
-            formatted("%.2g", point.error) + "\n";
+            countText(point.observations) + " obs  " + printfText("%.8g", point.value) + " +- " +
+            printfText("%.2g", point.error) + "\n";
   }
   return text;
 }
