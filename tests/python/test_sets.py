@@ -129,3 +129,13 @@ def test_the_cluster_gives_the_batch_table_of_sets(tmp_path, dftkit, client):
     for name, _, _, offset in SITES:
         rows = set_rows[set_rows["message"] == name]
         assert (abs(rows["zero_point"] - (MAGNITUDE + offset)) < 3 * rows["zero_point_error"]).all(), name
+
+
+def test_the_frame_carries_each_sets_zero_point():
+    t, y, dy, site = campaign(29)
+    result = dftperiod.prewhiten(t, y, dy, fmax=20, count=2, set=site, id="V1")
+    frame = result.to_pandas()
+    assert [s["set"] for s in frame.attrs["sets"]] == ["chile", "australia", "canaries"]
+    assert frame.attrs["sets"] == result.sets and all(s["zero_point_error"] > 0 for s in frame.attrs["sets"])
+    assert frame.attrs["id"] == "V1" and frame.attrs["unit"] == result.unit
+    assert dftperiod.prewhiten(t, y, dy, fmax=20, count=1).to_pandas().attrs["sets"] == []
