@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dftkit/science/vector_clones.h"
+
 namespace dft::science {
 namespace {
 
@@ -49,7 +51,7 @@ inline void sinCosLane(double cycles, double& sine, double& cosine) {
 // The lanes' loop, built for each instruction set; the loader picks the
 // widest the processor runs. Without fused multiply-add every build gives
 // the same bits.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void sinCosLoop(const double* __restrict cycles,
+DFT_WIDE_VECTOR_CLONES void sinCosLoop(const double* __restrict cycles,
                                                                            double* __restrict sines,
                                                                            double* __restrict cosines,
                                                                            std::size_t count) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dftkit/science/cycle_trig.h"
+#include "dftkit/science/vector_clones.h"
 
 namespace dft::science {
 namespace {
@@ -41,7 +42,7 @@ inline double total(const Lanes& lanes) {
 // and `length` long (a multiple of DOT_LANES): ROWS_TOGETHER at a time, the
 // last group made up with column end - 1 again and its extra products
 // dropped, so that the loop has one shape.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void addDotProducts(
+DFT_WIDE_VECTOR_CLONES void addDotProducts(
     const double* x, const double* columns, std::size_t stride, std::size_t first, std::size_t end,
     std::size_t length, double* sums) {
   for (std::size_t b0 = first; b0 < end; b0 += ROWS_TOGETHER) {
@@ -63,7 +64,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void addDotProducts
 }
 
 // J^T J's lower triangle (p x p, row-major) plus the block's: row a with columns 0 .. a.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void addLowerTriangle(const double* columns,
+DFT_WIDE_VECTOR_CLONES void addLowerTriangle(const double* columns,
                                                                                  std::size_t stride, std::size_t p,
                                                                                  std::size_t length, double* jtj) {
   for (std::size_t a = 0; a < p; ++a) {
