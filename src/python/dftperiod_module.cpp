@@ -166,6 +166,7 @@ py::list setsObject(const science::Prewhitening& result) {
     set["observations"] = point.observations;
     set["zero_point"] = point.value;
     set["zero_point_error"] = point.error;
+    set["zero_point_error_mc"] = point.monteCarloError ? py::object(py::float_(*point.monteCarloError)) : py::none();
     sets.append(set);
   }
   return sets;
@@ -376,6 +377,8 @@ py::dict prewhiten(const py::object& t, const py::object& y, const py::object& d
   out["epoch"] = kit::phaseEpoch(series, result);
   out["zero_point"] = result.zeroPoint;
   out["zero_point_error"] = result.zeroPointError;
+  out["zero_point_error_mc"] =
+      result.zeroPointMonteCarloError ? py::object(py::float_(*result.zeroPointMonteCarloError)) : py::none();
   out["residual_rms"] = result.residualRms;
   out["residuals"] = toArray(result.residuals);
   out["stop"] = kit::stopText(result, settings);

@@ -75,6 +75,14 @@ def test_a_set_column_read_gives_what_the_command_line_gives(tmp_path, dftkit):
     assert [s["zero_point"]["value"] for s in document["sets"]] == [s["zero_point"] for s in result.sets]
     assert [s["zero_point"]["error"] for s in document["sets"]] == [s["zero_point_error"] for s in result.sets]
     assert [term["frequency"] for term in document["terms"]] == list(result.table["frequency"])
+    assert all(s["zero_point_error_mc"] is None for s in result.sets) and result.zero_point_error_mc is None
+    # With refits, each set's Monte-Carlo error is the command line's.
+    refitted = dftperiod.prewhiten(*series, fmax=20, set=series.info["sets"], mc=20, seed=4)
+    line = run([dftkit, "prewhiten", "campaign.csv", "--set", "site", "--fmax", "20", "--mc", "20", "--seed", "4",
+                "--format", "json"], tmp_path)
+    document = json.loads(line.stdout)
+    assert [s["zero_point"]["error_mc"] for s in document["sets"]] == [s["zero_point_error_mc"] for s in refitted.sets]
+    assert refitted.zero_point_error_mc == refitted.sets[0]["zero_point_error_mc"] > 0
 
 
 def test_relative_units_and_what_cannot_be_made_relative():

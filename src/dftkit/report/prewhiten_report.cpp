@@ -140,8 +140,8 @@ std::string alignedTable(const PrewhitenRun& run) {
   if (hasSetRows(result)) {
     table << "; a zero point per set (below)";
   } else {
-    table << "; zero point " << formatted("%.6g", result.zeroPoint) << " +- "
-          << formatted("%.2g", result.zeroPointError);
+    table << "; zero point " << formatted("%.6g", result.zeroPoint) << " "
+          << zeroPointErrorText(result.zeroPointError, result.zeroPointMonteCarloError);
   }
   table << ", residual rms " << formatted("%.4g", result.residualRms) << "\n";
   table << setsHeading(run.input, run.series, result);
@@ -176,7 +176,7 @@ std::string csvTable(const PrewhitenRun& run) {
   std::ostringstream table;
   table << "row";
   for (const TermColumn& column : COLUMNS) table << ',' << column.title;
-  table << ",mark,warnings,epoch,zero_point,zero_point_error" << setsCsvHeader(run.series, result) << "\n";
+  table << ",mark,warnings,epoch,zero_point,zero_point_error,zero_point_error_mc" << setsCsvHeader(run.series, result) << "\n";
   const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
   // The model's constants on every line, so that any one line with the
   // others rebuilds it: zero point + sum A sin(2 pi (f (t - epoch) + phase)).
@@ -184,7 +184,9 @@ std::string csvTable(const PrewhitenRun& run) {
   const std::string epochText = shortestText(phaseEpoch(run.series, result));
   const std::string constants =
       ',' + epochText + ',' +
-      (hasSetRows(result) ? "," : shortestText(result.zeroPoint) + ',' + shortestText(result.zeroPointError)) +
+      (hasSetRows(result) ? ",,"
+                          : shortestText(result.zeroPoint) + ',' + shortestText(result.zeroPointError) + ',' +
+                                (result.zeroPointMonteCarloError ? shortestText(*result.zeroPointMonteCarloError) : "")) +
       setsCsvTermFields(run.series, result);
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table << 'f' << (i + 1);

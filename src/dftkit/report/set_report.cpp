@@ -24,6 +24,12 @@ std::string unitField(const science::DataSeries& series) { return series.unit.em
 
 }  // namespace
 
+std::string zeroPointErrorText(double error, std::optional<double> monteCarloError) {
+  std::string text = "+- " + formatted("%.2g", error);
+  if (monteCarloError) text += " (mc " + formatted("%.2g", *monteCarloError) + ")";
+  return text;
+}
+
 std::string setsHeading(const SeriesReport& input, const science::DataSeries& series,
                         const science::Prewhitening& result) {
   std::string text;
@@ -40,8 +46,8 @@ std::string setsHeading(const SeriesReport& input, const science::DataSeries& se
   for (const science::SetZeroPoint& point : points) width = std::max(width, point.name.size());
   for (const science::SetZeroPoint& point : points) {
     text += "  " + point.name + std::string(width - point.name.size(), ' ') + " " +
-            countText(point.observations) + " obs  " + formatted("%.8g", point.value) + " +- " +
-            formatted("%.2g", point.error) + "\n";
+            countText(point.observations) + " obs  " + formatted("%.8g", point.value) + " " +
+            zeroPointErrorText(point.error, point.monteCarloError) + "\n";
   }
   return text;
 }
@@ -62,7 +68,8 @@ std::string setsCsvRows(const science::DataSeries& series, const science::Prewhi
   const auto& points = result.setZeroPoints;
   for (std::size_t s = 0; s < points.size(); ++s) {
     rows += "s" + std::to_string(s + 1) + std::string(emptyColumns, ',') + "," + epochText + "," +
-            numberText(points[s].value) + "," + numberText(points[s].error) + "," + csvField(points[s].name) +
+            numberText(points[s].value) + "," + numberText(points[s].error) + "," +
+            (points[s].monteCarloError ? numberText(*points[s].monteCarloError) : "") + "," + csvField(points[s].name) +
             unitField(series) + "\n";
   }
   return rows;

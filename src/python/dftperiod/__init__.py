@@ -102,13 +102,14 @@ class Prewhitening:
     batch table's columns (row "f1", "f2", ..., frequency, period, amplitude,
     phase, their errors, snr, fap, mark, warnings). epoch (phases count from it, on the
     scale of t), zero_point, zero_point_error, residual_rms, stop (why the
-    loop stopped), range (how the searched range was chosen), warnings (a
+    loop stopped), zero_point_error_mc (the scatter of the Monte-Carlo
+    refits' zero point, None without ``mc``), range (how the searched range was chosen), warnings (a
     list of dicts: kind, term, message), residuals (data less model, one per
     observation), model(t) (the fitted curve at any times), to_pandas(). id:
     the id given to prewhiten, else None. summary: the batch table's summary
     row as a dict (id, n, span, status, message, epoch, zero_point,
-    zero_point_error, residual_rms, found). With sets, sets lists each set's {"set",
-    "observations", "zero_point", "zero_point_error"} (zero_point is then the
+    zero_point_error, zero_point_error_mc, residual_rms, found). With sets, sets lists each set's {"set",
+    "observations", "zero_point", "zero_point_error", "zero_point_error_mc"} (zero_point is then the
     first set's); unit names the values' unit once relative ("" before).
     """
 
@@ -132,6 +133,7 @@ class Prewhitening:
         self.epoch = native["epoch"]
         self.zero_point = native["zero_point"]
         self.zero_point_error = native["zero_point_error"]
+        self.zero_point_error_mc = native["zero_point_error_mc"]
         self.residual_rms = native["residual_rms"]
         self.residuals = native["residuals"]
         self.stop = native["stop"]
