@@ -130,11 +130,11 @@ TEST(DftkitSetsTest, ThreeSitesByAColumnAndOneFileASite) {
   const RunResult csv = dftkit(scratch, {"prewhiten", "campaign.csv", "--set", "site", "--fmax", "20", "--count", "2",
                                          "--format", "csv"});
   ASSERT_TRUE(exitedWith(csv, 0)) << csv.err;
-  EXPECT_NE(csv.out.find(",mark,warnings,epoch,zero_point,zero_point_error,zero_point_error_mc,set\n"),
+  EXPECT_NE(csv.out.find(",mark,warnings,epoch,zero_point,zero_point_error,zero_point_error_mc,set,unit\n"),
             std::string::npos)
       << csv.out;
   EXPECT_NE(csv.out.find("\ns3,"), std::string::npos) << csv.out;
-  EXPECT_NE(csv.out.find(",canaries\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",canaries,\n"), std::string::npos) << csv.out;
 }
 
 // The last line of `text` that begins with `start`, "" when none does.
@@ -227,6 +227,80 @@ TEST(DftkitSetsTest, MonteCarloErrorsOfEverySetsZeroPointInEveryFormat) {
   char shown[64];
   std::snprintf(shown, sizeof shown, " (mc %.2g), residual rms", oneSet["zero_point"]["error_mc"].get<double>());
   EXPECT_NE(oneText.out.find(shown), std::string::npos) << oneText.out;
+}
+
+// Two sectors at flux levels 3% apart in one file, 4 days between them.
+std::string twoSectors() {
+  std::mt19937_64 random(9);
+  std::normal_distribution<double> noise(0, 0.5);
+  std::string table = "time,flux,flux_err\n";
+  for (int sector = 0; sector < 2; ++sector) {
+    const double level = sector == 0 ? 1000 : 1030;
+    for (double t = sector * 30.0; t < sector * 30.0 + 26; t += 1.0 / 48) {
+      char line[80];
+      std::snprintf(line, sizeof line, "%.6f,%.4f,0.5\n", t,
+                    level * (1 + 0.005 * std::sin(2 * M_PI * 2.3456 * t)) + noise(random));
+      table += line;
+    }
+  }
+  return table;
+}
+
+// batch names the unit of its values as prewhiten's CSV does: a unit column
+// last in both, "ppt" on every row of a series made relative (its terms, sets and
+// summary), empty without --normalize; in JSON Lines a "unit" key or none.
+TEST(DftkitSetsTest, BatchNamesTheUnitOnEveryRowOfASeriesMadeRelative) {
+  e2e::ScratchDir scratch;
+  scratch.writeFile("sectors.csv", twoSectors());
+  const std::vector<std::string> common = {"sectors.csv", "--set-gap", "2", "--fmax", "10", "--snr", "5"};
+  auto batch = [&](std::vector<std::string> extra, const std::string& out) {
+    std::vector<std::string> arguments = {"batch"};
+    arguments.insert(arguments.end(), common.begin(), common.end());
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {"--out", out});
+    const RunResult run = dftkit(scratch, arguments);
+    EXPECT_TRUE(exitedWith(run, 0)) << run.err;
+    return scratch.readFile(out);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* unit;
+  };
+  const Case cases[] = {{"Relative", {"--normalize", "ppt"}, "ppt"}, {"TheFilesOwn", {}, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string table = batch(c.options, "t.csv");
+    const std::string header = lineStarting(table, "id,");
+    ASSERT_EQ(header.substr(header.rfind(',')), ",unit") << header;
+    for (const char* row : {"f1", "s1", "s2", "summary"}) {
+      const std::string line = lineStarting(table, std::string("sectors.csv,") + row + ",");
+      ASSERT_FALSE(line.empty()) << row << "\n" << table;
+      EXPECT_EQ(line.substr(line.rfind(',') + 1), c.unit) << line;
+    }
+    const std::string lines = batch(c.options, "t.jsonl");
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find('\n', at);
+      const nlohmann::json row = nlohmann::json::parse(lines.substr(at, end - at));
+      at = end + 1;
+      if (!row.contains("row")) continue;  // the options' record
+      if (*c.unit) {
+        EXPECT_EQ(row.value("unit", ""), c.unit) << row.dump();
+      } else {
+        EXPECT_FALSE(row.contains("unit")) << row.dump();
+      }
+    }
+    // The term row's unit is prewhiten's.
+    std::vector<std::string> arguments = {"prewhiten"};
+    arguments.insert(arguments.end(), common.begin(), common.end());
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {"--format", "csv"});
+    const RunResult prewhiten = dftkit(scratch, arguments);
+    ASSERT_TRUE(exitedWith(prewhiten, 0)) << prewhiten.err;
+    const std::string term = lineStarting(prewhiten.out, "f1,");
+    EXPECT_TRUE(prewhiten.out.substr(0, prewhiten.out.find('\n')).ends_with(",set,unit")) << prewhiten.out;
+    EXPECT_EQ(term.substr(term.rfind(',') + 1), c.unit) << prewhiten.out;
+  }
 }
 
 // A set column of one value is one set: the table is the one without --set.

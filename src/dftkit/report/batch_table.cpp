@@ -159,6 +159,7 @@ std::vector<std::string> batchColumns(BatchMode mode) {
   for (const TermColumn& column : termColumns()) columns.emplace_back(column.title);
   columns.emplace_back("mark");
   columns.emplace_back("warnings");
+  columns.emplace_back("unit");
   return columns;
 }
 
@@ -171,8 +172,8 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
     BatchRow row = emptyRow(BatchMode::Prewhiten, id, "f" + std::to_string(i + 1));
     const std::span<const TermColumn> columns = termColumns();
     for (std::size_t k = 0; k < columns.size(); ++k) row.cells[firstFrequencyCell + k] = termCell(columns[k], result.found[i]);
-    row.cells[row.cells.size() - 2] = result.found[i].mark;
-    row.cells.back() = warningKinds(warnings, i);
+    row.cells[row.cells.size() - 3] = result.found[i].mark;
+    row.cells[row.cells.size() - 2] = warningKinds(warnings, i);
     rows.push_back(std::move(row));
   }
   for (std::size_t s = 0; s < result.setZeroPoints.size(); ++s) rows.push_back(setRow(id, series, result, s));
@@ -185,6 +186,11 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
                                      static_cast<std::int64_t>(result.found.size())};
   for (std::size_t k = 0; k < std::size(seriesResults); ++k) summary.cells[SERIES_CELLS + k] = seriesResults[k];
   rows.push_back(std::move(summary));
+  // The unit of the amplitudes and zero points on every row of the series,
+  // as prewhiten's CSV has it: left empty while the values are the file's own.
+  if (!series.unit.empty()) {
+    for (BatchRow& row : rows) row.cells.back() = series.unit;
+  }
   return rows;
 }
 

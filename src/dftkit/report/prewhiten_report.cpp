@@ -176,7 +176,7 @@ std::string csvTable(const PrewhitenRun& run) {
   std::ostringstream table;
   table << "row";
   for (const TermColumn& column : COLUMNS) table << ',' << column.title;
-  table << ",mark,warnings,epoch,zero_point,zero_point_error,zero_point_error_mc" << setsCsvHeader(run.series, result) << "\n";
+  table << ",mark,warnings,epoch,zero_point,zero_point_error,zero_point_error_mc" << setsCsvHeader(result) << "\n";
   const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
   // The model's constants on every line, so that any one line with the
   // others rebuilds it: zero point + sum A sin(2 pi (f (t - epoch) + phase)).

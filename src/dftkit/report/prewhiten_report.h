@@ -51,7 +51,8 @@ std::span<const TermColumn> termColumns();
 /// ending with the epoch, the zero point and its errors (least-squares, and
 /// Monte-Carlo, empty without --mc) so that the model can be rebuilt:
 /// "row,frequency,...,mark,warnings,epoch,zero_point,zero_point_error,
-/// zero_point_error_mc", the names batch gives the same columns.
+/// zero_point_error_mc[,set],unit", the names batch gives the same columns
+/// (unit empty while the values are the file's own).
 std::string prewhitenTable(const PrewhitenRun& run, TableFormat format);
 
 /// The same for the dialogue's records read whole from `name`.

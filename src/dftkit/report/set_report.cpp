@@ -20,7 +20,8 @@ std::string countText(std::size_t count) {
   return std::string(digits.size() < 7 ? 7 - digits.size() : 0, ' ') + digits;
 }
 
-std::string unitField(const science::DataSeries& series) { return series.unit.empty() ? "" : "," + csvField(series.unit); }
+// The unit's field: empty while the values are the file's own.
+std::string unitField(const science::DataSeries& series) { return "," + csvField(series.unit); }
 
 }  // namespace
 
@@ -54,8 +55,8 @@ std::string setsHeading(const SeriesReport& input, const science::DataSeries& se
 
 bool hasSetRows(const science::Prewhitening& result) { return !result.setZeroPoints.empty(); }
 
-std::string setsCsvHeader(const science::DataSeries& series, const science::Prewhitening& result) {
-  return std::string(hasSetRows(result) ? ",set" : "") + (series.unit.empty() ? "" : ",unit");
+std::string setsCsvHeader(const science::Prewhitening& result) {
+  return std::string(hasSetRows(result) ? ",set" : "") + ",unit";
 }
 
 std::string setsCsvTermFields(const science::DataSeries& series, const science::Prewhitening& result) {

@@ -29,12 +29,12 @@ std::string setsHeading(const SeriesReport& input, const science::DataSeries& se
 /// Whether the CSV has the set rows and the set column: a series of sets.
 bool hasSetRows(const science::Prewhitening& result);
 
-/// The CSV header's end for sets and unit: ",set" with sets, ",unit" once
-/// the values are relative; "" for neither.
-std::string setsCsvHeader(const science::DataSeries& series, const science::Prewhitening& result);
+/// The CSV header's end for sets and unit: ",set" with sets, then ",unit"
+/// (its fields empty while the values are the file's own, as batch's).
+std::string setsCsvHeader(const science::Prewhitening& result);
 
 /// What a term row adds under that header: "," for the set (a term is every
-/// set's), ",ppt" for the unit.
+/// set's), ",ppt" for the unit ("," before the values are relative).
 std::string setsCsvTermFields(const science::DataSeries& series, const science::Prewhitening& result);
 
 /// One row a set after the terms: "s1", the term columns and the mark empty

@@ -100,7 +100,7 @@ class Prewhitening:
 
     table: a dict of numpy arrays, one entry per frequency found, with the
     batch table's columns (row "f1", "f2", ..., frequency, period, amplitude,
-    phase, their errors, snr, fap, mark, warnings). epoch (phases count from it, on the
+    phase, their errors, snr, fap, mark, warnings, unit: "" until normalize makes the values relative). epoch (phases count from it, on the
     scale of t), zero_point, zero_point_error, residual_rms, stop (why the
     loop stopped), zero_point_error_mc (the scatter of the Monte-Carlo
     refits' zero point, None without ``mc``), range (how the searched range was chosen), warnings (a
@@ -126,8 +126,8 @@ class Prewhitening:
         self.table = {}
         for k in wanted:
             cells = [row[k] for row in rows]
-            if columns[k] in ("row", "mark", "warnings"):
-                self.table[columns[k]] = _np.array(cells, dtype=object)
+            if columns[k] in ("row", "mark", "warnings", "unit"):
+                self.table[columns[k]] = _np.array(["" if cell is None else cell for cell in cells], dtype=object)
             else:
                 self.table[columns[k]] = _np.array(cells, dtype=_np.float64)
         self.epoch = native["epoch"]

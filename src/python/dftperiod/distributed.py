@@ -22,7 +22,7 @@ from . import _dftperiod
 __all__ = ["prewhiten_many", "read_table"]
 
 # Columns that hold texts and whole numbers; every other one holds reals.
-_TEXT_COLUMNS = {"id", "row", "status", "message", "mark", "warnings"}
+_TEXT_COLUMNS = {"id", "row", "status", "message", "mark", "warnings", "unit"}
 _COUNT_COLUMNS = {"n", "found", "frequencies"}
 
 
