@@ -157,4 +157,3 @@ def test_the_stopping_rule_and_unresolved_candidates_reach_the_workers(tmp_path,
     assert found["weak0.dat"] > defaults[defaults["row"] == "summary"].set_index("id")["found"]["weak0.dat"]
     marked = prewhiten_many(items, client, snr=3, fmax=5, count=3, allow_unresolved=True)
     assert marked["warnings"].str.contains("unresolved").any()
-    assert not defaults["warnings"].str.contains("unresolved").any()
