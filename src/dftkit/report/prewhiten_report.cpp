@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "dftkit/report/csv_text.h"
+#include "dftkit/report/error_digits.h"
 #include "dftkit/report/input_summary.h"
 #include "dftkit/report/set_report.h"
 #include "dftkit/report/term_warnings.h"
@@ -80,11 +81,43 @@ const TermColumn COLUMNS[] = {
 // Columns without a format are told in lines of their own under the aligned table.
 bool aligned(const TermColumn& column) { return column.format[0] != '\0'; }
 
-// A value in its column's format, "-" right-aligned where there is none.
-std::string alignedValue(const TermColumn& column, const science::FoundFrequency& found) {
+std::string rightAligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// An error column's title: the value's that it follows, as "sigma_f_ls" follows "frequency".
+bool isError(const TermColumn& column) { return std::string_view(column.title).starts_with("sigma_"); }
+
+// The smallest of the errors the value of column `k` has in the table (the
+// run of error columns after it); NaN when it has none.
+double smallestError(std::size_t k, const science::FoundFrequency& found) {
+  double smallest = NONE;
+  for (std::size_t e = k + 1; e < std::size(COLUMNS) && isError(COLUMNS[e]); ++e) {
+    const double error = COLUMNS[e].value(found);
+    if (error > 0 && std::isfinite(error) && !(error >= smallest)) smallest = error;
+  }
+  return smallest;
+}
+
+// The decimals that fit `value` in `width` characters: its sign, its
+// integer digits and the point taken off.
+int decimalsThatFit(double value, std::size_t width) {
+  const double magnitude = std::fabs(value);
+  const int integerDigits = magnitude < 1 ? 1 : 1 + static_cast<int>(std::floor(std::log10(magnitude)));
+  return std::max(0, static_cast<int>(width) - 1 - integerDigits - (value < 0 ? 1 : 0));
+}
+
+// The value of column `k` right-aligned in its column's width: an error
+// shown, to as many decimals as its smallest error carries (so no digit is
+// printed beyond it, nor one it supports hidden); "-" where there is none.
+std::string alignedValue(std::size_t k, const science::FoundFrequency& found) {
+  const TermColumn& column = COLUMNS[k];
   const double value = column.value(found);
   const std::size_t width = formatted(column.format, 0.0).size();
-  return std::isnan(value) ? std::string(width - 1, ' ') + "-" : formatted(column.format, value);
+  if (std::isnan(value)) return std::string(width - 1, ' ') + "-";
+  const double error = isError(column) ? NONE : smallestError(k, found);
+  if (std::isnan(error)) return formatted(column.format, value);
+  return rightAligned(valueForError(value, error, decimalsThatFit(value, width)), width);
 }
 
 // The shortest text of a value, empty where there is none.
@@ -122,10 +155,6 @@ std::string aliasLine(std::size_t index, const science::FoundFrequency& found) {
          formatted("%.4g", found.peakAmplitude) + (alias.close ? ": close, the choice is uncertain" : "") + "\n";
 }
 
-std::string rightAligned(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
 std::string alignedTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
   const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
@@ -140,7 +169,8 @@ std::string alignedTable(const PrewhitenRun& run) {
   if (hasSetRows(result)) {
     table << "; a zero point per set (below)";
   } else {
-    table << "; zero point " << formatted("%.6g", result.zeroPoint) << " "
+    table << "; zero point " << zeroPointText(result.zeroPoint, result.zeroPointError, result.zeroPointMonteCarloError)
+          << " "
           << zeroPointErrorText(result.zeroPointError, result.zeroPointMonteCarloError);
   }
   table << ", residual rms " << formatted("%.4g", result.residualRms) << "\n";
@@ -155,8 +185,8 @@ std::string alignedTable(const PrewhitenRun& run) {
   table << "  mark\n";
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table << rightAligned("f" + std::to_string(i + 1), 3);
-    for (const TermColumn& column : COLUMNS) {
-      if (aligned(column)) table << ' ' << alignedValue(column, result.found[i]);
+    for (std::size_t k = 0; k < std::size(COLUMNS); ++k) {
+      if (aligned(COLUMNS[k])) table << ' ' << alignedValue(k, result.found[i]);
     }
     if (!result.found[i].mark.empty()) table << "  " << result.found[i].mark;
     if (const std::string kinds = warningKinds(warnings, i); !kinds.empty()) table << "  [" << kinds << "]";

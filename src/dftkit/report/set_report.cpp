@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dftkit/report/csv_text.h"
+#include "dftkit/report/error_digits.h"
 
 namespace dft::kit {
 namespace {
@@ -24,6 +25,11 @@ std::string countText(std::size_t count) {
 std::string unitField(const science::DataSeries& series) { return "," + csvField(series.unit); }
 
 }  // namespace
+
+std::string zeroPointText(double value, double error, std::optional<double> monteCarloError) {
+  const double smaller = monteCarloError && *monteCarloError > 0 ? std::min(error, *monteCarloError) : error;
+  return valueForError(value, smaller);
+}
 
 std::string zeroPointErrorText(double error, std::optional<double> monteCarloError) {
   std::string text = "+- " + formatted("%.2g", error);
@@ -47,7 +53,8 @@ std::string setsHeading(const SeriesReport& input, const science::DataSeries& se
   for (const science::SetZeroPoint& point : points) width = std::max(width, point.name.size());
   for (const science::SetZeroPoint& point : points) {
     text += "  " + point.name + std::string(width - point.name.size(), ' ') + " " +
-            countText(point.observations) + " obs  " + formatted("%.8g", point.value) + " " +
+            countText(point.observations) + " obs  " +
+            zeroPointText(point.value, point.error, point.monteCarloError) + " " +
             zeroPointErrorText(point.error, point.monteCarloError) + "\n";
   }
   return text;

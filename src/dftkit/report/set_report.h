@@ -13,6 +13,10 @@
 
 namespace dft::kit {
 
+/// A zero point in the aligned table, to the decimals its smaller error
+/// carries (error_digits.h): (11.500143, 0.00016, none) -> "11.50014".
+std::string zeroPointText(double value, double error, std::optional<double> monteCarloError);
+
 /// A zero point's errors in the aligned table: the least-squares one, then
 /// with Monte-Carlo refits theirs: (0.00021, 0.00025) -> "+- 0.00021 (mc
 /// 0.00025)", (0.00021, none) -> "+- 0.00021".
