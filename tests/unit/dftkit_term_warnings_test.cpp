@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dftkit/report/batch_table.h"
 #include "dftkit/report/prewhiten_json.h"
 #include "dftkit/report/prewhiten_report.h"
 #include "dftkit/report/prewhiten_settings.h"
@@ -241,6 +242,16 @@ TEST(TermWarningsTest, CorrelatedResidualsInEveryFormat) {
     correlated |= warning["kind"] == "correlated" && warning["term"].is_null();
   }
   EXPECT_TRUE(correlated);
+  // On each term's row too, where the CSV and batch tables hold warnings.
+  ASSERT_FALSE(run.result.found.empty());
+  for (const nlohmann::json& term : document["terms"]) {
+    EXPECT_NE(term["warnings"].get<std::string>().find("correlated"), std::string::npos) << term.dump();
+  }
+  const std::string csv = prewhitenTable("R.DAT", run.series, run.result, run.settings, TableFormat::Csv);
+  EXPECT_NE(csv.find("\nf1,"), std::string::npos) << csv;
+  EXPECT_NE(csv.substr(csv.find("\nf1,")).find(",correlated,"), std::string::npos) << csv;
+  const std::vector<BatchRow> rows = prewhitenRows("R.DAT", run.series, run.result, run.settings);
+  EXPECT_EQ(std::get<std::string>(rows.front().cells[rows.front().cells.size() - 2]), "correlated");
   EXPECT_NE(document["search"]["range"]["text"].get<std::string>().find(" c/d, from the "), std::string::npos);
 }
 

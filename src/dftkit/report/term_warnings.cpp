@@ -143,7 +143,10 @@ std::vector<TermWarning> termWarnings(const science::Prewhitening& result, const
 std::string warningKinds(const std::vector<TermWarning>& warnings, std::size_t term) {
   std::string kinds;
   for (const TermWarning& warning : warnings) {
-    if (warning.term != term) continue;
+    // Correlated residuals make every term's plain errors too small: each term
+    // row says so, or a CSV or batch table, which has no other place, would not.
+    const bool everyTerms = warning.kind == WarningKind::Correlated && !warning.term;
+    if (warning.term != term && !everyTerms) continue;
     if (!kinds.empty()) kinds += ';';
     kinds += warningName(warning.kind);
   }

@@ -43,7 +43,8 @@ struct TermWarning {
 /// c/d): ... give each night, site or sector its own zero point (--set)"}.
 std::vector<TermWarning> termWarnings(const science::Prewhitening& result, const science::PrewhitenSettings& settings);
 
-/// The kinds of the warnings on term `term`, joined by ';': "faded;moved", "" for none.
+/// The kinds of the warnings on term `term`, joined by ';': "faded;moved", "" for
+/// none; the correlated residuals' on every term ("window-term;correlated").
 std::string warningKinds(const std::vector<TermWarning>& warnings, std::size_t term);
 
 /// The float-times warning for times held as 32-bit floats, when their
