@@ -68,10 +68,11 @@ test: deps
 # beside this build on the same data sets, one core and all cores.
 PREVIOUS_RELEASE ?= ac43854
 bench: build
-	JOBS=$(JOBS) tools/build-release $(PREVIOUS_RELEASE) $(BUILD)/previous-release
+	JOBS=$(JOBS) tools/build-release $(PREVIOUS_RELEASE) $(BUILD)/previous-release companion
 	$(BUILD)/bench/dftbench $(BUILD)/dftperiod 3 $(BUILD)/previous-release/dftperiod $(PREVIOUS_RELEASE)
 	@if [ -x $(BUILD)/bench/spectrum_bench ]; then $(BUILD)/bench/spectrum_bench; fi
-	@if [ -x $(BUILD)/bench/prewhiten_bench ]; then $(BUILD)/bench/prewhiten_bench; \
+	@if [ -x $(BUILD)/bench/prewhiten_bench ]; then $(BUILD)/bench/prewhiten_bench $(BUILD)/dftkit \
+	  $(BUILD)/previous-release/dftkit $(PREVIOUS_RELEASE); \
 	else echo "make bench: skipped: $$(sed -n 's/^prewhiten_bench: //p' $(BUILD)/left-out.txt)"; fi
 	@if [ -x $(BUILD)/bench/dftkit_bench ]; then $(BUILD)/bench/dftkit_bench $(BUILD)/dftkit; fi
 	@if [ -x $(BUILD)/bench/detection_rates ]; then $(BUILD)/bench/detection_rates; fi

@@ -7,14 +7,16 @@
 #                    OPTION DFT_COMPANION)
 #
 # KEY names the part for make (plots, bench); PACKAGES are what it needs;
-# OPTION, if any, is the cache option that turns it on once they are there.
+# OPTION, if any, is the cache option that turns it on once they are there;
+# REMEDY, if given, is the whole sentence said instead ("run tools/install-deps
+# test, then configure again") for a part that needs more than packages.
 # dft_print_summary(), called once at the end of the top-level CMakeLists.txt,
 # prints the parts in the order declared and writes BUILD/left-out.txt, one
 # "KEY: what is missing" line per part left out, which the Makefile reads to
 # say what a target needs instead of failing on a missing program.
 
 function(dft_summary_part)
-  cmake_parse_arguments(PART "" "KEY;TEXT;BUILT;OPTION" "PACKAGES" ${ARGN})
+  cmake_parse_arguments(PART "" "KEY;TEXT;BUILT;OPTION;REMEDY" "PACKAGES" ${ARGN})
   if(NOT PART_KEY OR NOT PART_TEXT)
     message(FATAL_ERROR "dft_summary_part needs KEY and TEXT")
   endif()
@@ -29,7 +31,7 @@ function(dft_summary_part)
   if(NOT PART_KEY IN_LIST keys)
     set_property(GLOBAL APPEND PROPERTY DFT_SUMMARY_PARTS "${PART_KEY}")
   endif()
-  set_property(GLOBAL PROPERTY DFT_SUMMARY_${PART_KEY} "${built}|${PART_TEXT}|${packages}|${PART_OPTION}")
+  set_property(GLOBAL PROPERTY DFT_SUMMARY_${PART_KEY} "${built}|${PART_TEXT}|${packages}|${PART_OPTION}|${PART_REMEDY}")
 endfunction()
 
 # What a part left out needs, in one line: "sudo apt-get install help2man,
@@ -58,10 +60,13 @@ function(dft_print_summary)
     list(GET fields 1 text)
     list(GET fields 2 packages)
     list(GET fields 3 option)
+    list(GET fields 4 remedy)
     if(built)
       string(APPEND lines "  built:    ${text}\n")
     else()
-      dft_missing_text(remedy "${packages}" "${option}")
+      if(NOT remedy)
+        dft_missing_text(remedy "${packages}" "${option}")
+      endif()
       string(APPEND lines "  left out: ${text}\n            (${remedy})\n")
       string(APPEND left_out "${key}: ${text} is not in this build: ${remedy}\n")
     endif()

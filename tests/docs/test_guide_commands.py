@@ -5,6 +5,7 @@ one folder, as a reader following the page would run them."""
 
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -35,6 +36,11 @@ def run(command, folder, environment, interpreter=("sh", "-e", "-c")):
                           text=True, timeout=600)
 
 
+def uses_the_module(body):
+    # A block of the standard library alone (one that writes a page's data) runs in every build.
+    return re.search(r"^\s*(import|from)\s+dftperiod\b", body, re.M) is not None
+
+
 def python_module_built(environment):
     return (pathlib.Path(environment["PYTHONPATH"]) / "dftperiod").is_dir()
 
@@ -44,7 +50,7 @@ def test_every_runnable_command_of_the_page_runs_as_shown(page, environment, tmp
     folder = tmp_path / "examples"
     shutil.copytree(SOURCE / "examples", folder)
     for kind, body, line in guide_blocks.runnable_blocks(page.read_text()):
-        if kind == "python" and not python_module_built(environment):
+        if kind == "python" and uses_the_module(body) and not python_module_built(environment):
             continue  # a build without the module (a sanitizer build): its pages' Python is not run
         if kind in ("sh", "python"):
             if kind == "python":

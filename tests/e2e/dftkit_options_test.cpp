@@ -402,7 +402,7 @@ TEST_F(DftkitOptionsTest, EverySubcommandIsNamedInTheUsageError) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"nosuch"}, std::vector<std::string>{}}) {
     const RunResult outcome = run(arguments);
     EXPECT_TRUE(exitedWith(outcome, 2)) << outcome.err;
-    EXPECT_NE(outcome.err.find("spectrum, phase, peaks, prewhiten, amplitude, sweep or batch\n"), std::string::npos)
+    EXPECT_NE(outcome.err.find("spectrum, phase, peaks, prewhiten, amplitude, report, sweep or batch\n"), std::string::npos)
         << outcome.err;
   }
 }
@@ -415,7 +415,7 @@ TEST_F(DftkitOptionsTest, BashCompletionOffersSubcommandsAndOptions) {
     const char* offered;
   };
   const Case cases[] = {
-      {"''", "spectrum phase peaks prewhiten amplitude sweep batch --help --version"},
+      {"''", "spectrum phase peaks prewhiten amplitude report sweep batch --help --version"},
       {"pre", "prewhiten"},
       {"prewhiten --fm", "--fmax --fmin"},
       {"prewhiten --re", "--residuals --resolution"},
@@ -425,11 +425,14 @@ TEST_F(DftkitOptionsTest, BashCompletionOffersSubcommandsAndOptions) {
       {"amplitude --acc", "--accuracy"},
       {"batch --ou", "--out --output"},
       // Every option of the help and no word of its prose ("exp(-W", "(-z)").
-      {"spectrum -", "--help --output --top -h -o"},
-      {"prewhiten -", "--allow-unresolved --box --count --epoch --error --fap --fmax --fmin --format --help --magnitudes --mc --model "
-                      "--no-weights --normalize --observations --output --oversample --plot --residuals "
-                      "--resolution --seed --set --set-gap --snr --time --value -h -o"},
-      {"prewhiten --p", "--plot"},
+      {"spectrum -", "--dpi --font-size --help --output --plot-fmax --plot-fmin --size --title --top --unit -h -o"},
+      {"prewhiten -", "--allow-unresolved --box --columns --count --dpi --epoch --error --fap --fmax --fmin --fold --font-size "
+                      "--format --help --magnitudes --mc --model --no-weights --normalize --observations --output "
+                      "--oversample --plot --plot-fmax --plot-fmin --residuals --resolution --seed --set --set-gap --size "
+                      "--snr --time --title --unit --value -h -o"},
+      {"prewhiten --p", "--plot --plot-fmax --plot-fmin"},
+      {"rep", "report"},
+      {"report --ma", "--magnitudes"},
   };
   for (const Case& c : cases) {
     const std::string script = std::string("source '") + DFTKIT_COMPLETION + "'; complete -p dftkit; COMP_WORDS=('" +

@@ -123,7 +123,7 @@ TEST(DftkitSetsTest, ThreeSitesByAColumnAndOneFileASite) {
   // The text table lists the sets; CSV has a row a set after the terms.
   const RunResult text = dftkit(scratch, {"prewhiten", "campaign.csv", "--set", "4", "--fmax", "20", "--count", "2"});
   ASSERT_TRUE(exitedWith(text, 0)) << text.err;
-  EXPECT_NE(text.out.find("; a zero point per set (below), residual rms"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\na zero point per set (below), residual rms"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("zero points of 3 sets (column site), fitted with the terms:\n  chile    "),
             std::string::npos)
       << text.out;
@@ -166,6 +166,13 @@ std::size_t columnNamed(const std::string& header, const std::string& name) {
   return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
 }
 
+// The Monte-Carlo error a text line shows after "(mc ", rounded to the
+// digits it keeps; NaN when the line shows none.
+double shownMonteCarloError(const std::string& line) {
+  const std::size_t at = line.find("(mc ");
+  return at == std::string::npos ? std::nan("") : std::stod(line.substr(at + 4));
+}
+
 // With --mc every set's zero point has its Monte-Carlo error beside the
 // least-squares one, the same number in the text, CSV, JSON and batch
 // tables; a series of one set has its zero point's.
@@ -206,10 +213,8 @@ TEST(DftkitSetsTest, MonteCarloErrorsOfEverySetsZeroPointInEveryFormat) {
     EXPECT_EQ(std::stod(fieldsOf(lineStarting(table, "campaign.csv," + row + ","))[columnNamed(
                   batchHeader, "zero_point_error_mc")]),
               monteCarlo);
-    char shown[64];
-    std::snprintf(shown, sizeof shown, " (mc %.2g)", monteCarlo);
     const std::string site = document["sets"][s]["set"].get<std::string>();
-    EXPECT_NE(lineStarting(text.out, "  " + site).find(shown), std::string::npos) << text.out;
+    EXPECT_NEAR(shownMonteCarloError(lineStarting(text.out, "  " + site)), monteCarlo, 0.2 * monteCarlo) << text.out;
   }
   // Without --mc the column is there, empty, and JSON says null.
   const RunResult plain = dftkit(scratch, {"prewhiten", "campaign.csv", "--set", "site", "--fmax", "20", "--count",
@@ -224,9 +229,8 @@ TEST(DftkitSetsTest, MonteCarloErrorsOfEverySetsZeroPointInEveryFormat) {
   const nlohmann::json oneSet = nlohmann::json::parse(one.out);
   ASSERT_TRUE(oneSet["zero_point"]["error_mc"].is_number()) << oneSet["zero_point"].dump();
   const RunResult oneText = dftkit(scratch, {"prewhiten", "chile.csv", "--fmax", "20", "--count", "6", "--mc", "20"});
-  char shown[64];
-  std::snprintf(shown, sizeof shown, " (mc %.2g), residual rms", oneSet["zero_point"]["error_mc"].get<double>());
-  EXPECT_NE(oneText.out.find(shown), std::string::npos) << oneText.out;
+  const double oneError = oneSet["zero_point"]["error_mc"].get<double>();
+  EXPECT_NEAR(shownMonteCarloError(lineStarting(oneText.out, "zero point ")), oneError, 0.2 * oneError) << oneText.out;
 }
 
 // Two sectors at flux levels 3% apart in one file, 4 days between them.

@@ -181,7 +181,7 @@ TEST_F(DftkitTest, Refusals) {
     const char* message;
   };
   const Case cases[] = {
-      {{}, 2, "dftkit: a subcommand is needed: spectrum, phase, peaks, prewhiten, amplitude, sweep or batch\nTry 'dftkit --help'.\n"},
+      {{}, 2, "dftkit: a subcommand is needed: spectrum, phase, peaks, prewhiten, amplitude, report, sweep or batch\nTry 'dftkit --help'.\n"},
       {{"draw", "E.DAT"}, 2, "dftkit: unknown subcommand 'draw'"},
       {{"spectrum", "E.DAT", "-o", "e.gif"}, 2, "Try 'dftkit spectrum --help'.\n"},
       {{"phase", "F.DAT", "--period"}, 2, "dftkit: --period needs a value\n"},
@@ -316,7 +316,7 @@ TEST_F(DftkitTest, PrewhitenedResidualsThroughTheDialogue) {
 
 TEST_F(DftkitTest, PrewhitenExampleDataSet) {
   fs::copy_file(e2e::examplesDir() + "/ESTEL.DAT", scratch_.pathOf("ESTEL.DAT"));
-  const RunResult table = run({"prewhiten", "ESTEL.DAT", "--plot", "P.png", "--residuals", "R.DAT"});
+  const RunResult table = run({"prewhiten", "ESTEL.DAT", "--plot", "P.png", "--residuals", "R.DAT", "--columns", "all"});
   ASSERT_TRUE(exitedWith(table, 0));
   EXPECT_EQ(table.err, "");
   std::istringstream lines(table.out);

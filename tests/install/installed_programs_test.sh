@@ -27,6 +27,14 @@ printf 'ESTEL.DAT\n200\nESPECTRE.DAT\n500\nN\nN\n' | "$prefix/bin/dftperiod" >/d
   || fail "the installed dialogue did not end with status 0"
 cmp -s ESPECTRE.DAT "$fixture" || fail "the installed dialogue's spectrum differs from $fixture"
 
+# A build with the report holds the plotting library's licence beside the
+# guide, and the installed dftkit writes a page that carries it.
+if ! grep -q '^report:' "$build/left-out.txt" 2>/dev/null; then
+  grep -q 'Permission is hereby granted' "$prefix/share/doc/dftperiod/uPlot.LICENSE" 2>/dev/null \
+    || fail "no uPlot.LICENSE beside the guide in $prefix/share/doc/dftperiod"
+  "$prefix/bin/dftkit" report ESTEL.DAT --count 1 -o report.html || fail "the installed dftkit report failed"
+  grep -q 'Permission is hereby granted' report.html || fail "the installed dftkit's page lacks the licence"
+fi
 # The bash completion where bash-completion looks, completing with the
 # installed program's own help.
 completion=$prefix/share/bash-completion/completions/dftkit

@@ -50,6 +50,27 @@ TEST(PlotCommandLineTest, Accepted) {
   const Options monteCarlo = parse({"prewhiten", "D.DAT", "--mc", "200", "--seed=42"});
   EXPECT_EQ(monteCarlo.prewhiten.request.monteCarloRuns, 200u);
   EXPECT_EQ(monteCarlo.prewhiten.request.seed, 42u);
+  // The tables for a paper, and every column as the wide text table.
+  struct TableCase {
+    std::vector<std::string_view> arguments;
+    TableFormat table;
+  };
+  const TableCase tables[] = {
+      {{"prewhiten", "D.DAT"}, TableFormat::Text},
+      {{"prewhiten", "D.DAT", "--format", "latex"}, TableFormat::Latex},
+      {{"prewhiten", "D.DAT", "--format=markdown"}, TableFormat::Markdown},
+      {{"prewhiten", "D.DAT", "--columns", "all"}, TableFormat::Wide},
+      {{"prewhiten", "D.DAT", "--format", "text", "--columns", "all"}, TableFormat::Wide},
+      {{"prewhiten", "D.DAT", "--columns", "compact"}, TableFormat::Text},
+  };
+  for (const TableCase& c : tables) EXPECT_EQ(parse(c.arguments).prewhiten.table, c.table) << c.arguments.size();
+  // The report: prewhiten's search and reading, its page named with -o.
+  const Options report = parse({"report", "D.DAT", "--count", "2", "--time", "bjd", "-o", "r.html", "--magnitudes"});
+  EXPECT_EQ(report.subcommand, Subcommand::Report);
+  EXPECT_EQ(report.output, "r.html");
+  EXPECT_EQ(report.prewhiten.request.count, 2u);
+  EXPECT_EQ(report.series.columns.time, "bjd");
+  EXPECT_TRUE(report.magnitudes);
 
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_FALSE(parse({"--help"}).subcommand);
@@ -85,12 +106,19 @@ TEST(PlotCommandLineTest, Refused) {
       {{"prewhiten", "D.DAT", "--fmin", "2", "--fmax", "1"}, "--fmax must lie above --fmin", Subcommand::Prewhiten},
       {{"prewhiten", "D.DAT", "--fmax", "0"}, "--fmax: needs a positive frequency, not '0'", Subcommand::Prewhiten},
       {{"prewhiten", "D.DAT", "--count", "-3"}, "--count: needs a whole number of at least 1", Subcommand::Prewhiten},
-      {{"prewhiten", "D.DAT", "--format", "xml"}, "--format: needs text, csv or json, not 'xml'", Subcommand::Prewhiten},
-      {{"prewhiten", "D.DAT", "--format", "2"}, "--format: needs text, csv or json, not '2'", Subcommand::Prewhiten},
+      {{"prewhiten", "D.DAT", "--format", "xml"}, "--format: needs text, csv, json, latex or markdown, not 'xml'", Subcommand::Prewhiten},
+      {{"prewhiten", "D.DAT", "--format", "2"}, "--format: needs text, csv, json, latex or markdown, not '2'", Subcommand::Prewhiten},
       {{"prewhiten", "D.DAT", "--plot", "p.gif"}, "cannot tell the picture format of 'p.gif'", Subcommand::Prewhiten},
       {{"prewhiten", "D.DAT", "--top", "3"}, "unknown option '--top' for prewhiten", Subcommand::Prewhiten},
       {{"prewhiten", "D.DAT", "--mc", "1"}, "--mc: needs a whole number of at least 2", Subcommand::Prewhiten},
       {{"prewhiten", "D.DAT", "--seed", "-1"}, "--seed: needs a whole number of at least 0, not '-1'", Subcommand::Prewhiten},
+      {{"prewhiten", "D.DAT", "--columns", "some"}, "--columns: needs all or compact, not 'some'", Subcommand::Prewhiten},
+      {{"prewhiten", "D.DAT", "--format", "csv", "--columns", "all"}, "--columns all is for the text table",
+       Subcommand::Prewhiten},
+      {{"report", "D.DAT"}, "the report needs a name: give -o REPORT.html", Subcommand::Report},
+      {{"report", "D.DAT", "-o", "r.html", "--format", "csv"}, "unknown option '--format' for report", Subcommand::Report},
+      {{"report", "D.DAT", "-o", "r.html", "--fmin", "2", "--fmax", "1"}, "--fmax must lie above --fmin",
+       Subcommand::Report},
   };
   for (const Case& c : cases) {
     std::string joined;

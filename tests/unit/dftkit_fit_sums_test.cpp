@@ -118,6 +118,48 @@ TEST(FitSumsTest, TheSameBitsOnEveryThreadCount) {
   }
 }
 
+// The sines and cosines kept from the last pass at the same frequencies
+// and phases give the bits a fresh evaluation gives; a pass at other
+// frequencies or phases evaluates them anew.
+TEST(FitSumsTest, KeptSinesAndCosinesAreThoseOfAFreshPass) {
+  std::mt19937_64 random(6);
+  const std::vector<double> times = nightlyTimes(random, 2500);  // 2 chunks, short last blocks
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<double> values, u;
+  for (std::size_t j = 0; j < times.size(); ++j) {
+    values.push_back(unit(random));
+    u.push_back(unit(random) - 0.5);
+  }
+  const std::vector<double> x{0.3, 0.21, 1.1, 0.4, 1.7, 0.3, 0.9};
+  struct Case {
+    const char* name;
+    std::vector<double> before;  ///< the parameters of the pass before
+  };
+  const std::vector<Case> cases{{"the same", x},
+                                {"other zero point and amplitudes", {0.5, 0.21, 2.1, 0.4, 1.7, 0.1, 0.9}},
+                                {"another frequency", {0.3, 0.2100001, 1.1, 0.4, 1.7, 0.3, 0.9}},
+                                {"another phase", {0.3, 0.21, 1.1, 0.4, 1.7, 0.3, 0.90001}}};
+  const std::size_t p = x.size(), n = times.size();
+  std::vector<double> freshResiduals(n), freshJtu(p), freshJtj(p * p), freshJu(n);
+  FitSums(times, values, {}, 50, p, nullptr).residuals(x, freshResiduals);
+  FitSums(times, values, {}, 50, p, nullptr).normalEquations(x, u, freshJtu, freshJtj);
+  FitSums(times, values, {}, 50, p, nullptr).jacobianTimes(x, std::vector<double>(p, 0.5), freshJu);
+  for (const Case& c : cases) {
+    FitSums sums(times, values, {}, 50, p, nullptr);
+    std::vector<double> before(n), residuals(n), jtu(p), jtj(p * p), ju(n);
+    sums.residuals(c.before, before);
+    sums.residuals(x, residuals);
+    EXPECT_EQ(residuals, freshResiduals) << c.name;
+    sums.residuals(c.before, before);
+    sums.normalEquations(x, u, jtu, jtj);
+    EXPECT_EQ(jtu, freshJtu) << c.name;
+    EXPECT_EQ(jtj, freshJtj) << c.name;
+    sums.residuals(c.before, before);
+    sums.jacobianTimes(x, std::vector<double>(p, 0.5), ju);
+    EXPECT_EQ(ju, freshJu) << c.name;
+  }
+}
+
 // The residuals the fit hands back are the observations less its model,
 // with weights and without, from a start with a negative amplitude (the
 // model is the normalised one).

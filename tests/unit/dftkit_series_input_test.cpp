@@ -20,6 +20,7 @@
 #include "dftkit/io/real_records.h"
 #include "dftkit/io/input_error.h"
 #include "dftkit/io/series_input.h"
+#include "dftkit/io/value_unit.h"
 #include "dftkit/io/text_table.h"
 #include "dftkit/science/prewhitening.h"
 #include "fits_light_curve.h"
@@ -354,6 +355,45 @@ TEST(SeriesInputTest, ShiftingTheTimesBy2459000DaysChangesNothing) {
             << " c/d (sigma " << left.found[0].fitError.frequency << "), its phase by "
             << left.found[0].fit.phase - right.found[0].fit.phase << " (sigma " << left.found[0].fitError.phase
             << ")\n";
+}
+
+// The unit the axes name comes from the file: a FITS column's TUNIT, a
+// table column's name with the unit in brackets, nothing from the dialogue's records.
+TEST(SeriesInputTest, TheValuesUnitAsTheFileStatesIt) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string valueColumn;  ///< --value; empty: the default
+    const char* unit;
+  };
+  const std::string fits = fitsBytes(lightCurveRows());
+  const Case cases[] = {
+      {"FITS, the default column's TUNIT, trimmed", fits, "", "e-/s"},
+      {"FITS, a column asked for", fits, "SAP_FLUX", "e-/s"},
+      {"FITS, a column without TUNIT", fits, "QUALITY", ""},
+      {"a table column named with its unit", "time,flux [mJy],err\n1,2,0.1\n2,3,0.1\n3,1,0.1\n4,2,0.1\n", "", "mJy"},
+      {"in parentheses", "time flux(e-/s)\n1 2\n2 3\n3 1\n4 2\n", "", "e-/s"},
+      {"a column's name alone", "time,mag\n1,2\n2,3\n3,1\n4,2\n", "", ""},
+      {"the dialogue's records", "1 2\n2 3\n3 1\n4 2\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    SeriesRequest request;
+    request.columns.value = c.valueColumn;
+    const SeriesInput input = fromText(c.bytes, request);
+    EXPECT_EQ(input.report.valueUnit, c.unit) << c.what;
+  }
+}
+
+TEST(SeriesInputTest, UnitsInColumnNames) {
+  struct Case {
+    const char* column;
+    const char* unit;
+  };
+  const Case cases[] = {
+      {"flux [e-/s]", "e-/s"}, {"flux(mJy)", "mJy"}, {"flux ( mJy )", "mJy"}, {"mag", ""},
+      {"[mag]", ""},           {"flux [e-/s", ""},   {"f(x) [W m-2]", "W m-2"}, {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unitInColumnName(c.column), c.unit) << c.column;
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ inline void writeLightCurve(const std::string& path, const std::vector<LightCurv
                    const_cast<char*>("PDCSAP_FLUX_ERR"), const_cast<char*>("QUALITY")};
   char* forms[] = {const_cast<char*>("D"), const_cast<char*>("E"), const_cast<char*>("E"), const_cast<char*>("E"),
                    const_cast<char*>("J")};
-  fits_create_tbl(file, BINARY_TBL, 0, 5, types, forms, nullptr, "LIGHTCURVE", &status);
+  char* units[] = {const_cast<char*>("BJD - 2457000, days"), const_cast<char*>("e-/s"), const_cast<char*>(" e-/s "),
+                   const_cast<char*>("e-/s"), const_cast<char*>("")};
+  fits_create_tbl(file, BINARY_TBL, 0, 5, types, forms, units, "LIGHTCURVE", &status);
   long whole = 2457000;
   double fraction = 0;
   fits_write_key(file, TLONG, "BJDREFI", &whole, "integer part of BJD reference", &status);

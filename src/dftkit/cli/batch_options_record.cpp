@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dftkit/io/number_text.h"
 #include "dftkit/report/prewhiten_report.h"
 
 namespace dft::kit {

@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "dftkit/cli/figure_options.h"
+#include "dftkit/draw/picture.h"
+#include "dftkit/draw/prewhiten_picture.h"
 #include "dftkit/io/checked_number.h"
 #include "dftkit/io/file_extension.h"
 #include "dftkit/io/input_bytes.h"
@@ -17,8 +20,8 @@
 namespace dft::kit {
 namespace {
 
-constexpr Subcommand EVERY_SUBCOMMAND[] = {Subcommand::Spectrum, Subcommand::Phase, Subcommand::Peaks,
-                                           Subcommand::Prewhiten, Subcommand::Amplitude};
+constexpr Subcommand EVERY_SUBCOMMAND[] = {Subcommand::Spectrum,  Subcommand::Phase,     Subcommand::Peaks,
+                                           Subcommand::Prewhiten, Subcommand::Amplitude, Subcommand::Report};
 
 std::optional<Subcommand> subcommandFromName(std::string_view name) {
   for (Subcommand subcommand : EVERY_SUBCOMMAND) {
@@ -29,8 +32,8 @@ std::optional<Subcommand> subcommandFromName(std::string_view name) {
 
 // Every subcommand a user may name, those that parse their own command
 // lines (sweep, batch) too.
-const std::vector<std::string> EVERY_SUBCOMMAND_NAME = {"spectrum", "phase",     "peaks", "prewhiten",
-                                                        "amplitude", "sweep", "batch"};
+const std::vector<std::string> EVERY_SUBCOMMAND_NAME = {"spectrum", "phase", "peaks",  "prewhiten",
+                                                        "amplitude", "report", "sweep", "batch"};
 
 // Validators say what an option needs in the program's own words; CLI11 puts
 // the option's name in front.
@@ -88,14 +91,37 @@ void addTableFormatOption(CLI::App& command, Target& format) {
   takeOnlyNames(*option, {"text", "table", "csv", "json"}, {"text", "csv", "json"});
 }
 
+// prewhiten's --format: the tables above and those for a paper; --columns.
+void addPrewhitenTableOptions(CLI::App& command, PrewhitenOptions& options) {
+  CLI::Option* format = command.add_option("--format", options.table)
+      ->transform(CLI::CheckedTransformer(std::map<std::string, TableFormat>{{"text", TableFormat::Text},
+                                                                             {"table", TableFormat::Text},
+                                                                             {"csv", TableFormat::Csv},
+                                                                             {"json", TableFormat::Json},
+                                                                             {"latex", TableFormat::Latex},
+                                                                             {"markdown", TableFormat::Markdown}}));
+  takeOnlyNames(*format, {"text", "table", "csv", "json", "latex", "markdown"},
+                {"text", "csv", "json", "latex", "markdown"});
+  CLI::Option* columns = command.add_option("--columns", options.allColumns)
+      ->transform(CLI::CheckedTransformer(std::map<std::string, bool>{{"all", true}, {"compact", false}}));
+  takeOnlyNames(*columns, {"all", "compact"}, {"all", "compact"});
+}
+
 void addPrewhitenOptions(CLI::App& command, PrewhitenOptions& options) {
   addPrewhitenRequestOptions(command, options.request);
-  addTableFormatOption(command, options.table);
+  addPrewhitenTableOptions(command, options);
   command.add_option("--residuals", options.residuals);
   command.add_option("--model", options.model);
   // The picture is prewhiten's own output, as -o is every subcommand's; --plot
   // is the name it had first.
   command.add_option("-o,--output,--plot", options.plot);
+  command.add_flag("--magnitudes", options.magnitudes);
+}
+
+// The report: the prewhitening's options without its tables' and files'.
+void addReportOptions(CLI::App& command, Options& options) {
+  addPrewhitenRequestOptions(command, options.prewhiten.request);
+  command.add_option("-o,--output", options.output);
   command.add_flag("--magnitudes", options.magnitudes);
 }
 
@@ -126,6 +152,13 @@ CLI::Validator columnName() {
 
 bool takesPicture(Subcommand subcommand) {
   return subcommand == Subcommand::Spectrum || subcommand == Subcommand::Phase;
+}
+
+// A page the picture cannot be drawn on is refused before any work.
+void checkFigurePage(const FigureOptions& figure, const DefaultPage& page, ImageFormat format, Subcommand subcommand) {
+  if (const std::optional<std::string> problem = figurePageProblem(figure, page, format)) {
+    throw UsageError(*problem, subcommand);
+  }
 }
 
 ImageFormat pictureFormat(const std::string& path, Subcommand subcommand) {
@@ -164,6 +197,18 @@ void settleOutput(Options& options) {
   if (subcommand == Subcommand::Amplitude) options.amplitude.table = settledTableFormat(options.amplitude, options.output);
   if (subcommand == Subcommand::Prewhiten && !options.prewhiten.plot.empty()) {
     options.prewhiten.plotFormat = pictureFormat(options.prewhiten.plot, subcommand);
+    checkFigurePage(options.figure, PREWHITEN_PAGE, options.prewhiten.plotFormat, subcommand);
+  }
+  if (subcommand == Subcommand::Prewhiten && options.prewhiten.allColumns) {
+    if (options.prewhiten.table != TableFormat::Text) {
+      throw UsageError("--columns all is for the text table; CSV and JSON hold every column already, and the "
+                       "LaTeX and Markdown tables are for a paper",
+                       subcommand);
+    }
+    options.prewhiten.table = TableFormat::Wide;
+  }
+  if (subcommand == Subcommand::Report && options.output.empty()) {
+    throw UsageError("the report needs a name: give -o REPORT.html", subcommand);
   }
   if (!takesPicture(subcommand)) return;
   if (options.output.empty() && options.input == STANDARD_INPUT) {
@@ -171,12 +216,18 @@ void settleOutput(Options& options) {
   }
   if (options.output.empty()) options.output = defaultOutputPath(options.input);
   options.format = pictureFormat(options.output, subcommand);
+  checkFigurePage(options.figure, subcommand == Subcommand::Spectrum ? SPECTRUM_PAGE : PHASE_PAGE, options.format,
+                  subcommand);
 }
 
 void checkRanges(const Options& options) {
   const PrewhitenRequest& prewhiten = options.prewhiten.request;
   if (prewhiten.fmax && *prewhiten.fmax <= prewhiten.fmin) {
-    throw UsageError("--fmax must lie above --fmin", Subcommand::Prewhiten);
+    throw UsageError("--fmax must lie above --fmin", options.subcommand);
+  }
+  const FigureOptions& figure = options.figure;
+  if (figure.plotFmin && figure.plotFmax && *figure.plotFmax <= *figure.plotFmin) {
+    throw UsageError("--plot-fmax must lie above --plot-fmin", *options.subcommand);
   }
   const AmplitudeOptions& amplitude = options.amplitude;
   if (amplitude.fmax && *amplitude.fmax <= amplitude.fmin) {
@@ -302,6 +353,7 @@ std::string_view subcommandName(Subcommand subcommand) {
     case Subcommand::Peaks: return "peaks";
     case Subcommand::Prewhiten: return "prewhiten";
     case Subcommand::Amplitude: return "amplitude";
+    case Subcommand::Report: return "report";
   }
   return "";
 }
@@ -335,7 +387,10 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
   app.set_help_flag();
   CLI::App* command = addSubcommand(app, subcommand, options);
   if (takesPicture(subcommand)) addPictureOptions(*command, options);
-  if (subcommand != Subcommand::Prewhiten && subcommand != Subcommand::Amplitude) addTopOption(*command, options);
+  if (takesPicture(subcommand) || subcommand == Subcommand::Prewhiten) addFigureOptions(*command, options.figure);
+  if (subcommand != Subcommand::Prewhiten && subcommand != Subcommand::Amplitude && subcommand != Subcommand::Report) {
+    addTopOption(*command, options);
+  }
   if (subcommand == Subcommand::Peaks) addTableFormatOption(*command, options.peakFormat);
   if (subcommand == Subcommand::Phase) {
     addPhaseOptions(*command, options);
@@ -345,10 +400,16 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
     addSeriesOptions(*command, options.series);
     addSetOptions(*command, options.series);
     addPrewhitenOptions(*command, options.prewhiten);
+    addFoldOption(*command, options.figure);
   }
   if (subcommand == Subcommand::Amplitude) {
     addSeriesOptions(*command, options.series);
     addAmplitudeOptions(*command, options);
+  }
+  if (subcommand == Subcommand::Report) {
+    addSeriesOptions(*command, options.series);
+    addSetOptions(*command, options.series);
+    addReportOptions(*command, options);
   }
   command->allow_extras();
   // What follows "--" is a file name whatever it looks like; CLI11 would keep
@@ -372,8 +433,8 @@ Options parseCommandLine(std::span<const std::string_view> arguments) {
       }
     }
   }
-  // Prewhiten takes several files, each a set of its own.
-  if (subcommand == Subcommand::Prewhiten) {
+  // Prewhiten and its report take several files, each a set of its own.
+  if (subcommand == Subcommand::Prewhiten || subcommand == Subcommand::Report) {
     const auto isFile = [](const std::string& extra) { return extra.size() <= 1 || extra[0] != '-'; };
     const auto files = std::stable_partition(extras.begin(), extras.end(), isFile);
     options.moreInputs.assign(extras.begin(), files);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dftkit/draw/figure_page.h"
 #include "dftkit/draw/image_format.h"
 #include "dftkit/io/program_name.h"
 #include "dftkit/io/series_input.h"
@@ -25,8 +26,9 @@ class Validator;
 
 namespace dft::kit {
 
-/// What dftkit is asked to do: "spectrum", "phase", "peaks", "prewhiten" or "amplitude".
-enum class Subcommand { Spectrum, Phase, Peaks, Prewhiten, Amplitude };
+/// What dftkit is asked to do: "spectrum", "phase", "peaks", "prewhiten",
+/// "amplitude" or "report".
+enum class Subcommand { Spectrum, Phase, Peaks, Prewhiten, Amplitude, Report };
 
 /// Peaks listed or marked when --top is not given.
 inline constexpr std::size_t DEFAULT_TOP = 5;
@@ -35,7 +37,8 @@ inline constexpr std::size_t DEFAULT_TOP = 5;
 /// number of observations and T the days they span.
 struct PrewhitenOptions {
   PrewhitenRequest request;  ///< the search, the stopping rule and the errors
-  TableFormat table = TableFormat::Text;
+  TableFormat table = TableFormat::Text;  ///< --columns all makes Text Wide
+  bool allColumns = false;                ///< --columns all: every error of every term
   std::string residuals;  ///< empty: none written
   std::string model;      ///< the fitted curve on a fine grid; empty: none written
   std::string plot;       ///< empty: none drawn
@@ -61,7 +64,7 @@ struct Options {
   bool version = false;  ///< a first argument --version: the version alone
   std::string input;
   std::vector<std::string> moreInputs;  ///< prewhiten: the DATA files after the first, each a set
-  std::string output;  ///< the picture (spectrum, phase); amplitude's table (empty: standard output)
+  std::string output;  ///< the picture (spectrum, phase); amplitude's table (empty: standard output); the report's page
   ImageFormat format = ImageFormat::Png;
   std::optional<double> period;  ///< days: folds a data file's times, names the fold
   bool invertY = false;
@@ -71,6 +74,7 @@ struct Options {
   SeriesRequest series;           ///< how a data file is read (prewhiten)
   PrewhitenOptions prewhiten;
   AmplitudeOptions amplitude;
+  FigureOptions figure;  ///< the picture's page: spectrum, phase, prewhiten's picture
 };
 
 /// A command line dftkit cannot run; the text says what is wrong.

@@ -4,7 +4,7 @@
 _dftkit() {
   local current=${COMP_WORDS[COMP_CWORD]}
   if ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W "spectrum phase peaks prewhiten amplitude sweep batch --help --version" -- "$current")
+    mapfile -t COMPREPLY < <(compgen -W "spectrum phase peaks prewhiten amplitude report sweep batch --help --version" -- "$current")
     return
   fi
   local subcommand=${COMP_WORDS[1]}

@@ -13,27 +13,32 @@
 #include <vector>
 
 #include "dftkit/cli/command_line.h"
+#include "dftkit/cli/figure_options.h"
 #include "dftkit/cli/prewhiten_progress.h"
 #include "dftkit/cli/batch_command.h"
 #include "dftkit/cli/sweep_command.h"
 #include "dftkit/draw/axis_ticks.h"
 #include "dftkit/draw/picture.h"
 #include "dftkit/draw/prewhiten_picture.h"
+#include "dftkit/io/amplitude_table_input.h"
 #include "dftkit/io/file_identity.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/joined_series.h"
 #include "dftkit/io/library_abort_handler.h"
 #include "dftkit/io/memory_shortage.h"
 #include "dftkit/io/number_text.h"
+#include "dftkit/io/output_error.h"
 #include "dftkit/io/phase_input.h"
 #include "dftkit/io/real_records.h"
 #include "dftkit/io/series_input.h"
 #include "dftkit/io/whole_file.h"
 #include "dftkit/report/amplitude_table.h"
 #include "dftkit/report/peak_table.h"
-#include "dftkit/report/prewhiten_json.h"
 #include "dftkit/report/prewhiten_report.h"
 #include "dftkit/report/prewhiten_settings.h"
+#include "dftkit/report/report_assets.h"
+#include "dftkit/report/report_page.h"
+#include "dftkit/report/term_tables.h"
 #include "dftkit/science/amplitude_spectrum.h"
 #include "dftkit/science/epoch_shift.h"
 #include "dftkit/science/prewhitening.h"
@@ -81,14 +86,24 @@ void writeTable(const std::string& table) {
 }
 
 void runSpectrum(const Options& options) {
-  const std::vector<SpectrumLine> lines = readSpectrumFile(options.input, std::cerr);
+  // An amplitude table is told by its heading; anything else is the dialogue's
+  // spectrum file, read a block at a time (standard input only as one).
+  const bool amplitudes = options.input != STANDARD_INPUT && isAmplitudeTable(fileStart(options.input));
+  AmplitudeTableLines table;
+  if (amplitudes) table = readAmplitudeTable(fileText(options.input), inputName(options.input));
+  const std::vector<SpectrumLine> lines = amplitudes ? table.lines : readSpectrumFile(options.input, std::cerr);
   const PeakReport report = reportPeaks(lines, options.top);
-  SpectrumPicture picture{inputName(options.input) + ": power spectrum and spectral window", lines, report.peaks, {}};
+  const std::string ownTitle =
+      inputName(options.input) + (amplitudes ? table.hasWindow ? ": amplitude spectrum and spectral window"
+                                                               : ": amplitude spectrum"
+                                             : ": power spectrum and spectral window");
+  SpectrumPicture picture{figureTitle(options.figure, ownTitle), lines, report.peaks, {}, options.figure.unit,
+                          amplitudes, !amplitudes || table.hasWindow};
   for (std::size_t rank = 0; rank < report.peaks.size(); ++rank) {
     picture.labels.push_back(periodLabel(report.peaks[rank], report.errors.estimates[rank]));
   }
   const CachesReleasedAtEnd caches;
-  drawSpectrum(picture, options.output, options.format);
+  drawSpectrum(picture, options.output, options.format, options.figure);
 }
 
 void runPhase(const Options& options) {
@@ -99,8 +114,9 @@ void runPhase(const Options& options) {
             shortNumber(1 / *options.period, 6) + " c/d)";
   }
   const CachesReleasedAtEnd caches;
-  drawPhase(PhasePicture{title, input.lines, options.invertY || options.magnitudes, options.magnitudes}, options.output,
-            options.format);
+  drawPhase(PhasePicture{figureTitle(options.figure, title), input.lines, options.invertY || options.magnitudes,
+                         options.magnitudes, figureUnit(options.figure, input.valueUnit)},
+            options.output, options.format, options.figure);
 }
 
 void runPeaks(const Options& options) {
@@ -114,6 +130,10 @@ void runPeaks(const Options& options) {
     case TableFormat::Text: writeTable(peakTable(name, spectrum, report.errors)); break;
     case TableFormat::Csv: writeTable(peakCsv(spectrum, report.errors)); break;
     case TableFormat::Json: writeTable(peakJson(name, spectrum, report.errors)); break;
+    // Only prewhiten takes these; the peaks' --format refuses them.
+    case TableFormat::Wide:
+    case TableFormat::Latex:
+    case TableFormat::Markdown: writeTable(peakTable(name, spectrum, report.errors)); break;
   }
 }
 
@@ -132,44 +152,74 @@ void refuseOverwrites(const Options& options) {
   }
 }
 
-science::PrewhitenSettings settingsFor(const PrewhitenOptions& asked, const science::DataSeries& series) {
+science::PrewhitenSettings settingsFor(const PrewhitenOptions& asked, const science::DataSeries& series,
+                                       Subcommand subcommand) {
   try {
     return prewhitenSettings(asked.request, series);
   } catch (const SettingsError& error) {
-    throw UsageError(error.what(), Subcommand::Prewhiten);
+    throw UsageError(error.what(), subcommand);
   }
+}
+
+// A prewhitening run and what it was run on, kept together for the outputs.
+struct PrewhitenedSeries {
+  SeriesInput input;
+  science::PrewhitenSettings settings;
+  science::Prewhitening result;
+  PrewhitenRun run() const { return PrewhitenRun{input.report, input.series, result, settings}; }
+};
+
+PrewhitenedSeries prewhitenedSeries(const Options& options) {
+  PrewhitenedSeries done{readJoinedSeries(inputFiles(options), options.series, std::cerr), {}, {}};
+  const science::DataSeries& series = done.input.series;
+  done.settings = settingsFor(options.prewhiten, series, *options.subcommand);
+  {
+    PrewhitenProgress progress(done.settings.count);
+    done.settings.onPass = [&progress](std::size_t found) { progress.pass(found); };
+    done.settings.onRefit = [&progress](std::size_t made, std::size_t runs) { progress.refit(made, runs); };
+    done.result = science::prewhiten(series, done.settings);
+  }
+  done.settings.onPass = nullptr;
+  done.settings.onRefit = nullptr;
+  // The fit counts from the middle of the span; an epoch asked for is the
+  // series' own origin, 0 on its axis.
+  if (options.series.epoch) done.result = science::countedFrom(std::move(done.result), 0);
+  return done;
 }
 
 // Everything is computed and checked before the first file is written.
 void runPrewhiten(const Options& options) {
   const PrewhitenOptions& asked = options.prewhiten;
   refuseOverwrites(options);
-  const SeriesInput input = readJoinedSeries(inputFiles(options), options.series, std::cerr);
-  const science::DataSeries& series = input.series;
-  science::PrewhitenSettings settings = settingsFor(asked, series);
-  science::Prewhitening result;
-  {
-    PrewhitenProgress progress(settings.count);
-    settings.onPass = [&progress](std::size_t found) { progress.pass(found); };
-    settings.onRefit = [&progress](std::size_t made, std::size_t runs) { progress.refit(made, runs); };
-    result = science::prewhiten(series, settings);
-  }
-  settings.onPass = nullptr;
-  settings.onRefit = nullptr;
-  // The fit counts from the middle of the span; an epoch asked for is the
-  // series' own origin, 0 on its axis.
-  if (options.series.epoch) result = science::countedFrom(std::move(result), 0);
-  const PrewhitenRun run{input.report, series, result, settings};
-  const std::string table = asked.table == TableFormat::Json ? prewhitenJson(run) : prewhitenTable(run, asked.table);
-  if (!asked.residuals.empty()) writeWholeFile(asked.residuals, residualsText(series, result));
-  if (!asked.model.empty()) writeWholeFile(asked.model, modelText(series, result));
+  const PrewhitenedSeries done = prewhitenedSeries(options);
+  const PrewhitenRun run = done.run();
+  const std::string table = termTable(run, asked.table);
+  if (!asked.residuals.empty()) writeWholeFile(asked.residuals, residualsText(run.series, run.result));
+  if (!asked.model.empty()) writeWholeFile(asked.model, modelText(run.series, run.result));
   if (!asked.plot.empty()) {
     const CachesReleasedAtEnd caches;
-    drawPrewhitening(input.report.name + ": prewhitening", series, result, settings,
-                     amplitudeUnit(series, asked.magnitudes),
-                     asked.plot, asked.plotFormat);
+    drawPrewhitening(figureTitle(options.figure, run.input.name + ": prewhitening"), run.series, run.result, run.settings,
+                     amplitudeUnit(run.series, asked.magnitudes, figureUnit(options.figure, run.input.valueUnit)), asked.plot,
+                     asked.plotFormat, options.figure);
   }
   writeTable(table);
+}
+
+// The page is made whole in memory, then written whole or not at all.
+void runReport(const Options& options) {
+  for (const std::string& input : inputFiles(options)) {
+    if (sameFile(input, options.output)) {
+      throw UsageError(options.output + " would replace its own input " + input + "; name another file",
+                       Subcommand::Report);
+    }
+  }
+  if (!plottingLibraryEmbedded()) {
+    throw OutputError("cannot write " + options.output +
+                      ": this dftkit was built without the report's plotting library (uPlot); run "
+                      "tools/install-deps test and build again");
+  }
+  const PrewhitenedSeries done = prewhitenedSeries(options);
+  writeWholeFile(options.output, reportPage(done.run(), ReportPageSettings{options.magnitudes}));
 }
 
 // The grid as prewhiten's, with its checks but the noise box's: the
@@ -264,6 +314,7 @@ int run(std::span<const std::string_view> arguments, bool outputClosed) {
       case Subcommand::Peaks: runPeaks(options); break;
       case Subcommand::Prewhiten: runPrewhiten(options); break;
       case Subcommand::Amplitude: runAmplitude(options); break;
+      case Subcommand::Report: runReport(options); break;
     }
     return EXIT_DONE;
   } catch (const UsageError& error) {

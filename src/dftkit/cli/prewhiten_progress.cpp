@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dftkit/io/number_text.h"
 #include "dftkit/io/checked_number.h"
 #include "runtime/terminal.h"
 
@@ -15,9 +16,7 @@ namespace {
 
 std::string minutesAndSeconds(double seconds) {
   const long whole = std::lround(seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-  return text;
+  return printfText("%ld:%02ld", whole / 60, whole % 60);
 }
 
 }  // namespace

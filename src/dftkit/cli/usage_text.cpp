@@ -3,6 +3,17 @@
 namespace dft::kit {
 namespace {
 
+// The page options every picture takes alike.
+std::string figureHelp() {
+  return "  --size W,H         the page in inches, or each with in or cm: 8.8cm,6cm\n"
+         "  --dpi N            a PNG's pixels per inch (default 72)\n"
+         "  --font-size PT     the axis titles' size (default 13, smaller on a small page)\n"
+         "  --title TEXT       the picture's title; \"\" for none\n"
+         "  --plot-fmin F, --plot-fmax F  the frequencies the spectra are drawn over, c/d\n"
+         "  --unit U           the values' unit on the axes (default: the file's TUNIT or\n"
+         "                     a column named \"flux [unit]\")\n";
+}
+
 // The overview of every subcommand, for a plain "dftkit --help".
 std::string overallUsage() {
   return "Usage: dftkit SUBCOMMAND FILE [OPTIONS]\n"
@@ -16,6 +27,8 @@ std::string overallUsage() {
          "  prewhiten DATA [OPTIONS]           every frequency of a data file, one after another,\n"
          "                                     with its significance and errors\n"
          "  amplitude DATA [OPTIONS]           the amplitude spectrum of a data file as a table\n"
+         "  report DATA -o REPORT.html [OPTIONS]\n"
+         "                                     prewhiten's results as one page to explore offline\n"
          "  sweep DATA --observations N --frequencies NF -o SPECTRUM [--phase FILE]\n"
          "                                     the dftperiod dialogue's answer as one command\n"
          "  batch [DATA...] [--list FILE] [-o FILE] [OPTIONS]\n"
@@ -36,8 +49,8 @@ std::string spectrumUsage() {
          "strongest peaks (default 5) with their periods in days.\n"
          "\n"
          "  -o, --output OUT   the picture: .svg, .png or .pdf (default: FILE's name with .png)\n"
-         "  --top K            how many peaks to mark\n"
-         "  -h, --help         this text\n";
+         "  --top K            how many peaks to mark\n" +
+         figureHelp() + "  -h, --help         this text\n";
 }
 
 // phase: the picture of a phase file or a folded data file.
@@ -59,8 +72,8 @@ std::string phaseUsage() {
          "                     SAP_FLUX, FLUX)\n"
          "  --observations N   the first N observations only\n"
          "  --epoch T          the time of phase 0, on the file's own scale (default: the\n"
-         "                     middle of the span, as prewhiten's phases)\n"
-         "  -h, --help         this text\n";
+         "                     middle of the span, as prewhiten's phases)\n" +
+         figureHelp() + "  -h, --help         this text\n";
 }
 
 // peaks: the table of the strongest peaks.
@@ -149,15 +162,20 @@ std::string prewhitenUsage() {
          "  --mc N             Monte-Carlo errors from N refits to the model plus the\n"
          "                     residuals resampled in blocks, on every core\n"
          "  --seed S           seed of the resampling (default 1): the same S, the same errors\n"
-         "  --format F         text (default), csv or json; csv and json hold the epoch and\n"
-         "                     the zero point, so that the model can be rebuilt\n"
+         "  --format F         text (default), csv, json, latex or markdown; csv and json\n"
+         "                     hold the epoch and the zero point, so that the model can be\n"
+         "                     rebuilt; latex and markdown write value(error), rounded to\n"
+         "                     the error's one or two significant digits\n"
+         "  --columns all      the text table with every error of every term (default:\n"
+         "                     compact, the error quoted named in its note line)\n"
          "  --residuals FILE   write time and residual, in the data file's layout\n"
          "  --model FILE       write the fitted curve on a fine grid, in the same layout\n"
          "  -o, --output OUT   draw the spectra, the window and the folded fit: .svg, .png or\n"
          "                     .pdf (--plot OUT is the same)\n"
          "  --magnitudes       the values are magnitudes: the picture's amplitudes in mmag,\n"
          "                     its fold brighter upwards\n"
-         "  -h, --help         this text\n"
+         "  --fold first|all   the picture's fold of the first term alone (default), or of each\n" +
+         figureHelp() + "  -h, --help         this text\n"
          "\n";
 }
 
@@ -184,6 +202,25 @@ std::string prewhitenStatisticsText() {
          "Exit status: 0 done, 1 a file that will not do, 2 a command line that will not.\n";
 }
 
+std::string reportUsage() {
+  return "Usage: dftkit report DATA... -o REPORT.html [OPTIONS]\n"
+         "Prewhitens a data file as prewhiten does and writes what it found as one HTML\n"
+         "page that needs nothing beside it and no network: the amplitude spectrum of the\n"
+         "data and after each term taken away, with the S/N limit, to zoom, pan and read\n"
+         "at the cursor; the spectral window; the fold of each term; the table of terms,\n"
+         "sortable and copyable as CSV or LaTeX; the settings and every warning.\n"
+         "\n"
+         "  -o, --output FILE  the page, written whole\n"
+         "  --magnitudes       the values are magnitudes: amplitudes in mmag, folds brighter\n"
+         "                     upwards\n"
+         "  -h, --help         this text\n"
+         "\n"
+         "DATA (one file or several, each a set), the reading options (--observations,\n"
+         "--time, --value, --error, --no-weights, --epoch, --set, --set-gap, --normalize)\n"
+         "and the search's (--fmin, --fmax, --oversample, --count, --snr, --fap, --box,\n"
+         "--resolution, --mc, --seed) are prewhiten's: 'dftkit prewhiten --help'.\n";
+}
+
 }  // namespace
 
 std::string usageText(std::optional<Subcommand> subcommand) {
@@ -194,6 +231,7 @@ std::string usageText(std::optional<Subcommand> subcommand) {
     case Subcommand::Peaks: return peaksUsage();
     case Subcommand::Amplitude: return amplitudeUsage();
     case Subcommand::Prewhiten: return prewhitenUsage() + prewhitenStatisticsText();
+    case Subcommand::Report: return reportUsage();
   }
   return "";
 }

@@ -1,5 +1,7 @@
 #include "dftkit/draw/axis_ticks.h"
 
+#include "dftkit/io/number_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,13 +52,30 @@ AxisTicks ticksWithin(double low, double high, int intervals) {
   return ticks;
 }
 
+AxisTicks ticksReachingEnds(double low, double high, int intervals) {
+  AxisTicks ticks = ticksWithin(low, high, intervals);
+  if (low > high) std::swap(low, high);
+  if (!(high > low)) return ticks;
+  // The share of a step an end may be short of a tick and still end on it.
+  constexpr double END_REACH = 0.25;
+  const double lowTick = std::ceil(low / ticks.step - END_REACH) * ticks.step;
+  const double highTick = std::floor(high / ticks.step + END_REACH) * ticks.step;
+  if (lowTick < low) {
+    ticks.low = lowTick;
+    ticks.values.insert(ticks.values.begin(), lowTick);
+  }
+  if (highTick > high) {
+    ticks.high = highTick;
+    ticks.values.push_back(highTick);
+  }
+  return ticks;
+}
+
 std::string tickText(double value, double step) {
-  char text[32];
   if (std::abs(value) < step * 1e-6) value = 0;  // no "-0" and no 1e-17 for zero
   const double magnitude = std::max(std::abs(value), step);
   if (step < 1e-4 || magnitude >= 1e6) {
-    std::snprintf(text, sizeof text, "%.3g", value);
-    return text;
+    return printfText("%.3g", value);
   }
   // The fewest decimals that show every multiple of the step: 0.25 needs 2.
   int decimals = 0;
@@ -65,8 +84,7 @@ std::string tickText(double value, double step) {
     if (std::abs(scaled - std::round(scaled)) < 1e-6 * scaled) break;
     ++decimals;
   }
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
+  return printfText("%.*f", decimals, value);
 }
 
 }  // namespace dft::kit

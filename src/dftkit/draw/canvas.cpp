@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <cairo-svg.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "dftkit/io/whole_file.h"
@@ -23,6 +24,10 @@ void checkStatus(const std::string& path, cairo_status_t status) {
 constexpr std::size_t DRAWING_ROOM = 16u << 20;
 // Dots a fill takes at once.
 constexpr std::size_t DOTS_PER_FILL = 1000;
+// The room above and below a panel a vertical axis title may reach into, and
+// the least share of its size it shrinks to on a short panel.
+constexpr double PANEL_GAP = 40;
+constexpr double MIN_TITLE_SHARE = 0.7;
 
 // Cairo's sink for a picture's bytes: appends them to the std::string it is given.
 cairo_status_t appendBytes(void* bytes, const unsigned char* data, unsigned int length) {
@@ -32,8 +37,9 @@ cairo_status_t appendBytes(void* bytes, const unsigned char* data, unsigned int 
 
 }  // namespace
 
-Canvas::Canvas(const std::string& path, ImageFormat format, double width, double height)
-    : path_(path), format_(format) {
+Canvas::Canvas(const std::string& path, ImageFormat format, const PageGeometry& page)
+    : path_(path), format_(format), width_(page.width), height_(page.height) {
+  const double width = page.surfaceWidth, height = page.surfaceHeight;
   switch (format) {
     case ImageFormat::Png:
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
@@ -48,6 +54,8 @@ Canvas::Canvas(const std::string& path, ImageFormat format, double width, double
   // A white page under everything, also for PNG's opaque pixels.
   cairo_set_source_rgb(context_, 1, 1, 1);
   cairo_paint(context_);
+  // Left out at scale 1, so that the picture's own page keeps its bytes.
+  if (page.scale != 1) cairo_scale(context_, page.scale, page.scale);
   cairo_select_font_face(context_, FONT, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 }
 
@@ -155,7 +163,14 @@ void drawAxes(cairo_t* cr, const Panel& panel, const std::string& xTitle, const 
     writeText(cr, tickText(value, panel.y.step), panel.left - TICK_LENGTH - 3, panel.deviceY(value) + TICK_SIZE / 3,
               TICK_SIZE, Anchor::Right);
   }
-  writeUpwards(cr, yTitle, panel.left - 66, panel.top + panel.height / 2, LABEL_SIZE);
+  // On a short panel of a small page the title shrinks, to no less than
+  // MIN_TITLE_SHARE of its size, to the panel's height and the gaps beside it
+  // rather than run into its neighbour's.
+  const double room = panel.height + PANEL_GAP;
+  const double titleWidth = textWidth(cr, yTitle, LABEL_SIZE);
+  const double titleSize =
+      titleWidth > room ? LABEL_SIZE * std::max(MIN_TITLE_SHARE, room / titleWidth) : LABEL_SIZE;
+  writeUpwards(cr, yTitle, panel.left - 66, panel.top + panel.height / 2, titleSize);
   if (!xLabels) return;
   for (double value : panel.x.values) {
     writeText(cr, tickText(value, panel.x.step), panel.deviceX(value), panel.bottom() + TICK_LENGTH + TICK_SIZE + 2,
@@ -165,9 +180,10 @@ void drawAxes(cairo_t* cr, const Panel& panel, const std::string& xTitle, const 
             LABEL_SIZE, Anchor::Centre);
 }
 
-void writeTitle(cairo_t* cr, const std::string& title) {
+void writeTitle(cairo_t* cr, const std::string& title, double pageWidth) {
+  if (title.empty()) return;
   setColour(cr, INK);
-  writeText(cr, title, PICTURE_WIDTH / 2, 30, TITLE_SIZE, Anchor::Centre, true);
+  writeText(cr, title, pageWidth / 2, 30, TITLE_SIZE, Anchor::Centre, true);
 }
 
 void drawPeakMark(cairo_t* cr, double x, double y) {

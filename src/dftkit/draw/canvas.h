@@ -9,6 +9,7 @@
 
 #include "dftkit/draw/axis_ticks.h"
 #include "dftkit/draw/curve_thinning.h"
+#include "dftkit/draw/figure_page.h"
 #include "dftkit/draw/image_format.h"
 #include "dftkit/io/output_error.h"
 
@@ -19,15 +20,11 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace dft::kit {
 
-/// The picture's size in points (SVG, PDF) or pixels (PNG), unless asked otherwise.
-inline constexpr double PICTURE_WIDTH = 900;
-inline constexpr double PICTURE_HEIGHT = 600;
 /// Room beside the panels for the tick labels, and the sizes of text and
-/// ticks, in the same units.
+/// ticks, in the same units as LABEL_SIZE (figure_page.h).
 inline constexpr double MARGIN_LEFT = 86;
 inline constexpr double MARGIN_RIGHT = 24;
 inline constexpr double TITLE_SIZE = 17;
-inline constexpr double LABEL_SIZE = 13;
 inline constexpr double TICK_SIZE = 11.5;
 inline constexpr double TICK_LENGTH = 5;
 inline constexpr const char* FONT = "DejaVu Sans";
@@ -48,13 +45,17 @@ inline constexpr Colour POINT_FILL{0.05, 0.28, 0.63};
 /// every failure throws OutputError naming the file.
 class Canvas {
  public:
-  Canvas(const std::string& path, ImageFormat format, double width = PICTURE_WIDTH, double height = PICTURE_HEIGHT);
+  /// The surface of `page`, drawn on in its drawing units.
+  Canvas(const std::string& path, ImageFormat format, const PageGeometry& page);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
   /// The drawing context every draw and write call takes.
   cairo_t* context() const { return context_; }
+  /// The page in drawing units: where the panels are laid out.
+  double width() const { return width_; }
+  double height() const { return height_; }
 
   /// Writes the file whole, or leaves the older one (see writeWholeFile):
   /// PNG from the pixels, SVG and PDF as the surface ends.
@@ -66,6 +67,7 @@ class Canvas {
   std::string bytes_;  // the picture file's bytes, built in memory until finish
   cairo_surface_t* surface_ = nullptr;
   cairo_t* context_ = nullptr;
+  double width_, height_;
 };
 
 /// Makes `colour` the one the next lines, fills and texts are drawn in.
@@ -85,9 +87,9 @@ double writeText(cairo_t* cr, const std::string& text, double x, double y, doubl
 /// Writes `text` turned a quarter left, centred on (x, y): a vertical axis title.
 void writeUpwards(cairo_t* cr, const std::string& text, double x, double y, double size);
 
-/// The picture's title in ink, bold and centred 30 units below the top edge:
-/// writeTitle(cr, "ESPECTRE.DAT").
-void writeTitle(cairo_t* cr, const std::string& title);
+/// The picture's title in ink, bold and centred 30 units below the top edge
+/// of a page `pageWidth` wide, none when empty: writeTitle(cr, "ESPECTRE.DAT", 900).
+void writeTitle(cairo_t* cr, const std::string& title, double pageWidth);
 
 /// A peak's mark in the current colour: a filled triangle 9 wide and 8 high,
 /// pointing down with its tip at (x, y), device coordinates.

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "dftkit/io/fits_file.h"
+#include "dftkit/io/number_text.h"
 #include "dftkit/io/checked_number.h"
 #include "dftkit/io/input_error.h"
+#include "dftkit/io/value_unit.h"
 
 namespace dft::kit {
 namespace {
@@ -66,9 +68,7 @@ std::string timeReference(FitsFile& file) {
   const std::optional<std::string> system = file.textKeyword("TIMESYS");
   std::string reference;
   if (whole || fraction) {
-    char text[64];
-    std::snprintf(text, sizeof text, "BJD - %.10g", whole.value_or(0) + fraction.value_or(0));
-    reference = text;
+    reference = printfText("BJD - %.10g", whole.value_or(0) + fraction.value_or(0));
   }
   if (system) reference += (reference.empty() ? "" : " ") + std::string("(") + *system + ")";
   return reference;
@@ -99,6 +99,7 @@ FitsRead readFitsSeries(std::string bytes, std::string_view name, const ColumnCh
   }
   read.timeColumn = file.columnNames()[time];
   read.valueColumn = file.columnNames()[value];
+  read.valueUnit = trimmedUnit(file.textKeyword(("TUNIT" + std::to_string(value + 1)).c_str()).value_or(""));
   if (error) read.errorColumn = file.columnNames()[*error];
   read.timeReference = timeReference(file);
 

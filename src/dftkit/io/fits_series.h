@@ -23,6 +23,7 @@ struct FitsRead {
   bool errorsUnasked = false;  ///< the value column's _ERR, taken without --error
   std::size_t dropped = 0;     ///< rows with a NaN, a nonzero QUALITY or an error not above 0
   std::string timeReference;   ///< "BJD - 2457000 (TDB)"; empty when the header says nothing
+  std::string valueUnit;       ///< the value column's TUNIT, "e-/s"; empty when the header says nothing
 };
 
 /// Reads the first binary table that has the time column (default TIME):

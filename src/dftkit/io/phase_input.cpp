@@ -57,6 +57,7 @@ PhaseInput readPhaseInput(const std::string& path, std::optional<double> period,
   const bool dialogueRecords = series.report.layout == InputLayout::DataRecords;
   if (!period && !allPhases(first)) refuseUnfolded(path, first);
   input.folded = period && (!dialogueRecords || !allPhases(first));
+  input.valueUnit = series.report.valueUnit;
   // Phase 0 where prewhiten counts its phases from: the series' epoch, the
   // middle of the span or --epoch T, which is 0 on its times.
   const std::vector<double> phases = input.folded ? foldedPhases(series.series.times, *period, 0.0) : first;

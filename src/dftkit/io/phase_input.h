@@ -16,6 +16,7 @@ namespace dft::kit {
 struct PhaseInput {
   std::vector<PhaseLine> lines;
   bool folded = false;  ///< the file held times, folded by the period
+  std::string valueUnit;  ///< a series' unit as its file states it (SeriesReport); empty: unknown
 };
 
 /// Reads the file at `path`, a table's or FITS file's columns as `request`

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/program_name.h"
@@ -214,10 +213,9 @@ std::string trimmed(std::string_view text) {
 }
 
 std::string placeText(std::string_view name, std::size_t record, std::size_t line) {
-  std::ostringstream place;
-  place << name << ", record " << record;
-  if (line != record) place << " (line " << line << ")";
-  return place.str();
+  std::string place = std::string(name) + ", record " + std::to_string(record);
+  if (line != record) place += " (line " + std::to_string(line) + ")";
+  return place;
 }
 
 // The number words a real may be written as: a field so begun is a value

@@ -4,6 +4,7 @@
 #include "dftkit/io/fits_series.h"
 #include "dftkit/io/input_bytes.h"
 #include "dftkit/io/input_error.h"
+#include "dftkit/io/value_unit.h"
 #include "dftkit/science/series_sets.h"
 
 #include <stdexcept>
@@ -60,6 +61,7 @@ SeriesInput fromFitsTable(std::string bytes, std::string_view name, const Series
   report.errorsUnasked = read.errorsUnasked;
   report.dropped = read.dropped;
   report.timeReference = read.timeReference;
+  report.valueUnit = read.valueUnit;
   return fromColumns(std::move(read.columns), std::move(report), "\n", request);
 }
 
@@ -72,6 +74,7 @@ SeriesInput fromTextTable(const std::string& bytes, std::string_view name, const
   report.valueColumn = read.valueColumn;
   report.errorColumn = read.errorColumn;
   report.setColumn = read.setColumn;
+  report.valueUnit = unitInColumnName(read.valueColumn);
   report.errorsUnasked = read.errorsUnasked;
   report.dropped = read.dropped;
   return fromColumns(std::move(read.columns), std::move(report), recordEndOf(bytes), request);

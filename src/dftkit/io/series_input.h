@@ -52,6 +52,7 @@ struct SeriesReport {
   std::size_t used = 0;                 ///< observations in the series
   std::size_t dropped = 0;              ///< rows with a NaN, or flagged by QUALITY
   std::string timeReference;            ///< FITS: "BJD - 2457000 (TDB)"; empty when unknown
+  std::string valueUnit;                ///< as the file states it: FITS TUNIT, a column "flux [e-/s]"; empty: unknown
   double epoch = 0;                     ///< the times' origin on the file's scale
 };
 

@@ -1,9 +1,9 @@
 #include "dftkit/report/amplitude_table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
+
+#include "dftkit/io/number_text.h"
 
 namespace dft::kit {
 namespace {
@@ -18,38 +18,17 @@ int amplitudeDecimals(SpectrumMethod method) {
   return std::min(EXACT_DECIMALS, static_cast<int>(std::ceil(-std::log10(method.accuracy))) + 2);
 }
 
-void appendShortest(std::string& text, double value) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text.append(digits, end);
-}
-
-void appendScientific(std::string& text, double value, int decimals) {
-  char digits[40];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, decimals).ptr;
-  text.append(digits, end);
-}
-
-// printf's text, measured before it is written: a long name is never cut.
-template <typename... Values>
-std::string printed(const char* format, Values... values) {
-  const int size = std::snprintf(nullptr, 0, format, values...);
-  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, values...);
-  return text;
-}
-
 std::string heading(std::string_view name, const science::DataSeries& series, const science::FrequencyGrid& grid,
                     bool withWindow, SpectrumMethod method) {
-  std::string text = printed("# %.*s: %zu observations over %.6g d, %s; times from epoch %.10g\n",
-                             static_cast<int>(name.size()), name.data(), series.times.size(), series.span(),
-                             series.errors.empty() ? "every weight equal" : "weights 1 / error^2", series.epoch);
+  std::string text = printfText("# %.*s: %zu observations over %.6g d, %s; times from epoch %.10g\n",
+                                static_cast<int>(name.size()), name.data(), series.times.size(), series.span(),
+                                series.errors.empty() ? "every weight equal" : "weights 1 / error^2", series.epoch);
   text += "# amplitude A(f) = 2 |sum w (x - m) exp(-2 pi i f t)| / sum w, m = sum w x / sum w\n";
   if (withWindow) text += "# window W(f) = |sum w exp(-2 pi i f t)| / sum w\n";
-  text += printed("# %zu frequencies from %.10g to %.10g c/d in steps of %.6g, %s\n", grid.count, grid.first,
-                  grid.at(grid.count ? grid.count - 1 : 0), grid.step,
-                  method.nonUniform ? "by the non-uniform FFT" : "by the direct sum, exact to rounding");
-  if (method.nonUniform) text += printed("# within %.3g of the largest amplitude\n", method.accuracy);
+  text += printfText("# %zu frequencies from %.10g to %.10g c/d in steps of %.6g, %s\n", grid.count, grid.first,
+                     grid.at(grid.count ? grid.count - 1 : 0), grid.step,
+                     method.nonUniform ? "by the non-uniform FFT" : "by the direct sum, exact to rounding");
+  if (method.nonUniform) text += printfText("# within %.3g of the largest amplitude\n", method.accuracy);
   text += withWindow ? "# frequency amplitude window\n" : "# frequency amplitude\n";
   return text;
 }
@@ -62,12 +41,12 @@ std::string amplitudeTable(std::string_view name, const science::DataSeries& ser
   const int decimals = amplitudeDecimals(method);
   text.reserve(text.size() + grid.count * static_cast<std::size_t>(window.empty() ? 20 + decimals : 28 + 2 * decimals));
   for (std::size_t k = 0; k < grid.count; ++k) {
-    appendShortest(text, grid.at(k));
+    appendShortestText(text, grid.at(k));
     text += ' ';
-    appendScientific(text, amplitudes[k], decimals);
+    appendScientificText(text, amplitudes[k], decimals);
     if (!window.empty()) {
       text += ' ';
-      appendScientific(text, window[k], decimals);
+      appendScientificText(text, window[k], decimals);
     }
     text += '\n';
   }

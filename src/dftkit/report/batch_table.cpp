@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/fault_policy.h"
+#include "dftkit/io/number_text.h"
 #include "dftkit/io/file_extension.h"
 #include "dftkit/report/csv_text.h"
 #include "dftkit/report/json_text.h"
@@ -108,10 +109,9 @@ std::vector<std::string> csvFields(std::string_view line) {
 // A 32-bit quantity of the dialogue as the double nearest its shortest
 // decimal text, so the table says 11.21 rather than 11.210000038146973.
 double floatDecimal(float value) {
-  char text[32];
-  const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+  const std::string text = shortestText(value);
   double decimal = 0;
-  std::from_chars(text, end, decimal);
+  std::from_chars(text.data(), text.data() + text.size(), decimal);
   return decimal;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "analysis/peak_search.h"
 #include "dftkit/io/number_text.h"
@@ -26,10 +25,8 @@ std::string rightAligned(std::string_view text, int width) {
 // "alias of 1? (window maximum at 1.002 c/d)"
 std::string aliasText(const science::Peak& peak) {
   if (!peak.aliasOf) return "";
-  std::ostringstream text;
-  text << "alias of " << (*peak.aliasOf + 1) << "? (window maximum at " << shortNumber(peak.windowFrequency, 6)
-       << " c/d)";
-  return text.str();
+  return "alias of " + std::to_string(*peak.aliasOf + 1) + "? (window maximum at " +
+         shortNumber(peak.windowFrequency, 6) + " c/d)";
 }
 
 }  // namespace
@@ -57,33 +54,33 @@ PeriodErrors periodErrors(const std::vector<science::Peak>& peaks, double step) 
 }
 
 std::string peakTable(std::string_view name, const science::PeakSummary& spectrum, const PeriodErrors& errors) {
-  std::ostringstream table;
   const std::vector<science::Peak>& peaks = spectrum.peaks;
   const std::size_t maxima = spectrum.maxima;
-  table << name << ": " << spectrum.records << (spectrum.records == 1 ? " record" : " records") << ", frequency step "
-        << shortNumber(spectrum.step, 6) << " c/d; the " << peaks.size() << " strongest of " << maxima
-        << (maxima == 1 ? " local maximum\n" : " local maxima\n");
-  table << "rank" << rightAligned("frequency (c/d)", VALUE_COLUMN) << rightAligned("period (d)", VALUE_COLUMN)
-        << rightAligned("power", VALUE_COLUMN) << rightAligned("window", VALUE_COLUMN) << "  best period    error\n";
+  std::string table = std::string(name) + ": " + std::to_string(spectrum.records) +
+                      (spectrum.records == 1 ? " record" : " records") + ", frequency step " +
+                      shortNumber(spectrum.step, 6) + " c/d; the " + std::to_string(peaks.size()) + " strongest of " +
+                      std::to_string(maxima) + (maxima == 1 ? " local maximum\n" : " local maxima\n");
+  table += "rank" + rightAligned("frequency (c/d)", VALUE_COLUMN) + rightAligned("period (d)", VALUE_COLUMN) +
+           rightAligned("power", VALUE_COLUMN) + rightAligned("window", VALUE_COLUMN) + "  best period    error\n";
   for (std::size_t rank = 0; rank < peaks.size(); ++rank) {
     const science::Peak& peak = peaks[rank];
-    table << rightAligned(std::to_string(rank + 1), 4);
+    table += rightAligned(std::to_string(rank + 1), 4);
     for (float value : {peak.line.frequency, peak.line.period, peak.line.power, peak.line.window}) {
-      table << rightAligned(freeRealText(value), VALUE_COLUMN);
+      table += rightAligned(freeRealText(value), VALUE_COLUMN);
     }
     const std::optional<PeriodEstimate>& estimate = errors.estimates[rank];
     if (estimate) {
-      table << "     " << fixedPointText(estimate->bestPeriod, REPORT_WIDTH, REPORT_DECIMALS) << ' '
-            << fixedPointText(estimate->periodError, REPORT_WIDTH, REPORT_DECIMALS);
+      table += "     " + fixedPointText(estimate->bestPeriod, REPORT_WIDTH, REPORT_DECIMALS) + ' ' +
+               fixedPointText(estimate->periodError, REPORT_WIDTH, REPORT_DECIMALS);
     } else {
-      table << "     " << rightAligned("-", REPORT_WIDTH) << ' ' << rightAligned("-", REPORT_WIDTH);
+      table += "     " + rightAligned("-", REPORT_WIDTH) + ' ' + rightAligned("-", REPORT_WIDTH);
     }
     const std::string alias = aliasText(peak);
-    if (!alias.empty()) table << "  " << alias;
-    table << '\n';
+    if (!alias.empty()) table += "  " + alias;
+    table += '\n';
   }
-  if (!errors.note.empty()) table << errors.note << '\n';
-  return table.str();
+  if (!errors.note.empty()) table += errors.note + '\n';
+  return table;
 }
 
 std::string periodLabel(const science::Peak& peak, const std::optional<PeriodEstimate>& estimate) {

@@ -1,14 +1,12 @@
 #include "dftkit/report/prewhiten_report.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <sstream>
 
+#include "dftkit/io/number_text.h"
 #include "dftkit/report/csv_text.h"
-#include "dftkit/report/error_digits.h"
+#include "dftkit/report/value_error_text.h"
 #include "dftkit/report/input_summary.h"
 #include "dftkit/report/set_report.h"
 #include "dftkit/report/term_warnings.h"
@@ -16,12 +14,6 @@
 
 namespace dft::kit {
 namespace {
-
-std::string formatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // The period's error from the frequency's: sigma_P = sigma_f / f^2.
 double periodError(const science::Sinusoid& term, double frequencyError) {
@@ -99,25 +91,18 @@ double smallestError(std::size_t k, const science::FoundFrequency& found) {
   return smallest;
 }
 
-// The decimals that fit `value` in `width` characters: its sign, its
-// integer digits and the point taken off.
-int decimalsThatFit(double value, std::size_t width) {
-  const double magnitude = std::fabs(value);
-  const int integerDigits = magnitude < 1 ? 1 : 1 + static_cast<int>(std::floor(std::log10(magnitude)));
-  return std::max(0, static_cast<int>(width) - 1 - integerDigits - (value < 0 ? 1 : 0));
-}
-
-// The value of column `k` right-aligned in its column's width: an error
-// shown, to as many decimals as its smallest error carries (so no digit is
-// printed beyond it, nor one it supports hidden); "-" where there is none.
+// The value of column `k` right-aligned in its column's width: a value with
+// errors shown rounded to its smallest error's last kept digit, as a paper's
+// table rounds it (so no digit is printed beyond it, nor one it supports
+// hidden); "-" where there is none.
 std::string alignedValue(std::size_t k, const science::FoundFrequency& found) {
   const TermColumn& column = COLUMNS[k];
   const double value = column.value(found);
-  const std::size_t width = formatted(column.format, 0.0).size();
+  const std::size_t width = printfText(column.format, 0.0).size();
   if (std::isnan(value)) return std::string(width - 1, ' ') + "-";
   const double error = isError(column) ? NONE : smallestError(k, found);
-  if (std::isnan(error)) return formatted(column.format, value);
-  return rightAligned(valueForError(value, error, decimalsThatFit(value, width)), width);
+  if (std::isnan(error)) return printfText(column.format, value);
+  return rightAligned(valueToError(value, error), width);
 }
 
 // The shortest text of a value, empty where there is none.
@@ -130,11 +115,11 @@ std::string csvValue(const TermColumn& column, const science::FoundFrequency& fo
 // (with a warning when large) and the Monte-Carlo refits.
 std::string errorsHeading(const science::Prewhitening& result, const science::PrewhitenSettings& settings) {
   std::string text = result.weighted ? "weighted by 1/sigma^2 from the errors" : "unweighted (no errors)";
-  text += "; residual correlation factor D = " + formatted("%.2f", result.correlationFactor) +
+  text += "; residual correlation factor D = " + printfText("%.2f", result.correlationFactor) +
           " (runs of one sign), _corr = _ls x sqrt(D)\n";
   if (result.correlationFactor > science::CORRELATED_RESIDUALS) {
-    text += "warning: the residuals are correlated (D = " + formatted("%.2f", result.correlationFactor) + " > " +
-            formatted("%g", science::CORRELATED_RESIDUALS) +
+    text += "warning: the residuals are correlated (D = " + printfText("%.2f", result.correlationFactor) + " > " +
+            printfText("%g", science::CORRELATED_RESIDUALS) +
             "): the analytic and _ls errors are too small; trust _corr or --mc\n";
   }
   if (settings.monteCarloRuns > 0) {
@@ -149,64 +134,58 @@ std::string errorsHeading(const science::Prewhitening& result, const science::Pr
 std::string aliasLine(std::size_t index, const science::FoundFrequency& found) {
   if (!found.alias) return "";
   const science::Alias& alias = *found.alias;
-  return "f" + std::to_string(index + 1) + ": strongest alias " + formatted("%.5f", alias.frequency) + " c/d (f " +
+  return "f" + std::to_string(index + 1) + ": strongest alias " + printfText("%.5f", alias.frequency) + " c/d (f " +
          (alias.order < 0 ? "- " : "+ ") + std::to_string(std::abs(alias.order)) + " x " +
-         formatted("%.5f", alias.windowFrequency) + " c/d), amplitude " + formatted("%.4g", alias.amplitude) + " of " +
-         formatted("%.4g", found.peakAmplitude) + (alias.close ? ": close, the choice is uncertain" : "") + "\n";
+         printfText("%.5f", alias.windowFrequency) + " c/d), amplitude " + printfText("%.4g", alias.amplitude) +
+         " of " + printfText("%.4g", found.peakAmplitude) + (alias.close ? ": close, the choice is uncertain" : "") + "\n";
 }
 
 std::string alignedTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
   const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
-  std::ostringstream table;
   const science::FrequencyGrid& grid = result.grid;
-  table << run.input.name << ": " << run.series.times.size() << " observations over "
-        << formatted("%.6g", result.span) << " d; phases from t0 = "
-        << formatted("%.6f", phaseEpoch(run.series, result)) << "\n";
-  if (const std::string input = inputLine(run.input); !input.empty()) table << input << "\n";
-  table << "searched " << formatted("%.6g", grid.first) << " to " << formatted("%.6g", grid.at(grid.count - 1))
-        << " c/d in " << grid.count << " steps of " << formatted("%.4g", grid.step);
+  std::string table = run.input.name + ": " + std::to_string(run.series.times.size()) + " observations over " +
+                      printfText("%.6g", result.span) + " d; phases from t0 = " +
+                      printfText("%.6f", phaseEpoch(run.series, result)) + "\n";
+  if (const std::string input = inputLine(run.input); !input.empty()) table += input + "\n";
+  table += "searched " + printfText("%.6g", grid.first) + " to " + printfText("%.6g", grid.at(grid.count - 1)) +
+           " c/d in " + std::to_string(grid.count) + " steps of " + printfText("%.4g", grid.step);
   if (hasSetRows(result)) {
-    table << "; a zero point per set (below)";
+    table += "; a zero point per set (below)";
   } else {
-    table << "; zero point " << zeroPointText(result.zeroPoint, result.zeroPointError, result.zeroPointMonteCarloError)
-          << " "
-          << zeroPointErrorText(result.zeroPointError, result.zeroPointMonteCarloError);
+    table += "; zero point " + zeroPointText(result.zeroPoint, result.zeroPointError, result.zeroPointMonteCarloError) +
+             " " + zeroPointErrorText(result.zeroPointError, result.zeroPointMonteCarloError);
   }
-  table << ", residual rms " << formatted("%.4g", result.residualRms) << "\n";
-  table << setsHeading(run.input, run.series, result);
-  table << "range: " << science::rangeText(grid.first, run.settings.range) << "; a term kept has S/N >= "
-        << formatted("%g", run.settings.snr) << " and FAP <= " << formatted("%g", run.settings.fap) << "\n";
-  table << errorsHeading(result, run.settings);
-  table << "  #";
+  table += ", residual rms " + printfText("%.4g", result.residualRms) + "\n";
+  table += setsHeading(run.input, run.series, result);
+  table += "range: " + science::rangeText(grid.first, run.settings.range) + "; a term kept has S/N >= " +
+           printfText("%g", run.settings.snr) + " and FAP <= " + printfText("%g", run.settings.fap) + "\n";
+  table += errorsHeading(result, run.settings);
+  table += "  #";
   for (const TermColumn& column : COLUMNS) {
-    if (aligned(column)) table << ' ' << rightAligned(column.title, formatted(column.format, 0.0).size());
+    if (aligned(column)) table += ' ' + rightAligned(column.title, printfText(column.format, 0.0).size());
   }
-  table << "  mark\n";
+  table += "  mark\n";
   for (std::size_t i = 0; i < result.found.size(); ++i) {
-    table << rightAligned("f" + std::to_string(i + 1), 3);
+    table += rightAligned("f" + std::to_string(i + 1), 3);
     for (std::size_t k = 0; k < std::size(COLUMNS); ++k) {
-      if (aligned(COLUMNS[k])) table << ' ' << alignedValue(k, result.found[i]);
+      if (aligned(COLUMNS[k])) table += ' ' + alignedValue(k, result.found[i]);
     }
-    if (!result.found[i].mark.empty()) table << "  " << result.found[i].mark;
-    if (const std::string kinds = warningKinds(warnings, i); !kinds.empty()) table << "  [" << kinds << "]";
-    table << "\n";
+    if (!result.found[i].mark.empty()) table += "  " + result.found[i].mark;
+    if (const std::string kinds = warningKinds(warnings, i); !kinds.empty()) table += "  [" + kinds + "]";
+    table += "\n";
   }
-  for (std::size_t i = 0; i < result.found.size(); ++i) table << aliasLine(i, result.found[i]);
-  for (const TermWarning& warning : warnings) {
-    // The correlated residuals are told in the heading, beside the errors they concern.
-    if (warning.kind != WarningKind::Correlated) table << "warning (" << warningName(warning.kind) << "): " << warning.message << "\n";
-  }
-  table << stopText(result, run.settings) << "\n";
-  return table.str();
+  table += aliasLines(result);
+  table += warningLines(warnings);
+  table += stopText(result, run.settings) + "\n";
+  return table;
 }
 
 std::string csvTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
-  std::ostringstream table;
-  table << "row";
-  for (const TermColumn& column : COLUMNS) table << ',' << column.title;
-  table << ",mark,warnings,epoch,zero_point,zero_point_error,zero_point_error_mc" << setsCsvHeader(result) << "\n";
+  std::string table = "row";
+  for (const TermColumn& column : COLUMNS) table += std::string(",") + column.title;
+  table += ",mark,warnings,epoch,zero_point,zero_point_error,zero_point_error_mc" + setsCsvHeader(result) + "\n";
   const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
   // The model's constants on every line, so that any one line with the
   // others rebuilds it: zero point + sum A sin(2 pi (f (t - epoch) + phase)).
@@ -219,13 +198,13 @@ std::string csvTable(const PrewhitenRun& run) {
                                 (result.zeroPointMonteCarloError ? shortestText(*result.zeroPointMonteCarloError) : "")) +
       setsCsvTermFields(run.series, result);
   for (std::size_t i = 0; i < result.found.size(); ++i) {
-    table << 'f' << (i + 1);
-    for (const TermColumn& column : COLUMNS) table << ',' << csvValue(column, result.found[i]);
-    table << ',' << csvField(result.found[i].mark) << ',' << csvField(warningKinds(warnings, i)) << constants << "\n";
+    table += 'f' + std::to_string(i + 1);
+    for (const TermColumn& column : COLUMNS) table += ',' + csvValue(column, result.found[i]);
+    table += ',' + csvField(result.found[i].mark) + ',' + csvField(warningKinds(warnings, i)) + constants + "\n";
   }
   // A set's row leaves every term's field empty, the mark and warnings too.
-  table << setsCsvRows(run.series, result, std::size(COLUMNS) + 2, epochText, shortestText);
-  return table.str();
+  table += setsCsvRows(run.series, result, std::size(COLUMNS) + 2, epochText, shortestText);
+  return table;
 }
 
 // The shortest text of a value, right-aligned in the dialogue's 16 columns,
@@ -237,25 +216,42 @@ std::string recordField(double value) { return rightAligned(" " + shortestText(v
 
 std::span<const TermColumn> termColumns() { return COLUMNS; }
 
+std::string warningLines(const std::vector<TermWarning>& warnings) {
+  std::string lines;
+  for (const TermWarning& warning : warnings) {
+    // The correlated residuals are told in the heading, beside the errors they concern.
+    if (warning.kind != WarningKind::Correlated) {
+      lines += "warning (" + std::string(warningName(warning.kind)) + "): " + warning.message + "\n";
+    }
+  }
+  return lines;
+}
+
+std::string aliasLines(const science::Prewhitening& result) {
+  std::string lines;
+  for (std::size_t i = 0; i < result.found.size(); ++i) lines += aliasLine(i, result.found[i]);
+  return lines;
+}
+
 std::string stopText(const science::Prewhitening& result, const science::PrewhitenSettings& settings) {
   switch (result.stop) {
     case science::StopReason::Count:
       return "stopped after " + std::to_string(result.found.size()) +
              (result.found.size() == 1 ? " frequency" : " frequencies") + ", as asked";
     case science::StopReason::SignalToNoise:
-      return "stopped: the next peak, at " + formatted("%.5f", result.next->frequency) + " c/d, has S/N " +
-             formatted("%.2f", result.next->snr) + ", below " + formatted("%g", settings.snr) + " (FAP " +
-             formatted("%.2g", result.next->fap) + ")";
+      return "stopped: the next peak, at " + printfText("%.5f", result.next->frequency) + " c/d, has S/N " +
+             printfText("%.2f", result.next->snr) + ", below " + printfText("%g", settings.snr) + " (FAP " +
+             printfText("%.2g", result.next->fap) + ")";
     case science::StopReason::FalseAlarm:
-      return "stopped: the next peak, at " + formatted("%.5f", result.next->frequency) + " c/d, has S/N " +
-             formatted("%.2f", result.next->snr) + " but FAP " + formatted("%.2g", result.next->fap) + ", above " +
-             formatted("%g", settings.fap) + ": noise gives a peak as high too often";
+      return "stopped: the next peak, at " + printfText("%.5f", result.next->frequency) + " c/d, has S/N " +
+             printfText("%.2f", result.next->snr) + " but FAP " + printfText("%.2g", result.next->fap) + ", above " +
+             printfText("%g", settings.fap) + ": noise gives a peak as high too often";
     case science::StopReason::NoRoom: return "stopped: another frequency would leave the fit no degree of freedom";
     case science::StopReason::TermLimit:
       return "stopped after " + std::to_string(result.found.size()) +
              " frequencies, the most taken without --count; give --count for more";
     case science::StopReason::NotConverged:
-      return "stopped: the fit with the peak at " + formatted("%.5f", result.next->frequency) +
+      return "stopped: the fit with the peak at " + printfText("%.5f", result.next->frequency) +
              " c/d did not converge in " + std::to_string(settings.fitIterations) +
              " iterations; nothing of it is reported";
   }
@@ -264,12 +260,6 @@ std::string stopText(const science::Prewhitening& result, const science::Prewhit
 
 double phaseEpoch(const science::DataSeries& series, const science::Prewhitening& result) {
   return series.epoch + result.epoch;
-}
-
-std::string shortestText(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
 }
 
 std::string prewhitenTable(const PrewhitenRun& run, TableFormat format) {

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "dftkit/io/series_input.h"
+#include "dftkit/report/term_warnings.h"
 #include "dftkit/science/data_series.h"
 #include "dftkit/science/prewhitening.h"
 
 namespace dft::kit {
 
-/// How prewhiten writes its table: aligned columns, comma-separated values,
-/// or JSON (prewhiten_json.h).
-enum class TableFormat { Text, Csv, Json };
+/// How prewhiten writes its table (term_tables.h): the compact aligned table,
+/// every column aligned (--columns all), comma-separated values, JSON, or
+/// for a paper LaTeX and Markdown.
+enum class TableFormat { Text, Wide, Csv, Json, Latex, Markdown };
 
 /// One prewhitening run, as every format tells it.
 struct PrewhitenRun {
@@ -40,7 +42,7 @@ struct TermColumn {
 /// strongest alias (the mark comes after them).
 std::span<const TermColumn> termColumns();
 
-/// The table, Text or Csv. Text: a heading with the series, its input (when
+/// The table, Csv, or any other format as Wide: a heading with the series, its input (when
 /// more than the dialogue's records), the search, the weights, the residuals'
 /// correlation factor (a warning above 1.5) and the Monte-Carlo refits; one
 /// line per frequency (f1 first) with every aligned column, the mark and its
@@ -59,15 +61,19 @@ std::string prewhitenTable(const PrewhitenRun& run, TableFormat format);
 std::string prewhitenTable(std::string_view name, const science::DataSeries& series, const science::Prewhitening& result,
                            const science::PrewhitenSettings& settings, TableFormat format);
 
+/// A line per term with an alias: "f1: strongest alias 3.23450 c/d (f - 1 x
+/// 1.00270 c/d), amplitude 0.931 of 0.955: close, the choice is uncertain".
+std::string aliasLines(const science::Prewhitening& result);
+
+/// A line per warning but the correlated residuals' (told in the heading):
+/// "warning (window-term): f1 at 1.0001 c/d lies at a maximum of ...".
+std::string warningLines(const std::vector<TermWarning>& warnings);
+
 /// Why the loop stopped, in a sentence: "stopped after 1 frequency, as asked".
 std::string stopText(const science::Prewhitening& result, const science::PrewhitenSettings& settings);
 
 /// The epoch the phases are counted from, on the file's own time scale.
 double phaseEpoch(const science::DataSeries& series, const science::Prewhitening& result);
-
-/// The shortest text that reads back to the same double: 0.1 -> "0.1",
-/// 2459000.1234567 -> "2459000.1234567".
-std::string shortestText(double value);
 
 /// The residuals in the data file's layout: one record "time residual" per
 /// observation, the time as the file holds it, with the file's record end,

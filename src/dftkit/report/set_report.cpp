@@ -1,19 +1,13 @@
 #include "dftkit/report/set_report.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "dftkit/io/number_text.h"
 #include "dftkit/report/csv_text.h"
-#include "dftkit/report/error_digits.h"
+#include "dftkit/report/value_error_text.h"
 
 namespace dft::kit {
 namespace {
-
-std::string formatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // A count right-aligned in 7 columns: "    412".
 std::string countText(std::size_t count) {
@@ -28,12 +22,12 @@ std::string unitField(const science::DataSeries& series) { return "," + csvField
 
 std::string zeroPointText(double value, double error, std::optional<double> monteCarloError) {
   const double smaller = monteCarloError && *monteCarloError > 0 ? std::min(error, *monteCarloError) : error;
-  return valueForError(value, smaller);
+  return valueToError(value, smaller);
 }
 
 std::string zeroPointErrorText(double error, std::optional<double> monteCarloError) {
-  std::string text = "+- " + formatted("%.2g", error);
-  if (monteCarloError) text += " (mc " + formatted("%.2g", *monteCarloError) + ")";
+  std::string text = "+- " + roundedError(error);
+  if (monteCarloError) text += " (mc " + roundedError(*monteCarloError) + ")";
   return text;
 }
 

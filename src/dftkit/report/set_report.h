@@ -13,13 +13,13 @@
 
 namespace dft::kit {
 
-/// A zero point in the aligned table, to the decimals its smaller error
-/// carries (error_digits.h): (11.500143, 0.00016, none) -> "11.50014".
+/// A zero point in the aligned table, rounded to its smaller error's last
+/// kept digit (valueToError): (11.500143, 0.00016, none) -> "11.50014".
 std::string zeroPointText(double value, double error, std::optional<double> monteCarloError);
 
-/// A zero point's errors in the aligned table: the least-squares one, then
-/// with Monte-Carlo refits theirs: (0.00021, 0.00025) -> "+- 0.00021 (mc
-/// 0.00025)", (0.00021, none) -> "+- 0.00021".
+/// A zero point's errors in the aligned table, each rounded as roundedError
+/// rounds it: the least-squares one, then with Monte-Carlo refits theirs:
+/// (0.00021, 0.00025) -> "+- 0.00021 (mc 0.00025)", (0.0057, none) -> "+- 0.006".
 std::string zeroPointErrorText(double error, std::optional<double> monteCarloError);
 
 /// The aligned table's lines on the sets and the unit, "" when there is

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dftkit/science/cycle_trig.h"
+
 namespace dft::science {
 namespace {
 
@@ -12,37 +14,77 @@ namespace {
 constexpr std::size_t FEWEST_PER_CHUNK = 1024;
 constexpr std::size_t MOST_CHUNKS = 64;
 
-// One observation's residual derivatives, sqrt(w) times: 1 for its own
-// set's zero point, 0 for the other sets'; for a term, 2 pi A cos(angle)
-// (t - epoch) for f, sin(angle) for A, 2 pi A cos(angle) for the phase.
-void jacobianRow(std::span<const double> parameters, double elapsed, double root, std::size_t set,
-                 std::size_t setCount, std::span<double> row) {
-  std::fill(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(setCount), 0.0);
-  row[set] = root;
-  for (std::size_t i = 0; i < termsIn(parameters.size(), setCount); ++i) {
-    const std::size_t at = termStart(i, setCount);
-    const double angle = termAngle(parameters[at], parameters[at + 2], elapsed);
-    const double slope = root * 2 * M_PI * parameters[at + 1] * std::cos(angle);
-    row[at] = slope * elapsed;
-    row[at + 1] = root * std::sin(angle);
-    row[at + 2] = slope;
+// The sines and cosines of every term at every observation are kept while
+// they take at most this much memory, so that the residuals' pass and the
+// normal equations' pass at the same frequencies and phases (the solver asks
+// for both at each accepted step) evaluate them once.
+constexpr std::size_t TRIG_CACHE_BYTES = std::size_t{256} << 20;
+
+// The dot products below run in DOT_LANES partial sums, one vector of the
+// widest the processor has (a type the compiler splits into narrower ones
+// where it must), added up in one fixed order: the same bits whatever the
+// vector width, as there is no fused multiply-add.
+constexpr std::size_t DOT_LANES = 8;
+constexpr std::size_t ROWS_TOGETHER = 4;
+typedef double Lanes __attribute__((vector_size(DOT_LANES * sizeof(double))));
+typedef double UnalignedLanes __attribute__((vector_size(DOT_LANES * sizeof(double)), aligned(8), may_alias));
+
+// Lanes pass by reference only: no function takes or returns the wide type
+// by value, whose calling convention differs between instruction sets.
+inline const UnalignedLanes& lanesAt(const double* values) { return *reinterpret_cast<const UnalignedLanes*>(values); }
+
+inline double total(const Lanes& lanes) {
+  return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+}
+
+// sums[b] += x . column b for b in [first, end), the columns `stride` apart
+// and `length` long (a multiple of DOT_LANES): ROWS_TOGETHER at a time, the
+// last group made up with column end - 1 again and its extra products
+// dropped, so that the loop has one shape.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void addDotProducts(
+    const double* x, const double* columns, std::size_t stride, std::size_t first, std::size_t end,
+    std::size_t length, double* sums) {
+  for (std::size_t b0 = first; b0 < end; b0 += ROWS_TOGETHER) {
+    const double* y0 = columns + b0 * stride;
+    const double* y1 = columns + std::min(b0 + 1, end - 1) * stride;
+    const double* y2 = columns + std::min(b0 + 2, end - 1) * stride;
+    const double* y3 = columns + std::min(b0 + 3, end - 1) * stride;
+    Lanes p0{}, p1{}, p2{}, p3{};
+    for (std::size_t k = 0; k < length; k += DOT_LANES) {
+      const Lanes xk = lanesAt(x + k);
+      p0 += xk * lanesAt(y0 + k);
+      p1 += xk * lanesAt(y1 + k);
+      p2 += xk * lanesAt(y2 + k);
+      p3 += xk * lanesAt(y3 + k);
+    }
+    const double products[ROWS_TOGETHER] = {total(p0), total(p1), total(p2), total(p3)};
+    for (std::size_t r = 0; r < ROWS_TOGETHER && b0 + r < end; ++r) sums[b0 + r] += products[r];
   }
 }
 
-// J^T J's lower triangle (p x p, row-major) plus the outer products of
-// ROWS_AT_ONCE rows of p, summed in pairs. The inner loop runs along
-// contiguous memory with no dependence between its steps; loading and
-// storing J^T J bounds it, so four rows share each load and store.
-void addOuterProducts(const double* rows, std::size_t p, double* jtj) {
-  static_assert(ROWS_AT_ONCE == 4);
-  const double* row0 = rows;
-  const double* row1 = rows + p;
-  const double* row2 = rows + 2 * p;
-  const double* row3 = rows + 3 * p;
+// J^T J's lower triangle (p x p, row-major) plus the block's: row a with columns 0 .. a.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void addLowerTriangle(const double* columns,
+                                                                                 std::size_t stride, std::size_t p,
+                                                                                 std::size_t length, double* jtj) {
   for (std::size_t a = 0; a < p; ++a) {
+    const double* x = columns + a * stride;
     double* line = jtj + a * p;
-    const double a0 = row0[a], a1 = row1[a], a2 = row2[a], a3 = row3[a];
-    for (std::size_t b = 0; b <= a; ++b) line[b] += (a0 * row0[b] + a1 * row1[b]) + (a2 * row2[b] + a3 * row3[b]);
+    for (std::size_t b0 = 0; b0 <= a; b0 += ROWS_TOGETHER) {
+      const double* y0 = columns + b0 * stride;
+      const double* y1 = columns + std::min(b0 + 1, a) * stride;
+      const double* y2 = columns + std::min(b0 + 2, a) * stride;
+      const double* y3 = columns + std::min(b0 + 3, a) * stride;
+      Lanes p0{}, p1{}, p2{}, p3{};
+      for (std::size_t k = 0; k < length; k += DOT_LANES) {
+        const Lanes xk = lanesAt(x + k);
+        p0 += xk * lanesAt(y0 + k);
+        p1 += xk * lanesAt(y1 + k);
+        p2 += xk * lanesAt(y2 + k);
+        p3 += xk * lanesAt(y3 + k);
+      }
+      const double products[ROWS_TOGETHER] = {total(p0), total(p1), total(p2), total(p3)};
+      for (std::size_t r = 0; r < ROWS_TOGETHER && b0 + r <= a; ++r) line[b0 + r] += products[r];
+    }
   }
 }
 
@@ -62,9 +104,18 @@ FitSums::FitSums(std::span<const double> times, std::span<const double> values, 
       setCount_(setCount),
       epoch_(epoch),
       parameters_(parameters),
+      terms_(termsIn(parameters, setCount)),
       chunks_(fitChunks(times.size())),
       team_(team),
-      chunkRoom_(chunks_ * roomPerChunk()) {}
+      chunkRoom_(chunks_ * roomPerChunk()),
+      chunkColumns_(chunks_ * columnsPerChunk()),
+      chunkCycles_(chunks_ * terms_ * TRIG_BLOCK) {
+  for (std::size_t chunk = 0; chunk <= chunks_; ++chunk) {
+    firstBlock_.push_back(chunk == 0 ? 0 : firstBlock_.back() + (chunkEnd(chunk - 1) - chunkBegin(chunk - 1) + TRIG_BLOCK - 1) / TRIG_BLOCK);
+  }
+  caching_ = 2 * terms_ * TRIG_BLOCK * firstBlock_.back() * sizeof(double) <= TRIG_CACHE_BYTES;
+  trig_.resize((caching_ ? firstBlock_.back() : chunks_) * slotSize());
+}
 
 std::size_t FitSums::chunkBegin(std::size_t chunk) const { return chunk * times_.size() / chunks_; }
 
@@ -76,46 +127,116 @@ void FitSums::forEachChunk(const std::function<void(std::size_t)>& each) const {
   for (std::size_t chunk = 0; chunk < chunks_; ++chunk) each(chunk);
 }
 
-void FitSums::residuals(std::span<const double> parameters, std::span<double> out) const {
+void FitSums::prepareTrig(std::span<const double> parameters) {
+  std::vector<double> angles;
+  for (std::size_t i = 0; i < terms_; ++i) {
+    angles.push_back(parameters[termStart(i, setCount_)]);
+    angles.push_back(parameters[termStart(i, setCount_) + 2]);
+  }
+  trigKept_ = caching_ && angles == trigAngles_;
+  trigAngles_ = std::move(angles);
+}
+
+const double* FitSums::blockTrig(std::span<const double> parameters, std::size_t chunk, std::size_t block) {
+  double* slot = trig_.data() + (caching_ ? firstBlock_[chunk] + block : chunk) * slotSize();
+  if (trigKept_) return slot;
+  const std::size_t first = chunkBegin(chunk) + block * TRIG_BLOCK;
+  const std::size_t count = std::min(TRIG_BLOCK, chunkEnd(chunk) - first);
+  double* cycles = chunkCycles_.data() + chunk * terms_ * TRIG_BLOCK;
+  // Term-major, each term's observations contiguous; a short block's tail left unused.
+  for (std::size_t i = 0; i < terms_; ++i) {
+    const double frequency = parameters[termStart(i, setCount_)];
+    const double phase = parameters[termStart(i, setCount_) + 2];
+    double* termCycles = cycles + i * TRIG_BLOCK;
+    for (std::size_t k = 0; k < count; ++k) termCycles[k] = frequency * (times_[first + k] - epoch_) + phase;
+    for (std::size_t k = count; k < TRIG_BLOCK; ++k) termCycles[k] = 0;
+  }
+  const std::size_t lanes = terms_ * TRIG_BLOCK;
+  sinCosOfCycles({cycles, lanes}, {slot, lanes}, {slot + lanes, lanes});
+  return slot;
+}
+
+void FitSums::residuals(std::span<const double> parameters, std::span<double> out) {
+  prepareTrig(parameters);
   forEachChunk([&](std::size_t chunk) {
-    for (std::size_t j = chunkBegin(chunk); j < chunkEnd(chunk); ++j) {
-      const double elapsed = times_[j] - epoch_;
-      double model = parameters[setOf(j)];
-      for (std::size_t i = 0; i < termsIn(parameters.size(), setCount_); ++i) {
-        const std::size_t at = termStart(i, setCount_);
-        model += parameters[at + 1] * std::sin(termAngle(parameters[at], parameters[at + 2], elapsed));
+    for (std::size_t block = 0; block < blocksOf(chunk); ++block) {
+      const double* sines = blockTrig(parameters, chunk, block);
+      const std::size_t first = chunkBegin(chunk) + block * TRIG_BLOCK;
+      const std::size_t count = std::min(TRIG_BLOCK, chunkEnd(chunk) - first);
+      double* model = out.data() + first;
+      for (std::size_t k = 0; k < count; ++k) model[k] = parameters[setOf(first + k)];
+      for (std::size_t i = 0; i < terms_; ++i) {
+        const double amplitude = parameters[termStart(i, setCount_) + 1];
+        const double* termSines = sines + i * TRIG_BLOCK;
+        for (std::size_t k = 0; k < count; ++k) model[k] += amplitude * termSines[k];
       }
-      out[j] = rootWeight(j) * (model - values_[j]);
+      for (std::size_t k = 0; k < count; ++k) model[k] = rootWeight(first + k) * (model[k] - values_[first + k]);
     }
   });
+}
+
+std::size_t FitSums::blockColumns(std::span<const double> parameters, std::size_t chunk, std::size_t block) {
+  const double* sines = blockTrig(parameters, chunk, block);
+  const double* cosines = sines + terms_ * TRIG_BLOCK;
+  const std::size_t first = chunkBegin(chunk) + block * TRIG_BLOCK;
+  const std::size_t count = std::min(TRIG_BLOCK, chunkEnd(chunk) - first);
+  // A short block is made up to whole lanes with observations of weight 0, which add nothing.
+  const std::size_t length = (count + DOT_LANES - 1) / DOT_LANES * DOT_LANES;
+  double* columns = chunkColumns(chunk);
+  double* elapsed = columns + parameters_ * TRIG_BLOCK;
+  double* roots = elapsed + TRIG_BLOCK;
+  for (std::size_t k = 0; k < length; ++k) {
+    elapsed[k] = k < count ? times_[first + k] - epoch_ : 0;
+    roots[k] = k < count ? rootWeight(first + k) : 0;
+  }
+  for (std::size_t set = 0; set < setCount_; ++set) {
+    double* column = columns + set * TRIG_BLOCK;
+    for (std::size_t k = 0; k < length; ++k) column[k] = k < count && setOf(first + k) == set ? roots[k] : 0;
+  }
+  // For a term, 2 pi A cos(angle) (t - epoch) for f, sin(angle) for A,
+  // 2 pi A cos(angle) for the phase; all times sqrt(w).
+  for (std::size_t i = 0; i < terms_; ++i) {
+    const std::size_t at = termStart(i, setCount_);
+    const double amplitude = parameters[at + 1];
+    const double* termSines = sines + i * TRIG_BLOCK;
+    const double* termCosines = cosines + i * TRIG_BLOCK;
+    double* frequencyColumn = columns + at * TRIG_BLOCK;
+    double* amplitudeColumn = frequencyColumn + TRIG_BLOCK;
+    double* phaseColumn = amplitudeColumn + TRIG_BLOCK;
+    for (std::size_t k = 0; k < length; ++k) {
+      const double slope = roots[k] * 2 * M_PI * amplitude * termCosines[k];
+      frequencyColumn[k] = slope * elapsed[k];
+      amplitudeColumn[k] = roots[k] * termSines[k];
+      phaseColumn[k] = slope;
+    }
+  }
+  return length;
 }
 
 void FitSums::chunkNormalEquations(std::span<const double> parameters, std::span<const double> u, std::size_t chunk,
                                    bool withJtj) {
   const std::size_t p = parameters_;
-  double* rows = chunkRows(chunk);
   double* jtu = chunkJtu(chunk);
   double* jtj = chunkJtj(chunk);
   std::fill(jtu, jtu + p + p * p, 0.0);
-  for (std::size_t first = chunkBegin(chunk); first < chunkEnd(chunk); first += ROWS_AT_ONCE) {
-    const std::size_t taken = std::min(ROWS_AT_ONCE, chunkEnd(chunk) - first);
-    for (std::size_t k = 0; k < ROWS_AT_ONCE; ++k) {
-      const std::span<double> row(rows + k * p, p);
-      // A short last group is made up with rows of zeros, which add nothing.
-      if (k >= taken) {
-        std::fill(row.begin(), row.end(), 0.0);
-        continue;
-      }
-      jacobianRow(parameters, times_[first + k] - epoch_, rootWeight(first + k), setOf(first + k), setCount_, row);
-      if (u.empty()) continue;
-      for (std::size_t a = 0; a < p; ++a) jtu[a] += row[a] * u[first + k];
+  double* padded = chunkColumns(chunk) + (p + 2) * TRIG_BLOCK;  // u, made up with zeros like the columns
+  for (std::size_t block = 0; block < blocksOf(chunk); ++block) {
+    const std::size_t length = blockColumns(parameters, chunk, block);
+    const double* columns = chunkColumns(chunk);
+    if (!u.empty()) {
+      const std::size_t first = chunkBegin(chunk) + block * TRIG_BLOCK;
+      const std::size_t count = std::min(TRIG_BLOCK, chunkEnd(chunk) - first);
+      for (std::size_t k = 0; k < length; ++k) padded[k] = k < count ? u[first + k] : 0;
+      addDotProducts(padded, columns, TRIG_BLOCK, 0, p, length, jtu);
     }
-    if (withJtj) addOuterProducts(rows, p, jtj);
+    if (!withJtj) continue;
+    addLowerTriangle(columns, TRIG_BLOCK, p, length, jtj);
   }
 }
 
 void FitSums::normalEquations(std::span<const double> parameters, std::span<const double> u, std::span<double> jtu,
                               std::span<double> jtj) {
+  prepareTrig(parameters);
   const std::size_t p = parameters_;
   const bool withJtj = !jtj.empty();
   forEachChunk([&](std::size_t chunk) { chunkNormalEquations(parameters, u, chunk, withJtj); });
@@ -138,13 +259,19 @@ void FitSums::normalEquations(std::span<const double> parameters, std::span<cons
 }
 
 void FitSums::jacobianTimes(std::span<const double> parameters, std::span<const double> u, std::span<double> out) {
+  prepareTrig(parameters);
   forEachChunk([&](std::size_t chunk) {
-    const std::span<double> row(chunkRows(chunk), parameters_);
-    for (std::size_t j = chunkBegin(chunk); j < chunkEnd(chunk); ++j) {
-      jacobianRow(parameters, times_[j] - epoch_, rootWeight(j), setOf(j), setCount_, row);
-      double product = 0;
-      for (std::size_t a = 0; a < parameters_; ++a) product += row[a] * u[a];
-      out[j] = product;
+    for (std::size_t block = 0; block < blocksOf(chunk); ++block) {
+      blockColumns(parameters, chunk, block);
+      const double* columns = chunkColumns(chunk);
+      const std::size_t first = chunkBegin(chunk) + block * TRIG_BLOCK;
+      const std::size_t count = std::min(TRIG_BLOCK, chunkEnd(chunk) - first);
+      double* product = out.data() + first;
+      std::fill(product, product + count, 0.0);
+      for (std::size_t a = 0; a < parameters_; ++a) {
+        const double* column = columns + a * TRIG_BLOCK;
+        for (std::size_t k = 0; k < count; ++k) product[k] += column[k] * u[a];
+      }
     }
   });
 }

@@ -32,8 +32,9 @@ inline double termAngle(double frequency, double phase, double elapsed) {
   return 2 * M_PI * (frequency * elapsed + phase);
 }
 
-/// The observations a chunk adds into J^T J together.
-inline constexpr std::size_t ROWS_AT_ONCE = 4;
+/// The observations whose sines and cosines, and then Jacobian columns, are
+/// evaluated together, term by term, and added into J^T J together.
+inline constexpr std::size_t TRIG_BLOCK = 256;
 
 /// How many chunks `observations` are cut into: 1 up to 1024, then one per
 /// 1024 or part, at most 64. 10,000 observations make 10 chunks.
@@ -55,7 +56,10 @@ class FitSums {
 
   /// out_j = sqrt(w_j) (model(t_j) - x_j): their squares sum to the weighted chi^2.
   /// One observation x = 3 at any time and x = (3) give {0}.
-  void residuals(std::span<const double> parameters, std::span<double> out) const;
+  /// Every call evaluates each term's sine and cosine once per observation,
+  /// or none when the last call was at the same frequencies and phases and
+  /// they fit in memory (the results are the same either way).
+  void residuals(std::span<const double> parameters, std::span<double> out);
 
   /// jtu = J^T u for `u` one value per observation, J the residuals'
   /// derivatives: sqrt(w) times 1 for c; for a term, 2 pi A cos (t - epoch),
@@ -73,16 +77,30 @@ class FitSums {
   std::size_t chunkEnd(std::size_t chunk) const { return chunkBegin(chunk + 1); }
   double rootWeight(std::size_t j) const { return rootWeights_.empty() ? 1.0 : rootWeights_[j]; }
   std::size_t setOf(std::size_t j) const { return sets_.empty() ? 0 : sets_[j]; }
-  // Chunk `chunk`'s own room: ROWS_AT_ONCE Jacobian rows, its J^T u, its J^T J.
-  double* chunkRows(std::size_t chunk) { return chunkRoom_.data() + chunk * roomPerChunk(); }
-  double* chunkJtu(std::size_t chunk) { return chunkRows(chunk) + ROWS_AT_ONCE * parameters_; }
+  // Chunk `chunk`'s own sums: its J^T u, its J^T J.
+  double* chunkJtu(std::size_t chunk) { return chunkRoom_.data() + chunk * roomPerChunk(); }
   double* chunkJtj(std::size_t chunk) { return chunkJtu(chunk) + parameters_; }
-  std::size_t roomPerChunk() const { return (ROWS_AT_ONCE + 1) * parameters_ + parameters_ * parameters_; }
+  std::size_t roomPerChunk() const { return parameters_ + parameters_ * parameters_; }
+  // Chunk `chunk`'s block of Jacobian columns: parameter a's TRIG_BLOCK
+  // values at [a * TRIG_BLOCK], then the block's elapsed times, square-root
+  // weights and a vector u of one per observation.
+  double* chunkColumns(std::size_t chunk) { return chunkColumns_.data() + chunk * columnsPerChunk(); }
+  std::size_t columnsPerChunk() const { return (parameters_ + 3) * TRIG_BLOCK; }
+  // Fills chunk's block of columns for block `block`; returns its length,
+  // the observations made up with zeros to whole vector lanes.
+  std::size_t blockColumns(std::span<const double> parameters, std::size_t chunk, std::size_t block);
   // One chunk's J^T u (when `u` is given) and lower triangle of J^T J (when asked).
   void chunkNormalEquations(std::span<const double> parameters, std::span<const double> u, std::size_t chunk,
                             bool withJtj);
   // Runs `each(chunk)` for every chunk over the threads.
   void forEachChunk(const std::function<void(std::size_t)>& each) const;
+  // Before a pass: whether the kept sines and cosines are those of these parameters.
+  void prepareTrig(std::span<const double> parameters);
+  // Block `block` of chunk `chunk`: term i's sines at [i * TRIG_BLOCK], then
+  // every term's cosines; evaluated unless kept.
+  const double* blockTrig(std::span<const double> parameters, std::size_t chunk, std::size_t block);
+  std::size_t blocksOf(std::size_t chunk) const { return firstBlock_[chunk + 1] - firstBlock_[chunk]; }
+  std::size_t slotSize() const { return 2 * terms_ * TRIG_BLOCK; }
 
   std::span<const double> times_;
   std::span<const double> values_;
@@ -91,9 +109,17 @@ class FitSums {
   std::size_t setCount_;
   double epoch_;
   std::size_t parameters_;
+  std::size_t terms_;
   std::size_t chunks_;
   WorkerTeam* team_;
-  std::vector<double> chunkRoom_;  ///< roomPerChunk() per chunk, reused by every call
+  std::vector<double> chunkRoom_;    ///< roomPerChunk() per chunk, reused by every call
+  std::vector<double> chunkColumns_;  ///< columnsPerChunk() per chunk, reused by every call
+  std::vector<double> chunkCycles_;  ///< each chunk's angles in cycles of one block
+  std::vector<std::size_t> firstBlock_;  ///< chunk c's blocks: [firstBlock_[c], firstBlock_[c + 1])
+  bool caching_ = false;  ///< every block's sines and cosines kept (else one slot per chunk)
+  bool trigKept_ = false;  ///< the kept ones are those of this call's parameters
+  std::vector<double> trigAngles_;  ///< the frequencies and phases they were evaluated at
+  std::vector<double> trig_;        ///< slotSize() per block (caching) or per chunk
 };
 
 }  // namespace dft::science

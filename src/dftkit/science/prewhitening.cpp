@@ -66,7 +66,9 @@ Candidate peakAt(std::size_t at, const std::vector<double>& spectrum, const std:
   Candidate peak;
   peak.frequency = grid.at(at);
   peak.amplitude = spectrum[at];
-  peak.fap = falseAlarmProbability(peak.amplitude, residuals.size(), weightedVariance(residuals, weights), width);
+  const double variance = weightedVariance(residuals, weights);
+  peak.fap = falseAlarmProbability(peak.amplitude, residuals.size(), variance, width);
+  peak.log10Fap = log10FalseAlarmProbability(peak.amplitude, residuals.size(), variance, width);
   return peak;
 }
 
@@ -264,6 +266,7 @@ Prewhitening prewhiten(const DataSeries& series, const PrewhitenSettings& settin
     // 5. Kept: the alternatives the window offered when it was taken, then its subtraction.
     FoundFrequency found;
     found.fap = peak.fap;
+    found.log10Fap = peak.log10Fap;
     found.peakAmplitude = peak.amplitude;
     found.takenAt = peak.frequency;
     found.unresolvedFrom = peak.closeTo;

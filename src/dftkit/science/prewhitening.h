@@ -73,6 +73,7 @@ struct Candidate {
   double amplitude = 0;  ///< of the spectrum it was found in
   double snr = 0;        ///< its fitted amplitude over the box noise of the residuals without it
   double fap = 1;        ///< its false-alarm probability
+  double log10Fap = 0;   ///< its logarithm, finite where fap underflows to 0
   std::optional<std::size_t> closeTo;  ///< the term it lies within UNRESOLVED_WIDTHS / T of
 };
 
@@ -85,6 +86,7 @@ struct FoundFrequency {
   std::optional<Sinusoid> monteCarloError;  ///< the scatter of the refits; none without --mc
   double snr = 0;          ///< over the final residuals' noise in the box
   double fap = 1;          ///< when it was found
+  double log10Fap = 0;     ///< log10 of fap, finite where fap underflows to 0
   double peakAmplitude = 0;  ///< of the spectrum it was taken from, at its grid peak
   std::optional<Alias> alias;  ///< the strongest alternative f + k w when it was taken
   std::string mark;        ///< "2f1", "f1+f2" or ""

@@ -58,4 +58,13 @@ double falseAlarmProbability(double amplitude, std::size_t observations, double 
   return std::clamp(-std::expm1(-crossings) + single * std::exp(-crossings), 0.0, 1.0);
 }
 
+double log10FalseAlarmProbability(double amplitude, std::size_t observations, double variance, double searchWidth) {
+  const double fap = falseAlarmProbability(amplitude, observations, variance, searchWidth);
+  // Above this the probability is a normal double with all its digits.
+  if (fap > 1e-300) return std::log10(fap);
+  const double power = static_cast<double>(observations) * amplitude * amplitude / (4 * variance);
+  // 1 - (1 - e) exp(-c) ~ e + c for e = exp(-z) and c = W sqrt(z) e both tiny.
+  return (std::log1p(searchWidth * std::sqrt(power)) - power) / std::log(10.0);
+}
+
 }  // namespace dft::science

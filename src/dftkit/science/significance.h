@@ -43,4 +43,10 @@ double signalToNoise(double amplitude, double noise);
 /// 1 - (1 - exp(-z)) exp(-W sqrt(z) exp(-z)). An amplitude of 0 gives 1.
 double falseAlarmProbability(double amplitude, std::size_t observations, double variance, double searchWidth);
 
+/// log10 of the same, computed as a logarithm where the probability itself
+/// underflows a double: for large z, FAP ~ exp(-z) (1 + W sqrt(z)), so
+/// log10 FAP = (ln(1 + W sqrt(z)) - z) / ln 10. Matches log10 of
+/// falseAlarmProbability wherever that is above 1e-300.
+double log10FalseAlarmProbability(double amplitude, std::size_t observations, double variance, double searchWidth);
+
 }  // namespace dft::science

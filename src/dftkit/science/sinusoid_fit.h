@@ -1,5 +1,5 @@
 // The least-squares fit of a sum of sinusoids with every frequency,
-// amplitude and phase free, by GSL's Levenberg-Marquardt solver for large
+// amplitude and phase free, by a Levenberg-Marquardt solver for large
 // systems: it works on the p x p normal equations, never the N x p Jacobian.
 #pragma once
 
