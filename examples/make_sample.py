@@ -10,6 +10,9 @@ v1234.csv: a spreadsheet's export of a delta Scuti star observed for three
 weeks, a few hours a night: a comment line, a header, times in BJD, the
 magnitude and its error, Windows line ends, and one night's cell left empty.
 
+stars.csv: a survey's table of five stars, one row per observation, the
+star's id in the column source_id, the rows of the stars interleaved in time.
+
 tess_lc.fits: a space telescope's light curve as a FITS binary table, 27
 days at a 30-minute cadence with the gap of the orbit's downlink, the flux
 in e-/s with its error, a few rows flagged in QUALITY and a few NaN fluxes.
@@ -46,6 +49,21 @@ def write_v1234():
             lines.append(f"{t:.6f},{cell},{error}")
     with open("v1234.csv", "wb") as out:
         out.write("".join(line + "\r\n" for line in lines).encode("ascii"))
+
+
+def write_survey():
+    rng = random.Random(5)
+    stars = [("Gaia 101", 0.731, 0.08), ("Gaia 102", 2.113, 0.05), ("Gaia 103", 5.402, 0.03),
+             ("Gaia 104", 1.377, 0.12), ("Gaia 105", 9.871, 0.04)]
+    rows = []
+    for night in range(60):
+        for k in range(3):
+            t = 2459100.5 + night + k * 0.09 + rng.uniform(0.0, 0.02)
+            for star, frequency, amplitude in stars:
+                mag = 14.0 + amplitude * math.sin(2 * math.pi * frequency * (t - 2459100)) + rng.gauss(0.0, 0.01)
+                rows.append(f"{star},{t + rng.uniform(0, 0.001):.6f},{mag:.4f},0.010")
+    with open("stars.csv", "w") as out:
+        out.write("source_id,bjd,mag,mag_err\n" + "\n".join(rows) + "\n")
 
 
 def fits_header(cards):
@@ -103,4 +121,5 @@ def write_tess():
 if __name__ == "__main__":
     write_estel()
     write_v1234()
+    write_survey()
     write_tess()

@@ -210,7 +210,8 @@ bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std:
 
 float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::string_view spectrumFileName, std::int32_t observationCount,
                     std::int32_t frequencyCount, const SeriesSummary& summary, ProgressPlace place) {
-  const Clock::time_point start = Clock::now();
+  // The progress line counts from here: its first second includes the two passes over the file.
+  const ProgressClock progressClock(sweepProgressClockStep());
   // Both files are open before any arithmetic.
   openUnit(DATA_UNIT, dataFileName);
   openUnit(SPECTRUM_UNIT, spectrumFileName);
@@ -237,7 +238,7 @@ float sweepSpectrum(RunMemory& memory, std::string_view dataFileName, std::strin
       // device by its name ("CON") or by its path ("/dev/tty").
       const bool showProgress = isTerminal(place.fd) && !isBlank(dataFileName) && !isBlank(spectrumFileName) &&
                                 unitIsRegularFile(SPECTRUM_UNIT);
-      SweepProgress progress(showProgress, place.fd, place.returnColumn, start);
+      SweepProgress progress(showProgress, place.fd, place.returnColumn, progressClock);
       sweepInBlocksWhileMemoryLasts(sweep, index, frequencyCount, kept, blockWorkers(threads), progress);
     }
   }

@@ -1,10 +1,10 @@
 // How far a long sweep is, on the terminal's line below the announcement.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
+#include "runtime/progress_clock.h"
 #include "runtime/progress_line.h"
 
 namespace dft {
@@ -18,16 +18,21 @@ struct ProgressPlace {
 };
 inline constexpr ProgressPlace DIALOGUE_PROGRESS_PLACE{1, 14};
 
+/// The step of the sweep's progress clock: progressClockStep of the
+/// environment's DFTPERIOD_PROGRESS_CLOCK_STEP, read once, at the first call.
+/// A test sets it so that the line shows after the same records on any
+/// machine; unset, the line goes by the real time.
+std::optional<double> sweepProgressClockStep();
+
 /// Nothing during the first second of the sweep; from then on, a few times a
 /// second, the share of the records written and, once it can be estimated,
 /// the time left. The caller erases the line before anything else is written.
 class SweepProgress {
  public:
-  using Clock = std::chrono::steady_clock;
-
   /// When `shown`, shows on `fd`, a terminal whose cursor stands at
-  /// `returnColumn`, counting from `start`; otherwise never shows anything.
-  SweepProgress(bool shown, int fd, int returnColumn, Clock::time_point start) : start_(start) {
+  /// `returnColumn`, going by `clock`, made when the sweep started; otherwise
+  /// never shows anything.
+  SweepProgress(bool shown, int fd, int returnColumn, ProgressClock clock) : clock_(clock) {
     if (shown) line_.emplace(fd, returnColumn);
   }
 
@@ -40,8 +45,8 @@ class SweepProgress {
 
  private:
   std::optional<ProgressLine> line_;
-  Clock::time_point start_{};
-  Clock::time_point lastShown_{};
+  ProgressClock clock_;
+  double shownAt_ = 0;  // the clock's seconds when the line was last shown
 };
 
 }  // namespace dft

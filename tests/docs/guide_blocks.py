@@ -10,6 +10,9 @@ a cluster, a scheduler or files a reader has and the guide does not.
 import dataclasses
 import re
 
+# The sample files of examples/ (make_sample.py writes them), which no page's command may change.
+SAMPLE_FILES = ("ESTEL.DAT", "v1234.csv", "stars.csv", "tess_lc.fits", "make_sample.py")
+
 FENCE = re.compile(r"^```([^\n`]*)\n(.*?)^```[ \t]*$", re.M | re.S)
 
 
@@ -46,9 +49,23 @@ def console_commands(body, line):
 
 
 def output_matches(shown, printed):
-    """Whether the printed lines are those shown, each '...' line standing for any number of lines."""
+    """Whether the printed lines are those shown, each '...' line standing for any number of lines.
+
+    Blanks and a CR at a line's end, and empty lines at the end, are not
+    compared: a page cannot show them."""
+    return _matches(_visible(shown), _visible(printed))
+
+
+def _visible(lines):
+    lines = [line.rstrip() for line in lines]
+    while lines and not lines[-1]:
+        lines.pop()
+    return lines
+
+
+def _matches(shown, printed):
     if not shown:
         return not printed
     if shown[0] == "...":
-        return any(output_matches(shown[1:], printed[k:]) for k in range(len(printed) + 1))
-    return bool(printed) and shown[0] == printed[0] and output_matches(shown[1:], printed[1:])
+        return any(_matches(shown[1:], printed[k:]) for k in range(len(printed) + 1))
+    return bool(printed) and shown[0] == printed[0] and _matches(shown[1:], printed[1:])

@@ -32,6 +32,10 @@ def test_console_block_joins_continued_command_lines():
     (["a", "...", "z"], ["a", "b"], False),
     (["..."], [], True),
     ([], [], True),
+    (["a", ""], ["a  \r", " "], True),
+    (["a"], ["a", "", ""], True),
+    (["a", "", "b"], ["a", "b"], False),
+    (["a b"], ["a  b"], False),
 ])
 def test_dots_stand_for_any_number_of_lines(shown, printed, matches):
     assert guide_blocks.output_matches(shown, printed) == matches

@@ -51,7 +51,9 @@ def test_every_runnable_command_of_the_page_runs_as_shown(page, environment, tmp
     shutil.copytree(SOURCE / "examples", folder)
     for kind, body, line in guide_blocks.runnable_blocks(page.read_text()):
         if kind == "python" and uses_the_module(body) and not python_module_built(environment):
-            continue  # a build without the module (a sanitizer build): its pages' Python is not run
+            # A build without the module (a sanitizer build): the page's
+            # blocks from here on may stand on what this one would make.
+            pytest.skip("%s:%d uses the Python module, which this build has not built" % (page_id(page), line))
         if kind in ("sh", "python"):
             if kind == "python":
                 # From a file, as a reader runs a script: a cluster's spawned
@@ -71,6 +73,10 @@ def test_every_runnable_command_of_the_page_runs_as_shown(page, environment, tmp
             assert guide_blocks.output_matches(command.output, printed), (
                 "%s:%d: %s printed\n%s\nwhere the page shows\n%s" % (
                     page_id(page), line, command.text, done.stdout, "\n".join(command.output)))
+    # A reader who runs the page in examples/ keeps the sample files as they were.
+    for name in guide_blocks.SAMPLE_FILES:
+        assert (folder / name).read_bytes() == (SOURCE / "examples" / name).read_bytes(), (
+            "%s: a command writes over the sample file %s" % (page_id(page), name))
 
 
 def test_the_readme_runs_its_recipes():

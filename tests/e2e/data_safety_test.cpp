@@ -147,15 +147,19 @@ TEST(FileSizeLimit, StandardOutputPastTheLimitIsAFullDevice) {
 
 // ---- Termination signals -----------------------------------------------------------
 
-/// 20000 observations and 100000 trial frequencies: 2 x 10^9 pairs, a sweep of
-/// many seconds even on every core of a fast machine, so the signal always
-/// comes in the middle of it (the run ends at the signal, so it costs nothing).
-const std::string LONG_SWEEP = ask("D.DAT", "20000", "S.DAT", "100000");
+/// 20000 observations and 100000 trial frequencies: 2 x 10^9 pairs, written
+/// in many runs of records (the run ends at the signal, so their number costs
+/// nothing).
+constexpr int LONG_SWEEP_FREQUENCIES = 100000;
+const std::string LONG_SWEEP = ask("D.DAT", "20000", "S.DAT", std::to_string(LONG_SWEEP_FREQUENCIES));
 
 // Signalled while the sweep writes the spectrum, the run writes out the records
 // it holds, leaves the spectrum with whole records only, ends the open
-// "TREBALLANT..." line and ends as killed by the signal. The signal comes
-// once the spectrum file holds its first record, however long that takes.
+// "TREBALLANT..." line and ends as killed by the signal. The spectrum is
+// looked at with the program stopped, and the signal comes while it still is,
+// once the file holds a whole record and less than half of them: the program
+// looks at signals again long before it could write the other half, so the
+// signal comes in the middle of the sweep however fast the machine is.
 TEST(Signal, DuringTheSweepLeavesWholeRecords) {
   const std::string data = periodicSamples(20000);
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
@@ -163,23 +167,28 @@ TEST(Signal, DuringTheSweepLeavesWholeRecords) {
     e2e::ScratchDir dir;
     dir.writeFile("D.DAT", data);
     const std::string spectrumPath = dir.pathOf("S.DAT");
-    const auto recordWritten = [&](std::string_view) {
+    off_t sizeSeen = 0;
+    const auto partWritten = [&](std::string_view) {
       struct stat status {};
-      return ::stat(spectrumPath.c_str(), &status) == 0 && status.st_size >= static_cast<off_t>(SPECTRUM_LENGTH + 2);
+      if (::stat(spectrumPath.c_str(), &status) != 0) return false;
+      sizeSeen = status.st_size;
+      return sizeSeen >= static_cast<off_t>(SPECTRUM_LENGTH + 2) &&
+             sizeSeen < static_cast<off_t>(LONG_SWEEP_FREQUENCIES / 2 * (SPECTRUM_LENGTH + 2));
     };
     e2e::RunResult run = e2e::runInPty(e2e::programIn(dir.path()),
                                        {e2e::sendNow(LONG_SWEEP), e2e::waitFor(WORKING, ""),
-                                        e2e::waitUntil(recordWritten, "").withSignal(signalNumber)},
+                                        e2e::waitUntil(partWritten, "").withSignal(signalNumber).whileStopped()},
                                        e2e::Terminal{false, false, false});
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.signal, signalNumber) << run.ending();
+    EXPECT_EQ(run.signal, signalNumber) << run.ending() << " " << run.stalled;
     EXPECT_BYTES_EQ(joined(TITLES + QUESTIONS) + CRLF, run.out);
     EXPECT_BYTES_EQ("", run.err);
     const std::string spectrum = fileAfter(dir, "S.DAT");
     const int records = static_cast<int>(spectrum.size() / (SPECTRUM_LENGTH + 2));
     EXPECT_TRUE(hasRecords(spectrum, records, SPECTRUM_LENGTH));
+    EXPECT_GE(static_cast<off_t>(spectrum.size()), sizeSeen);
     EXPECT_GT(records, 0);
-    EXPECT_LT(records, 100000);
+    EXPECT_LT(records, LONG_SWEEP_FREQUENCIES);
     EXPECT_BYTES_EQ(data, dir.readFile("D.DAT"));
   }
 }
@@ -258,27 +267,33 @@ TEST(SparseFile, ATerabyteOfHoleEndsAtOnceAtTheEndOfTheText) {
 }
 
 // A spectrum written to the terminal by its path shares the screen with the
-// progress line, which would then overwrite records; no progress is shown.
+// progress line, which would then overwrite records; no progress is shown,
+// though its clock is stepped so that it would show at once. After the sweep
+// the peak search reads the spectrum back from the terminal: the end of input
+// typed once every record is on the screen ends that read, and the run, so
+// everything the sweep wrote after its records is on the screen too, however
+// long the sweep takes.
 TEST(SweepProgressOnTheTerminal, NotShownWhenTheSpectrumGoesThere) {
   e2e::ScratchDir dir;
   dir.writeFile("D.DAT", periodicSamples(2000));
   e2e::Command command = e2e::programIn(dir.path());
   command.env.push_back("DFTPERIOD_THREADS=2");
-  // The sweep takes seconds; then the peak search waits to read the spectrum
-  // back from the terminal, and the signal ends the run. It comes once every
-  // record is on the screen, however long the sweep takes, and a second
-  // after, so that anything written after the records is there too.
+  command.env.push_back("DFTPERIOD_PROGRESS_CLOCK_STEP=0.5");
   const auto everyRecord = [](std::string_view out) {
     const std::size_t working = out.find(WORKING);
     return working != std::string_view::npos && std::count(out.begin() + working, out.end(), '\n') >= 60000;
   };
   e2e::RunResult run = e2e::runInPty(command, {e2e::sendNow(ask("D.DAT", "2000", "/dev/tty", "60000")), e2e::waitFor(WORKING, ""),
-                                               e2e::waitUntil(everyRecord, ""),
-                                               e2e::waitQuiet(e2e::milliseconds(1000), "").withSignal(SIGTERM)});
+                                               e2e::waitUntil(everyRecord, "\x04")});
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.signal, SIGTERM) << run.ending();
+  EXPECT_TRUE(e2e::exitedWith(run, 1)) << run.ending();
+  EXPECT_BYTES_EQ("\r\nrun-time error F6501: READ(/dev/tty)\r\n- end of file encountered\r\n", run.err);
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out.substr(0, 2000);
-  EXPECT_GE(std::count(run.out.begin(), run.out.end(), '\n'), 60000);
+  // The records, each on a line of its own, and the line end of the run's end.
+  const std::size_t working = run.out.find(WORKING);
+  ASSERT_NE(working, std::string::npos);
+  EXPECT_EQ(std::count(run.out.begin() + static_cast<std::ptrdiff_t>(working), run.out.end(), '\n'), 60001);
+  EXPECT_TRUE(run.out.ends_with("\r\n\r\n")) << e2e::visible(run.out.substr(run.out.size() - 200));
 }
 
 // A signal the program was started with ignored (nohup, a background job)
@@ -288,8 +303,9 @@ TEST(Signal, IgnoredAtStartStaysIgnored) {
   e2e::Command command = e2e::programIn(dir.path());
   command.args = {"-c", "trap '' INT; exec \"$0\"", command.program};
   command.program = "/bin/sh";
-  e2e::RunResult run = e2e::runInPty(command, {e2e::waitFor(ASK_DATA + CRLF, "").withSignal(SIGINT),
-                                               e2e::waitQuiet(e2e::milliseconds(200), "\x04")});
+  // An ignored signal is dropped as it is sent, so the end of input typed after
+  // it is read, however soon it comes.
+  e2e::RunResult run = e2e::runInPty(command, {e2e::waitFor(ASK_DATA + CRLF, "").withSignal(SIGINT), e2e::sendNow("\x04")});
   EXPECT_TRUE(e2e::exitedWith(run, 1));
   EXPECT_BYTES_EQ(joined(firstCycleThrough(ASK_DATA)) + CRLF + CRLF, run.out);
 }

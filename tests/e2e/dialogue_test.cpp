@@ -140,7 +140,7 @@ TEST(TerminalEnd, ReadsThatEndTheRun) {
                                  e2e::waitFor(ASK_SPECTRUM + CRLF, "\x04").within(PROMPT_WAIT)},
        firstCycleThrough(ASK_SPECTRUM), "F6501: READ(CON)" + END_OF_FILE},
       {"EndOfFileKeyAfterABlankLineAtACount",
-       {type(ASK_DATA, "ESTEL.DAT"), type(ASK_COUNT, ""), e2e::waitQuiet(e2e::milliseconds(100), "\x04")},
+       {type(ASK_DATA, "ESTEL.DAT"), type(ASK_COUNT, ""), e2e::sendNow("\x04")},
        firstCycleThrough(ASK_COUNT), "F6501: READ(CON)" + END_OF_FILE, CRLF},
   };
   for (const TerminalEndCase& c : cases) {

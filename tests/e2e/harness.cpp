@@ -210,6 +210,12 @@ Step Step::within(milliseconds limit) const {
   return copy;
 }
 
+Step Step::whileStopped() const {
+  Step copy = *this;
+  copy.stopped = true;
+  return copy;
+}
+
 Step Step::withSignal(int signalNumber) const {
   Step copy = *this;
   copy.signal = signalNumber;
@@ -500,6 +506,32 @@ class Session {
     if (!reaped_) ::kill(pid_, signalNumber);
   }
 
+  /// Sends `signalNumber` to the child's main thread alone (its id is the child's).
+  void signalMainThread(int signalNumber) {
+    if (!reaped_) ::tgkill(pid_, pid_, signalNumber);
+  }
+
+  /// Stops the child and waits until every thread of it has; false when it
+  /// ended instead (then it is reaped).
+  bool stop() {
+    if (reaped_ || ::kill(pid_, SIGSTOP) != 0) return false;
+    int status;
+    while (true) {
+      const pid_t got = ::waitpid(pid_, &status, WUNTRACED);
+      if (got == pid_ && WIFSTOPPED(status)) return true;
+      if (got == pid_) {
+        noteEnding(status);
+        return false;
+      }
+      if (errno != EINTR) return false;
+    }
+  }
+
+  /// Lets a stopped child go on.
+  void resume() {
+    if (!reaped_) ::kill(pid_, SIGCONT);
+  }
+
   /// Kills the child's whole process group and collects what is left to read.
   void kill() {
     killGroup();
@@ -578,6 +610,10 @@ class Session {
     if (reaped_) return;
     int status;
     if (::waitpid(pid_, &status, WNOHANG) != pid_) return;
+    noteEnding(status);
+  }
+
+  void noteEnding(int status) {
     reaped_ = true;
     if (WIFEXITED(status)) result_.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
@@ -650,7 +686,11 @@ bool playSteps(Session& session, const std::vector<Step>& steps, Clock::time_poi
       };
     } else if (step.wait == Step::Wait::Condition) {
       met = [&] {
-        if (!step.holds(result.out)) return false;
+        if (step.stopped && !session.stop()) return false;
+        if (!step.holds(result.out)) {
+          if (step.stopped) session.resume();
+          return false;
+        }
         searchFrom = result.out.size();
         return true;
       };
@@ -663,7 +703,9 @@ bool playSteps(Session& session, const std::vector<Step>& steps, Clock::time_poi
       return false;
     }
     session.queueInput(step.send);
-    if (step.signal != 0) session.signal(step.signal);
+    if (step.signal != 0 && step.stopped) session.signalMainThread(step.signal);
+    if (step.signal != 0 && !step.stopped) session.signal(step.signal);
+    if (step.stopped) session.resume();
   }
   return true;
 }

@@ -178,11 +178,19 @@ struct Step {
   std::string send;
   milliseconds timeout{60000};
   int signal = 0;         ///< sent to the program once the wait is met, after `send`; 0: none
+  bool stopped = false;   ///< Condition: looked at with the program stopped (see whileStopped)
 
   /// A copy with another wait limit: waitFor("PROMPT", "x\n").within(milliseconds(200)).
   Step within(milliseconds limit) const;
   /// A copy that also signals the program: waitFor("DADES?", "").withSignal(SIGINT).
   Step withSignal(int signalNumber) const;
+  /// A copy of a condition wait whose condition is looked at with the program
+  /// stopped (SIGSTOP, the program itself), and which, once it holds, sends
+  /// and signals while it still is, the signal to the program's main thread:
+  /// that thread takes it before it runs again, so the program does nothing
+  /// between the look and the signal. The program then continues (SIGCONT).
+  /// waitUntil(halfWritten, "").withSignal(SIGTERM).whileStopped().
+  Step whileStopped() const;
 };
 
 /// Wait until the output contains `text`, then send `reply`: waitFor("DADES?", "200\n").

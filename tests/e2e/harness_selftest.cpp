@@ -231,6 +231,27 @@ TEST(HarnessPty, SignalOnceAConditionHolds) {
   EXPECT_EQ(run.out, "a\nb\nc\n");
 }
 
+// A condition looked at with the program stopped: the program appends a line
+// to a file as fast as it can, the condition holds once the file has three,
+// and the signal comes before the program runs again: the file is left as
+// the condition saw it, not a line longer.
+TEST(HarnessPty, SignalWhileStoppedComesBeforeTheProgramRunsAgain) {
+  e2e::ScratchDir dir;
+  e2e::Command command = shell("i=0; while :; do i=$((i+1)); echo $i >>F; done");
+  command.workDir = dir.path();
+  std::string seen;
+  const auto threeLines = [&](std::string_view) {
+    if (!dir.exists("F")) return false;
+    seen = dir.readFile("F");
+    return std::count(seen.begin(), seen.end(), '\n') >= 3;
+  };
+  e2e::RunResult run = e2e::runInPty(command, {e2e::waitUntil(threeLines, "").withSignal(SIGTERM).whileStopped()});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, SIGTERM) << run.ending();
+  EXPECT_GE(std::count(seen.begin(), seen.end(), '\n'), 3);
+  EXPECT_EQ(dir.readFile("F"), seen);
+}
+
 TEST(HarnessPiped, ProgramThatCannotStartThrows) {
   e2e::Command missing;
   missing.program = "/nonexistent/dftperiod";

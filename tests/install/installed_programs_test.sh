@@ -1,17 +1,19 @@
 #!/bin/sh
-# Installs a build into a temporary prefix and runs what was installed from
-# another folder: both programs' --version, the dialogue on the installed
-# sample data set (its spectrum byte for byte the fixture's), dftkit's bash
-# completion, and the man pages as man shows them. Exits 77 (a skip) when man or the pages are not
-# there to check.
-#   installed_programs_test.sh CMAKE BUILD_DIR VERSION FIXTURE_SPECTRUM
+# Installs a build into a temporary prefix, stripped as the README says,
+# and runs what was installed from another folder: both programs' --version,
+# the dialogue on the installed sample data set (its spectrum byte for byte
+# the fixture's), dftkit's bash completion, the guide with every page and
+# sample file its links name, the Python package, and the man pages as man
+# shows them, with their examples and the installed guide they point to.
+# Exits 77 (a skip) when man or the pages are not there to check.
+#   installed_programs_test.sh CMAKE BUILD_DIR VERSION FIXTURE_SPECTRUM SOURCE_DIR [PYTHON]
 set -eu
-cmake=$1 build=$2 version=$3 fixture=$4
+cmake=$1 build=$2 version=$3 fixture=$4 source=$5 python=${6:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+"$cmake" --install "$build" --prefix "$prefix" --strip >/dev/null
 
 fail() { echo "installed_programs_test: $*" >&2; exit 1; }
 
@@ -27,6 +29,42 @@ printf 'ESTEL.DAT\n200\nESPECTRE.DAT\n500\nN\nN\n' | "$prefix/bin/dftperiod" >/d
   || fail "the installed dialogue did not end with status 0"
 cmp -s ESPECTRE.DAT "$fixture" || fail "the installed dialogue's spectrum differs from $fixture"
 
+# --strip leaves no symbol table and no debugging sections in the programs.
+for program in dftperiod dftkit; do
+  sections=$(readelf -S -W "$prefix/bin/$program") || fail "readelf cannot read the installed $program"
+  if printf '%s\n' "$sections" | grep -qE ' \.(symtab|debug_[a-z]+) '; then
+    fail "the installed $program is not stripped"
+  fi
+done
+
+# The guide: the README and every page of docs/, the sample files, and each
+# file a page links to that the source holds.
+guide=$prefix/share/doc/dftperiod
+[ -f "$guide/README.md" ] || fail "no README.md in $guide"
+for page in "$source"/docs/*.md "$source"/examples/ESTEL.DAT "$source"/examples/v1234.csv "$source"/examples/tess_lc.fits "$source"/examples/stars.csv; do
+  installed=$guide/${page#"$source"/}
+  cmp -s "$page" "$installed" || fail "$installed is not the source's ${page#"$source"/}"
+done
+for page in "$guide"/README.md "$guide"/docs/*.md; do
+  relative=${page#"$guide"/}
+  folder=$(dirname "$relative")
+  # Each link "](target)" or "](target#anchor)" that is not a web address.
+  for target in $(grep -o '](\([^)#:]*\)[)#]' "$page" | sed 's/^](//; s/[)#]$//' | sort -u); do
+    [ -n "$target" ] || continue
+    if [ -e "$source/$folder/$target" ] && [ ! -e "$guide/$folder/$target" ]; then
+      fail "$relative links to $target, which is not installed"
+    fi
+  done
+done
+
+# The Python package, from the prefix's site-packages.
+if [ -n "$python" ] && [ -d "$build/python/dftperiod" ]; then
+  site=$(echo "$prefix"/lib/python3*/site-packages)
+  told=$(PYTHONPATH=$site "$python" -c 'import dftperiod; print(dftperiod.__version__, dftperiod.__file__)') \
+    || fail "the installed Python package does not import"
+  [ "$told" = "$version $site/dftperiod/__init__.py" ] || fail "the installed Python package says '$told'"
+fi
+
 # A build with the report holds the plotting library's licence beside the
 # guide, and the installed dftkit writes a page that carries it.
 if ! grep -q '^report:' "$build/left-out.txt" 2>/dev/null; then
@@ -35,6 +73,7 @@ if ! grep -q '^report:' "$build/left-out.txt" 2>/dev/null; then
   "$prefix/bin/dftkit" report ESTEL.DAT --count 1 -o report.html || fail "the installed dftkit report failed"
   grep -q 'Permission is hereby granted' report.html || fail "the installed dftkit's page lacks the licence"
 fi
+
 # The bash completion where bash-completion looks, completing with the
 # installed program's own help.
 completion=$prefix/share/bash-completion/completions/dftkit
@@ -67,3 +106,11 @@ for option in '--invert-y' '--top K' '--accuracy E' '--mc N' '--id-column NAME' 
   grep -q -- "$option" dftkit.txt || fail "man dftkit does not tell $option"
 done
 grep -q 'FREQÜENCIES' "$prefix/share/man/man1/dftkit.1" || fail "dftkit.1 lost the letters of FREQÜENCIES"
+# Each page shows examples and points to the guide where it is installed.
+for page in dftperiod dftkit; do
+  grep -q '^EXAMPLES' "$page.txt" || fail "man $page has no EXAMPLES section"
+  grep -q '^SEE ALSO' "$page.txt" || fail "man $page has no SEE ALSO section"
+  sed -n '/^SEE ALSO/,$p' "$page.txt" | grep -q 'share/doc/dftperiod/README.md' \
+    || fail "man $page's SEE ALSO does not name the installed guide"
+done
+grep -q 'dftkit prewhiten' dftkit.txt && grep -q 'dftkit batch' dftkit.txt || fail "man dftkit's examples miss prewhiten or batch"

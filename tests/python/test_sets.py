@@ -160,3 +160,13 @@ def test_the_cluster_names_the_unit_of_sectors_made_relative(tmp_path, dftkit, c
             pandas.testing.assert_frame_equal(table, read_table(tmp_path / name))
         assert list(table["unit"]) == [unit] * len(table)
         assert (table["row"] == "s2").sum() == 2
+
+
+def test_the_frame_carries_each_sets_zero_point():
+    t, y, dy, site = campaign(29)
+    result = dftperiod.prewhiten(t, y, dy, fmax=20, count=2, set=site, id="V1")
+    frame = result.to_pandas()
+    assert [s["set"] for s in frame.attrs["sets"]] == ["chile", "australia", "canaries"]
+    assert frame.attrs["sets"] == result.sets and all(s["zero_point_error"] > 0 for s in frame.attrs["sets"])
+    assert frame.attrs["id"] == "V1" and frame.attrs["unit"] == result.unit
+    assert dftperiod.prewhiten(t, y, dy, fmax=20, count=1).to_pandas().attrs["sets"] == []

@@ -52,11 +52,26 @@ TEST(SweepProgress, TimeLeftBeyondAnIntIsTheLongestShown) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   {
-    SweepProgress progress(true, fds[1], 14, SweepProgress::Clock::now() - std::chrono::seconds(10));
+    SweepProgress progress(true, fds[1], 14, ProgressClock(10));  // first read ten seconds on
     progress.update(2, 2147483647);
   }
   ::close(fds[1]);
   EXPECT_EQ(drain(fds[0]), "\r\n   0% - QUEDEN 35791394:07\r\x1b[K\x1b[A\x1b[14G");
+  ::close(fds[0]);
+}
+
+// On a clock that moves an eighth of a second at each reading: nothing in the
+// first second, then a show at every second reading (a quarter of a second
+// apart), with the time left once two seconds have passed.
+TEST(SweepProgress, ShowsAfterASecondFourTimesASecondOnItsClock) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  {
+    SweepProgress progress(true, fds[1], 14, ProgressClock(0.125));
+    for (int done = 1; done <= 16; ++done) progress.update(done, 80);
+  }
+  ::close(fds[1]);
+  EXPECT_EQ(drain(fds[0]), "\r\n  10%\r\x1b[K  12%\r\x1b[K  15%\r\x1b[K  17%\r\x1b[K  20% - QUEDEN 0:08\r\x1b[K\x1b[A\x1b[14G");
   ::close(fds[0]);
 }
 

@@ -1,7 +1,6 @@
 #include "dftkit/cli/batch_progress.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "runtime/time_left.h"
 
@@ -21,19 +20,6 @@ std::string batchProgressText(std::size_t written, std::size_t total, std::size_
     text += ", " + std::to_string(secondsLeft / 60) + ":" + seconds + " left";
   }
   return text;
-}
-
-std::optional<double> progressClockStep(const char* setting) {
-  if (!setting) return std::nullopt;
-  char* end = nullptr;
-  const double step = std::strtod(setting, &end);
-  if (end == setting || *end != '\0' || !(step > 0) || step > 1e6) return std::nullopt;
-  return step;
-}
-
-double ProgressClock::seconds() {
-  if (step_) return stepped_ += *step_;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
 BatchProgress::BatchProgress(int fd, std::size_t total, std::optional<double> clockStep)

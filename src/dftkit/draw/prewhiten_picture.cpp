@@ -205,10 +205,13 @@ void drawFold(cairo_t* cr, const science::DataSeries& series, const science::Pre
   const Panel panel{MARGIN_LEFT, top, plotWidth, height, phaseTicks,
                     niceTicks(low - room, high + room, 6), unit.magnitudes};
   setColour(cr, INK);
-  writeText(cr,
-            "folded on " + name + " = " + shortNumber(folded.frequency, 7) + " c/d, P = " +
-                shortNumber(1 / folded.frequency, 7) + " d",
-            panel.left + panel.width / 2, top - 8, LABEL_SIZE, Anchor::Centre, true);
+  const std::string foldTitle = "folded on " + name + " = " + shortNumber(folded.frequency, 7) + " c/d, P = " +
+                                shortNumber(1 / folded.frequency, 7) + " d";
+  // On a narrow page (a journal's column) the title shrinks to the panel's
+  // width rather than run off the page.
+  const double titleWidth = textWidth(cr, foldTitle, LABEL_SIZE, true);
+  const double titleSize = titleWidth > panel.width ? LABEL_SIZE * panel.width / titleWidth : LABEL_SIZE;
+  writeText(cr, foldTitle, panel.left + panel.width / 2, top - 8, titleSize, Anchor::Centre, true);
   drawAxes(cr, panel, "phase of " + name + " (cycles from t0)", foldValueTitle(unit.magnitudes, unit.valuesUnit),
            true);
   drawDashedVertical(cr, panel, 1, ALIAS_MARK);

@@ -7,8 +7,9 @@ the GIL released.
     import dftperiod
     t, y, dy = dftperiod.read("star.csv", time="bjd", value="mag", error="mag_err")
     result = dftperiod.prewhiten(t, y, dy, snr=4)
-    result.to_pandas()           # one row per frequency found
+    result.to_pandas()           # one row per frequency found, the summary in .attrs
     fit = result.model(t)        # the fitted curve at any times
+    stars = dftperiod.read("survey.csv", id_column="source_id")   # {id: Series}
 
 `sweep` gives the dftperiod dialogue's own spectrum and period for 32-bit
 data, and `dftperiod.distributed.prewhiten_many` maps the prewhitening over a
@@ -168,13 +169,16 @@ class Prewhitening:
         Its first column is the id (the same on every row), and its ``attrs``
         hold the summary: what ``.summary`` holds, as ``dftkit batch``'s
         summary row, so a frame keeps the epoch its phases count from and the
-        zero point its model needs.
+        zero point its model needs; and ``sets`` (each set's zero point and
+        its error, empty with one set) and ``unit`` as the result has them.
         """
         import pandas
 
         frame = pandas.DataFrame(self.table).set_index("row")
         frame.insert(0, "id", pandas.Series([self.id] * len(frame), index=frame.index, dtype=object))
         frame.attrs.update(self.summary)
+        frame.attrs["sets"] = [dict(s) for s in self.sets]
+        frame.attrs["unit"] = self.unit
         return frame
 
     def __repr__(self):
