@@ -166,6 +166,7 @@ py::list setsObject(const science::Prewhitening& result) {
     set["observations"] = point.observations;
     set["zero_point"] = point.value;
     set["zero_point_error"] = point.error;
+    set["zero_point_error_mc"] = point.monteCarloError ? py::object(py::float_(*point.monteCarloError)) : py::none();
     sets.append(set);
   }
   return sets;
@@ -208,7 +209,8 @@ kit::BatchSettings batchSettingsOf(const std::string& mode, const py::dict& colu
                                    double oversample, std::optional<std::size_t> count, double snr, double box,
                                    double resolution, std::int32_t frequencies, std::optional<std::size_t> observations,
                                    std::size_t mc, std::uint64_t seed, std::optional<double> epoch,
-                                   std::optional<double> setGap, std::optional<std::string> normalize) {
+                                   std::optional<double> setGap, std::optional<std::string> normalize, double fap,
+                                   bool allowUnresolved) {
   kit::BatchSettings settings;
   if (mode == "sweep") {
     settings.mode = kit::BatchMode::Sweep;
@@ -230,6 +232,8 @@ kit::BatchSettings batchSettingsOf(const std::string& mode, const py::dict& colu
   settings.request.setGap = setGap;
   settings.request.normalize = relativeUnitOf(normalize);
   settings.prewhiten = requestOf(fmin, fmax, oversample, count, snr, box, resolution, mc, seed);
+  settings.prewhiten.fap = fap;
+  settings.prewhiten.allowUnresolved = allowUnresolved;
   // Refused here, before any task starts, rather than in every series' row.
   kit::checkRequest(settings.prewhiten);
   settings.frequencies = frequencies;
@@ -373,6 +377,8 @@ py::dict prewhiten(const py::object& t, const py::object& y, const py::object& d
   out["epoch"] = kit::phaseEpoch(series, result);
   out["zero_point"] = result.zeroPoint;
   out["zero_point_error"] = result.zeroPointError;
+  out["zero_point_error_mc"] =
+      result.zeroPointMonteCarloError ? py::object(py::float_(*result.zeroPointMonteCarloError)) : py::none();
   out["residual_rms"] = result.residualRms;
   out["residuals"] = toArray(result.residuals);
   out["stop"] = kit::stopText(result, settings);
@@ -488,7 +494,8 @@ PYBIND11_MODULE(_dftperiod, module) {
                                               s.prewhiten.oversample, s.prewhiten.count, s.prewhiten.snr, s.prewhiten.box,
                                               s.prewhiten.resolution, s.frequencies, s.prewhiten.monteCarloRuns,
                                               s.prewhiten.seed, s.request.columns.set, s.request.setGap,
-                                              normalizeName(s.request.normalize));
+                                              normalizeName(s.request.normalize), s.prewhiten.fap,
+                                              s.prewhiten.allowUnresolved);
                       },
                       [](const py::tuple& t) {
                         kit::BatchSettings s;
@@ -507,6 +514,8 @@ PYBIND11_MODULE(_dftperiod, module) {
                         s.request.setGap = t[18].cast<std::optional<double>>();
                         const auto normalize = t[19].cast<std::optional<std::string>>();
                         if (normalize) s.request.normalize = dft::science::relativeUnitNamed(*normalize);
+                        s.prewhiten.fap = t[20].cast<double>();
+                        s.prewhiten.allowUnresolved = t[21].cast<bool>();
                         return s;
                       }));
 
@@ -532,7 +541,8 @@ PYBIND11_MODULE(_dftperiod, module) {
   module.def("batch_settings", &batchSettingsOf, py::arg("mode"), py::arg("columns"), py::arg("fmin"), py::arg("fmax"),
              py::arg("oversample"), py::arg("count"), py::arg("snr"), py::arg("box"), py::arg("resolution"),
              py::arg("frequencies"), py::arg("observations"), py::arg("mc") = 0, py::arg("seed") = 1,
-             py::arg("epoch") = py::none(), py::arg("set_gap") = py::none(), py::arg("normalize") = py::none());
+             py::arg("epoch") = py::none(), py::arg("set_gap") = py::none(), py::arg("normalize") = py::none(),
+             py::arg("fap") = dft::science::DEFAULT_FAP, py::arg("allow_unresolved") = false);
   module.def("batch_columns", [](const std::string& mode) {
     return kit::batchColumns(mode == "sweep" ? kit::BatchMode::Sweep : kit::BatchMode::Prewhiten);
   });

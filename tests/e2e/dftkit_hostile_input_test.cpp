@@ -134,8 +134,9 @@ TEST(DftkitHostileInput, SetNamesThatWouldBeFormulasAreNeutralised) {
   const RunResult run = dftkit(scratch, {"prewhiten", "sets.csv", "--set", "site", "--count", "1", "--fmax", "5",
                                          "--format", "csv"});
   ASSERT_TRUE(exitedWith(run, 0));
-  EXPECT_NE(run.out.find(",\"'=A1+1\"\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(",\"'@site\"\n"), std::string::npos) << run.out;
+  // The set's field, then the unit's, empty: the values are the file's own.
+  EXPECT_NE(run.out.find(",\"'=A1+1\",\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(",\"'@site\",\n"), std::string::npos) << run.out;
 }
 
 // A path of 600 bytes is named whole in the amplitude table's heading.

@@ -3,6 +3,7 @@
 // site; then the values made relative, and what cannot be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -129,9 +130,181 @@ TEST(DftkitSetsTest, ThreeSitesByAColumnAndOneFileASite) {
   const RunResult csv = dftkit(scratch, {"prewhiten", "campaign.csv", "--set", "site", "--fmax", "20", "--count", "2",
                                          "--format", "csv"});
   ASSERT_TRUE(exitedWith(csv, 0)) << csv.err;
-  EXPECT_NE(csv.out.find(",mark,warnings,epoch,zero_point,zero_point_error,set\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",mark,warnings,epoch,zero_point,zero_point_error,zero_point_error_mc,set,unit\n"),
+            std::string::npos)
+      << csv.out;
   EXPECT_NE(csv.out.find("\ns3,"), std::string::npos) << csv.out;
-  EXPECT_NE(csv.out.find(",canaries\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",canaries,\n"), std::string::npos) << csv.out;
+}
+
+// The last line of `text` that begins with `start`, "" when none does.
+std::string lineStarting(const std::string& text, const std::string& start) {
+  std::string found;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, start.size(), start) == 0) found = text.substr(at, end - at);
+    at = end + 1;
+  }
+  return found;
+}
+
+// The fields of a CSV line without quotes.
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (char c : line) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back().push_back(c);
+    }
+  }
+  return fields;
+}
+
+std::size_t columnNamed(const std::string& header, const std::string& name) {
+  const std::vector<std::string> names = fieldsOf(header);
+  return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+// The Monte-Carlo error a text line shows after "(mc ", rounded to the
+// digits it keeps; NaN when the line shows none.
+double shownMonteCarloError(const std::string& line) {
+  const std::size_t at = line.find("(mc ");
+  return at == std::string::npos ? std::nan("") : std::stod(line.substr(at + 4));
+}
+
+// With --mc every set's zero point has its Monte-Carlo error beside the
+// least-squares one, the same number in the text, CSV, JSON and batch
+// tables; a series of one set has its zero point's.
+TEST(DftkitSetsTest, MonteCarloErrorsOfEverySetsZeroPointInEveryFormat) {
+  e2e::ScratchDir scratch;
+  scratch.writeFile("campaign.csv", threeSites().together);
+  const std::vector<std::string> asked = {"prewhiten", "campaign.csv", "--set", "site", "--fmax", "20",
+                                          "--count", "6", "--mc", "20", "--seed", "3"};
+  auto withFormat = [&asked](const char* format) {
+    std::vector<std::string> arguments = asked;
+    arguments.insert(arguments.end(), {"--format", format});
+    return arguments;
+  };
+  const RunResult json = dftkit(scratch, withFormat("json"));
+  ASSERT_TRUE(exitedWith(json, 0)) << json.err;
+  const nlohmann::json document = nlohmann::json::parse(json.out);
+  ASSERT_EQ(document["sets"].size(), 3u);
+  const RunResult csv = dftkit(scratch, withFormat("csv"));
+  ASSERT_TRUE(exitedWith(csv, 0)) << csv.err;
+  const std::string header = csv.out.substr(0, csv.out.find('\n'));
+  const RunResult text = dftkit(scratch, withFormat("text"));
+  ASSERT_TRUE(exitedWith(text, 0)) << text.err;
+  const RunResult batch = dftkit(scratch, {"batch", "campaign.csv", "--set", "site", "--fmax", "20", "--count", "6",
+                                           "--mc", "20", "--seed", "3", "--out", "table.csv"});
+  ASSERT_TRUE(exitedWith(batch, 0)) << batch.err;
+  const std::string table = scratch.readFile("table.csv");
+  const std::string batchHeader = lineStarting(table, "id,");
+  for (std::size_t s = 0; s < 3; ++s) {
+    const nlohmann::json& zeroPoint = document["sets"][s]["zero_point"];
+    ASSERT_TRUE(zeroPoint["error_mc"].is_number()) << zeroPoint.dump();
+    const double error = zeroPoint["error"].get<double>(), monteCarlo = zeroPoint["error_mc"].get<double>();
+    // White residuals: the refits scatter as the least squares say, to what 20 refits tell.
+    EXPECT_GT(monteCarlo / error, 0.5);
+    EXPECT_LT(monteCarlo / error, 1.8);
+    const std::string row = "s" + std::to_string(s + 1);
+    EXPECT_EQ(std::stod(fieldsOf(lineStarting(csv.out, row + ","))[columnNamed(header, "zero_point_error_mc")]),
+              monteCarlo);
+    EXPECT_EQ(std::stod(fieldsOf(lineStarting(table, "campaign.csv," + row + ","))[columnNamed(
+                  batchHeader, "zero_point_error_mc")]),
+              monteCarlo);
+    const std::string site = document["sets"][s]["set"].get<std::string>();
+    EXPECT_NEAR(shownMonteCarloError(lineStarting(text.out, "  " + site)), monteCarlo, 0.2 * monteCarlo) << text.out;
+  }
+  // Without --mc the column is there, empty, and JSON says null.
+  const RunResult plain = dftkit(scratch, {"prewhiten", "campaign.csv", "--set", "site", "--fmax", "20", "--count",
+                                           "1", "--format", "json"});
+  ASSERT_TRUE(exitedWith(plain, 0)) << plain.err;
+  EXPECT_TRUE(nlohmann::json::parse(plain.out)["sets"][0]["zero_point"]["error_mc"].is_null());
+
+  scratch.writeFile("chile.csv", threeSites().bySite.at("chile"));
+  const RunResult one = dftkit(scratch, {"prewhiten", "chile.csv", "--fmax", "20", "--count", "6", "--mc", "20",
+                                         "--format", "json"});
+  ASSERT_TRUE(exitedWith(one, 0)) << one.err;
+  const nlohmann::json oneSet = nlohmann::json::parse(one.out);
+  ASSERT_TRUE(oneSet["zero_point"]["error_mc"].is_number()) << oneSet["zero_point"].dump();
+  const RunResult oneText = dftkit(scratch, {"prewhiten", "chile.csv", "--fmax", "20", "--count", "6", "--mc", "20"});
+  const double oneError = oneSet["zero_point"]["error_mc"].get<double>();
+  EXPECT_NEAR(shownMonteCarloError(lineStarting(oneText.out, "zero point ")), oneError, 0.2 * oneError) << oneText.out;
+}
+
+// Two sectors at flux levels 3% apart in one file, 4 days between them.
+std::string twoSectors() {
+  std::mt19937_64 random(9);
+  std::normal_distribution<double> noise(0, 0.5);
+  std::string table = "time,flux,flux_err\n";
+  for (int sector = 0; sector < 2; ++sector) {
+    const double level = sector == 0 ? 1000 : 1030;
+    for (double t = sector * 30.0; t < sector * 30.0 + 26; t += 1.0 / 48) {
+      char line[80];
+      std::snprintf(line, sizeof line, "%.6f,%.4f,0.5\n", t,
+                    level * (1 + 0.005 * std::sin(2 * M_PI * 2.3456 * t)) + noise(random));
+      table += line;
+    }
+  }
+  return table;
+}
+
+// batch names the unit of its values as prewhiten's CSV does: a unit column
+// last in both, "ppt" on every row of a series made relative (its terms, sets and
+// summary), empty without --normalize; in JSON Lines a "unit" key or none.
+TEST(DftkitSetsTest, BatchNamesTheUnitOnEveryRowOfASeriesMadeRelative) {
+  e2e::ScratchDir scratch;
+  scratch.writeFile("sectors.csv", twoSectors());
+  const std::vector<std::string> common = {"sectors.csv", "--set-gap", "2", "--fmax", "10", "--snr", "5"};
+  auto batch = [&](std::vector<std::string> extra, const std::string& out) {
+    std::vector<std::string> arguments = {"batch"};
+    arguments.insert(arguments.end(), common.begin(), common.end());
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {"--out", out});
+    const RunResult run = dftkit(scratch, arguments);
+    EXPECT_TRUE(exitedWith(run, 0)) << run.err;
+    return scratch.readFile(out);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* unit;
+  };
+  const Case cases[] = {{"Relative", {"--normalize", "ppt"}, "ppt"}, {"TheFilesOwn", {}, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string table = batch(c.options, "t.csv");
+    const std::string header = lineStarting(table, "id,");
+    ASSERT_EQ(header.substr(header.rfind(',')), ",unit") << header;
+    for (const char* row : {"f1", "s1", "s2", "summary"}) {
+      const std::string line = lineStarting(table, std::string("sectors.csv,") + row + ",");
+      ASSERT_FALSE(line.empty()) << row << "\n" << table;
+      EXPECT_EQ(line.substr(line.rfind(',') + 1), c.unit) << line;
+    }
+    const std::string lines = batch(c.options, "t.jsonl");
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find('\n', at);
+      const nlohmann::json row = nlohmann::json::parse(lines.substr(at, end - at));
+      at = end + 1;
+      if (!row.contains("row")) continue;  // the options' record
+      if (*c.unit) {
+        EXPECT_EQ(row.value("unit", ""), c.unit) << row.dump();
+      } else {
+        EXPECT_FALSE(row.contains("unit")) << row.dump();
+      }
+    }
+    // The term row's unit is prewhiten's.
+    std::vector<std::string> arguments = {"prewhiten"};
+    arguments.insert(arguments.end(), common.begin(), common.end());
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {"--format", "csv"});
+    const RunResult prewhiten = dftkit(scratch, arguments);
+    ASSERT_TRUE(exitedWith(prewhiten, 0)) << prewhiten.err;
+    const std::string term = lineStarting(prewhiten.out, "f1,");
+    EXPECT_TRUE(prewhiten.out.substr(0, prewhiten.out.find('\n')).ends_with(",set,unit")) << prewhiten.out;
+    EXPECT_EQ(term.substr(term.rfind(',') + 1), c.unit) << prewhiten.out;
+  }
 }
 
 // A set column of one value is one set: the table is the one without --set.

@@ -125,3 +125,35 @@ def test_path_objects_are_read_as_their_paths(tmp_path, client):
     by_text = prewhiten_many([str(tmp_path / "p.dat")], client, count=1)
     pandas.testing.assert_frame_equal(prewhiten_many([tmp_path / "p.dat"], client, count=1), by_text)
     assert list(by_text["status"]) == ["", "ok"]
+
+
+def test_the_stopping_rule_and_unresolved_candidates_reach_the_workers(tmp_path, dftkit, client):
+    # Weak terms whose false-alarm probability lies between the default limit
+    # and a lax one, and pairs of terms 1.2 / T apart: what --fap and
+    # --allow-unresolved change must change on the workers too.
+    items = []
+    for k in range(3):
+        t, y = synthetic_series(700 + k, count=300, terms=[(0.8, 0.06, 0.1)], noise=0.3)
+        items.append(("weak%d.dat" % k, t, y))
+        t, y = synthetic_series(710 + k, count=300, terms=[(0.8, 1.0, 0.1), (0.812, 0.6, 0.4)])
+        items.append(("pair%d.dat" % k, t, y))
+    for name, t, y in items:
+        write_series(tmp_path / name, t, y)
+    names = [item[0] for item in items]
+    cases = [
+        {"options": ["--fap", "0.9"], "keywords": {"fap": 0.9}},
+        {"options": ["--allow-unresolved"], "keywords": {"allow_unresolved": True}},
+        {"options": ["--fap", "0.9", "--allow-unresolved"], "keywords": {"fap": 0.9, "allow_unresolved": True}},
+    ]
+    common = ["--snr", "3", "--fmax", "5", "--count", "3"]
+    defaults = prewhiten_many(items, client, snr=3, fmax=5, count=3)
+    for case in cases:
+        run([dftkit, "batch", *names, *common, *case["options"], "--out", "t.csv"], tmp_path, check=True)
+        table = prewhiten_many(items, client, snr=3, fmax=5, count=3, **case["keywords"])
+        pandas.testing.assert_frame_equal(table, read_table(tmp_path / "t.csv"))
+        assert not table.equals(defaults), case["options"]
+    lax = prewhiten_many(items, client, snr=3, fmax=5, count=3, fap=0.9)
+    found = lax[lax["row"] == "summary"].set_index("id")["found"]
+    assert found["weak0.dat"] > defaults[defaults["row"] == "summary"].set_index("id")["found"]["weak0.dat"]
+    marked = prewhiten_many(items, client, snr=3, fmax=5, count=3, allow_unresolved=True)
+    assert marked["warnings"].str.contains("unresolved").any()

@@ -75,6 +75,14 @@ def test_a_set_column_read_gives_what_the_command_line_gives(tmp_path, dftkit):
     assert [s["zero_point"]["value"] for s in document["sets"]] == [s["zero_point"] for s in result.sets]
     assert [s["zero_point"]["error"] for s in document["sets"]] == [s["zero_point_error"] for s in result.sets]
     assert [term["frequency"] for term in document["terms"]] == list(result.table["frequency"])
+    assert all(s["zero_point_error_mc"] is None for s in result.sets) and result.zero_point_error_mc is None
+    # With refits, each set's Monte-Carlo error is the command line's.
+    refitted = dftperiod.prewhiten(*series, fmax=20, set=series.info["sets"], mc=20, seed=4)
+    line = run([dftkit, "prewhiten", "campaign.csv", "--set", "site", "--fmax", "20", "--mc", "20", "--seed", "4",
+                "--format", "json"], tmp_path)
+    document = json.loads(line.stdout)
+    assert [s["zero_point"]["error_mc"] for s in document["sets"]] == [s["zero_point_error_mc"] for s in refitted.sets]
+    assert refitted.zero_point_error_mc == refitted.sets[0]["zero_point_error_mc"] > 0
 
 
 def test_relative_units_and_what_cannot_be_made_relative():
@@ -129,6 +137,29 @@ def test_the_cluster_gives_the_batch_table_of_sets(tmp_path, dftkit, client):
     for name, _, _, offset in SITES:
         rows = set_rows[set_rows["message"] == name]
         assert (abs(rows["zero_point"] - (MAGNITUDE + offset)) < 3 * rows["zero_point_error"]).all(), name
+
+
+def test_the_cluster_names_the_unit_of_sectors_made_relative(tmp_path, dftkit, client):
+    items = []
+    for k in range(2):
+        t = np.concatenate([np.arange(0, 26, 1 / 48), np.arange(30, 56, 1 / 48)])
+        level = np.where(t < 28, 1000.0, 1030.0 + 10 * k)
+        y = level * (1 + 0.005 * np.sin(2 * np.pi * 2.3456 * t)) + np.random.default_rng(k).normal(0, 0.5, len(t))
+        dy = np.full(len(t), 0.5)
+        with open(tmp_path / ("x%d.csv" % k), "w") as out:
+            out.write("time,flux,flux_err\n")
+            for row in zip(t, y, dy):
+                out.write("%r,%r,%r\n" % tuple(float(v) for v in row))
+        items.append(("x%d.csv" % k, t, y, dy))
+    names = [item[0] for item in items]
+    for options, keywords, unit in ((["--normalize", "ppt"], {"normalize": "ppt"}, "ppt"), ([], {}, "")):
+        table = prewhiten_many(items, client, set_gap=2, fmax=10, snr=5, **keywords)
+        for name in ("t.csv", "t.jsonl"):
+            run([dftkit, "batch", *names, "--set-gap", "2", "--fmax", "10", "--snr", "5", *options, "--out", name],
+                tmp_path, check=True)
+            pandas.testing.assert_frame_equal(table, read_table(tmp_path / name))
+        assert list(table["unit"]) == [unit] * len(table)
+        assert (table["row"] == "s2").sum() == 2
 
 
 def test_the_frame_carries_each_sets_zero_point():

@@ -188,6 +188,34 @@ TEST(MonteCarloErrorsTest, TheScatterOfTheReplicatesRefits) {
   EXPECT_NEAR(errors.terms[0].phase / sampleDeviation(phase), 1, 1e-9);
 }
 
+// Three sites of 20 observations each, in time order, with zero points of
+// their own: each set's zero point error is the scatter, with N - 1, of that
+// set's zero point over the refits of the replicates.
+TEST(MonteCarloErrorsTest, EachSetsZeroPointIsTheScatterOfItsRefits) {
+  FitFixture f = fitFixture();
+  f.model.laterZeroPoints = {5.3, 4.8};
+  std::vector<std::size_t> sets;
+  for (std::size_t j = 0; j < f.times.size(); ++j) sets.push_back(j / 20);
+  constexpr std::size_t RUNS = 8, BLOCK = 3;
+  std::vector<std::vector<double>> zeroPoints(3);
+  for (std::size_t i = 0; i < RUNS; ++i) {
+    const std::vector<double> values = resampledSeries(f.times, f.weights, f.model, f.residuals, BLOCK, 17, i, sets);
+    const FitResult fit = fitSinusoids(f.times, values, f.weights, f.model, MAX_FIT_ITERATIONS, 1, sets);
+    ASSERT_TRUE(fit.converged);
+    for (std::size_t s = 0; s < 3; ++s) zeroPoints[s].push_back(fit.model.zeroPointOf(s) - f.model.zeroPointOf(s));
+  }
+  const MonteCarloErrors errors =
+      monteCarloErrors(f.times, f.weights, f.model, f.residuals, RUNS, BLOCK, 17, 3, {}, sets);
+  EXPECT_EQ(errors.converged, RUNS);
+  ASSERT_EQ(errors.laterZeroPoints.size(), 2u);
+  EXPECT_NEAR(errors.zeroPoint / sampleDeviation(zeroPoints[0]), 1, 1e-9);
+  EXPECT_NEAR(errors.laterZeroPoints[0] / sampleDeviation(zeroPoints[1]), 1, 1e-9);
+  EXPECT_NEAR(errors.laterZeroPoints[1] / sampleDeviation(zeroPoints[2]), 1, 1e-9);
+  // One set has no later zero points to scatter.
+  EXPECT_TRUE(monteCarloErrors(f.times, f.weights, fitFixture().model, f.residuals, RUNS, BLOCK, 17, 1)
+                  .laterZeroPoints.empty());
+}
+
 // One converged refit has no scatter: errors of 0, not NaN.
 TEST(MonteCarloErrorsTest, OneConvergedRefitGivesErrorsOfZero) {
   const FitFixture f = fitFixture();

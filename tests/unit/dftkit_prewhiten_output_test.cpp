@@ -222,7 +222,10 @@ TEST(PrewhitenOutputTest, CsvOfSetsRebuildsEachSetsModel) {
   std::string header, line;
   std::getline(csv, header);
   const std::vector<std::string> titles = csvFields(header);
-  ASSERT_EQ(titles.back(), "set");
+  // The set's name, then the unit (empty: the file's own).
+  ASSERT_GE(titles.size(), 2u);
+  ASSERT_EQ(titles[titles.size() - 2], "set");
+  ASSERT_EQ(titles.back(), "unit");
   const auto field = [&](const std::vector<std::string>& fields, const std::string& title) {
     return fields.at(static_cast<std::size_t>(std::find(titles.begin(), titles.end(), title) - titles.begin()));
   };

@@ -193,6 +193,34 @@ TEST(SeriesSetsTest, ThreeSitesWithTheirOwnZeroPoints) {
   EXPECT_EQ(result.zeroPointError, result.setZeroPoints[0].error);
 }
 
+// With --mc every site's zero point has the scatter of the refits as its
+// error too: for white noise it agrees with the least-squares error (60
+// refits give it to about 10%) once every term is fitted and the residuals
+// are white; set 0's is the series' zero point's; without refits there is none.
+TEST(SeriesSetsTest, ThreeSitesZeroPointsHaveMonteCarloErrors) {
+  std::mt19937_64 random(29);
+  const DataSeries series = threeSiteCampaign(random, 0.004);
+  PrewhitenSettings settings = settingsUpTo(series, 20);
+  settings.count = STAR.size();
+  const Prewhitening without = prewhiten(series, settings);
+  ASSERT_EQ(without.setZeroPoints.size(), 3u);
+  EXPECT_FALSE(without.zeroPointMonteCarloError.has_value());
+  for (const SetZeroPoint& point : without.setZeroPoints) EXPECT_FALSE(point.monteCarloError.has_value());
+
+  settings.monteCarloRuns = 60;
+  settings.seed = 5;
+  const Prewhitening result = prewhiten(series, settings);
+  ASSERT_EQ(result.monteCarloRuns, 60u);
+  ASSERT_EQ(result.setZeroPoints.size(), 3u);
+  for (const SetZeroPoint& point : result.setZeroPoints) {
+    ASSERT_TRUE(point.monteCarloError.has_value()) << point.name;
+    EXPECT_GT(*point.monteCarloError / point.error, 0.7) << point.name;
+    EXPECT_LT(*point.monteCarloError / point.error, 1.3) << point.name;
+  }
+  ASSERT_TRUE(result.zeroPointMonteCarloError.has_value());
+  EXPECT_EQ(*result.zeroPointMonteCarloError, *result.setZeroPoints[0].monteCarloError);
+}
+
 // The first spectrum is that of the data less each set's weighted mean.
 TEST(SeriesSetsTest, TheDataSpectrumIsOfTheDataLessEachSetsMean) {
   std::mt19937_64 random(3);

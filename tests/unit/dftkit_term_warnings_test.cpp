@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dftkit/report/batch_table.h"
 #include "dftkit/report/prewhiten_json.h"
 #include "dftkit/report/prewhiten_report.h"
 #include "dftkit/report/prewhiten_settings.h"
@@ -153,6 +154,32 @@ TEST(TermWarningsTest, ACandidateUnresolvedFromATerm) {
   EXPECT_TRUE(taken.result.passedOver.empty());
 }
 
+// Two terms 1.2 / T apart: the second's peak, dragged by the first's
+// sidelobe, stands clear of it and is taken; the fit draws it back to 1.2 /
+// T, unresolved, and it is marked so though it was never passed over.
+TEST(TermWarningsTest, ATermTheFitDrewWithinReachOfAnother) {
+  std::mt19937_64 random(710);
+  std::uniform_real_distribution<double> over(0, 100);
+  std::vector<double> times(300);
+  for (double& time : times) time = over(random);
+  std::sort(times.begin(), times.end());
+  const double span = times.back() - times.front();
+  const DataSeries series = synthetic(times, {{0.8, 1.0, 0.1}, {0.8 + 1.2 / span, 0.6, 0.4}}, 0.1, random);
+  PrewhitenRequest request;
+  request.fmax = 5;
+  request.count = 2;
+  const WarnedRun run(series, request);
+  const std::string table = prewhitenTable("P.DAT", run.series, run.result, run.settings, TableFormat::Text);
+  ASSERT_EQ(run.result.found.size(), 2u) << table;
+  const FoundFrequency& second = run.result.found[1];
+  EXPECT_FALSE(second.unresolvedFrom.has_value()) << table;
+  EXPECT_LT(std::abs(second.fit.frequency - run.result.found[0].fit.frequency) * span, UNRESOLVED_WIDTHS) << table;
+  EXPECT_TRUE(has(kindsOf(run.warnings, 1), WarningKind::Unresolved)) << table;
+  EXPECT_FALSE(has(kindsOf(run.warnings, 0), WarningKind::Unresolved)) << table;
+  EXPECT_NE(table.find("  [unresolved]\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("warning (unresolved): f2 at "), std::string::npos) << table;
+}
+
 // A real term just above --fmax leaks in at the range's top.
 TEST(TermWarningsTest, AStrongerTermBeyondTheRangesTop) {
   std::mt19937_64 random(9);
@@ -215,6 +242,16 @@ TEST(TermWarningsTest, CorrelatedResidualsInEveryFormat) {
     correlated |= warning["kind"] == "correlated" && warning["term"].is_null();
   }
   EXPECT_TRUE(correlated);
+  // On each term's row too, where the CSV and batch tables hold warnings.
+  ASSERT_FALSE(run.result.found.empty());
+  for (const nlohmann::json& term : document["terms"]) {
+    EXPECT_NE(term["warnings"].get<std::string>().find("correlated"), std::string::npos) << term.dump();
+  }
+  const std::string csv = prewhitenTable("R.DAT", run.series, run.result, run.settings, TableFormat::Csv);
+  EXPECT_NE(csv.find("\nf1,"), std::string::npos) << csv;
+  EXPECT_NE(csv.substr(csv.find("\nf1,")).find(",correlated,"), std::string::npos) << csv;
+  const std::vector<BatchRow> rows = prewhitenRows("R.DAT", run.series, run.result, run.settings);
+  EXPECT_EQ(std::get<std::string>(rows.front().cells[rows.front().cells.size() - 2]), "correlated");
   EXPECT_NE(document["search"]["range"]["text"].get<std::string>().find(" c/d, from the "), std::string::npos);
 }
 

@@ -20,7 +20,8 @@ namespace {
 enum SeriesCell : std::size_t { ID, ROW, COUNT, SPAN, STATUS, MESSAGE, SERIES_CELLS };
 
 const std::vector<std::string>& prewhitenSummaryColumns() {
-  static const std::vector<std::string> columns = {"epoch", "zero_point", "zero_point_error", "residual_rms", "found"};
+  static const std::vector<std::string> columns = {"epoch",        "zero_point", "zero_point_error", "zero_point_error_mc",
+                                                   "residual_rms", "found"};
   return columns;
 }
 
@@ -123,7 +124,10 @@ BatchCell termCell(const TermColumn& column, const science::FoundFrequency& foun
   return value;
 }
 
-// Set `s`'s row: its name, its observations, its zero point with its error.
+// A Monte-Carlo error as a cell: empty without refits.
+BatchCell monteCarloCell(const std::optional<double>& error) { return error ? BatchCell{*error} : BatchCell{}; }
+
+// Set `s`'s row: its name, its observations, its zero point with its errors.
 BatchRow setRow(std::string_view id, const science::DataSeries& series, const science::Prewhitening& result,
                 std::size_t s) {
   const science::SetZeroPoint& point = result.setZeroPoints[s];
@@ -133,6 +137,7 @@ BatchRow setRow(std::string_view id, const science::DataSeries& series, const sc
   row.cells[SERIES_CELLS] = phaseEpoch(series, result);
   row.cells[SERIES_CELLS + 1] = point.value;
   row.cells[SERIES_CELLS + 2] = point.error;
+  row.cells[SERIES_CELLS + 3] = monteCarloCell(point.monteCarloError);
   return row;
 }
 
@@ -154,6 +159,7 @@ std::vector<std::string> batchColumns(BatchMode mode) {
   for (const TermColumn& column : termColumns()) columns.emplace_back(column.title);
   columns.emplace_back("mark");
   columns.emplace_back("warnings");
+  columns.emplace_back("unit");
   return columns;
 }
 
@@ -166,8 +172,8 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
     BatchRow row = emptyRow(BatchMode::Prewhiten, id, "f" + std::to_string(i + 1));
     const std::span<const TermColumn> columns = termColumns();
     for (std::size_t k = 0; k < columns.size(); ++k) row.cells[firstFrequencyCell + k] = termCell(columns[k], result.found[i]);
-    row.cells[row.cells.size() - 2] = result.found[i].mark;
-    row.cells.back() = warningKinds(warnings, i);
+    row.cells[row.cells.size() - 3] = result.found[i].mark;
+    row.cells[row.cells.size() - 2] = warningKinds(warnings, i);
     rows.push_back(std::move(row));
   }
   for (std::size_t s = 0; s < result.setZeroPoints.size(); ++s) rows.push_back(setRow(id, series, result, s));
@@ -175,10 +181,16 @@ std::vector<BatchRow> prewhitenRows(std::string_view id, const science::DataSeri
   fillSeries(summary, &series, STATUS_OK, stopText(result, settings));
   const bool sets = !result.setZeroPoints.empty();
   const BatchCell seriesResults[] = {phaseEpoch(series, result), sets ? BatchCell{} : BatchCell{result.zeroPoint},
-                                     sets ? BatchCell{} : BatchCell{result.zeroPointError}, result.residualRms,
+                                     sets ? BatchCell{} : BatchCell{result.zeroPointError},
+                                     sets ? BatchCell{} : monteCarloCell(result.zeroPointMonteCarloError), result.residualRms,
                                      static_cast<std::int64_t>(result.found.size())};
   for (std::size_t k = 0; k < std::size(seriesResults); ++k) summary.cells[SERIES_CELLS + k] = seriesResults[k];
   rows.push_back(std::move(summary));
+  // The unit of the amplitudes and zero points on every row of the series,
+  // as prewhiten's CSV has it: left empty while the values are the file's own.
+  if (!series.unit.empty()) {
+    for (BatchRow& row : rows) row.cells.back() = series.unit;
+  }
   return rows;
 }
 

@@ -38,8 +38,10 @@ inline constexpr std::string_view STATUS_FAILED = "failed";
 bool seriesSucceeded(const std::vector<BatchRow>& rows);
 
 /// The columns: id, row, n, span, status, message, then for prewhiten epoch,
-/// zero_point, zero_point_error, residual_rms, found, the frequency columns
-/// of the prewhitening table, mark and warnings (their kinds, ';'-joined); for
+/// zero_point, zero_point_error, zero_point_error_mc (empty without --mc),
+/// residual_rms, found, the frequency columns
+/// of the prewhitening table, mark, warnings (their kinds, ';'-joined) and
+/// unit (the values' once made relative, "ppt"; empty before); for
 /// sweep frequencies, step, period, error.
 std::vector<std::string> batchColumns(BatchMode mode);
 

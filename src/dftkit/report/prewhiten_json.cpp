@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <optional>
 
 #include "dftkit/report/input_summary.h"
 #include "dftkit/report/json_text.h"
@@ -19,6 +20,13 @@ using json = nlohmann::ordered_json;
 // nlohmann writes a NaN as null itself; an infinity it would write as null
 // too, which is what a reader should see of a value that is none.
 json number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+
+// A zero point with its errors: least-squares, and Monte-Carlo (null without refits).
+json zeroPointObject(double value, double error, std::optional<double> monteCarloError) {
+  return json{{"value", number(value)},
+              {"error", number(error)},
+              {"error_mc", monteCarloError ? number(*monteCarloError) : json(nullptr)}};
+}
 
 json inputObject(const SeriesReport& input) {
   return json{{"name", input.name},
@@ -133,7 +141,7 @@ json setsArray(const science::Prewhitening& result) {
   for (const science::SetZeroPoint& point : result.setZeroPoints) {
     sets.push_back(json{{"set", point.name},
                         {"observations", point.observations},
-                        {"zero_point", {{"value", number(point.value)}, {"error", number(point.error)}}}});
+                        {"zero_point", zeroPointObject(point.value, point.error, point.monteCarloError)}});
   }
   return sets;
 }
@@ -148,7 +156,7 @@ std::string prewhitenJson(const PrewhitenRun& run) {
                       {"span", result.span},
                       {"weights", weightsText(run.input)},
                       {"search", searchObject(run.settings)},
-                      {"zero_point", {{"value", number(result.zeroPoint)}, {"error", number(result.zeroPointError)}}},
+                      {"zero_point", zeroPointObject(result.zeroPoint, result.zeroPointError, result.zeroPointMonteCarloError)},
                       {"residual_rms", number(result.residualRms)},
                       {"errors", errorsObject(result, run.settings)},
                       {"terms", termsArray(result, warnings)},

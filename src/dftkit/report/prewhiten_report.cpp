@@ -6,6 +6,7 @@
 
 #include "dftkit/io/number_text.h"
 #include "dftkit/report/csv_text.h"
+#include "dftkit/report/value_error_text.h"
 #include "dftkit/report/input_summary.h"
 #include "dftkit/report/set_report.h"
 #include "dftkit/report/term_warnings.h"
@@ -72,11 +73,36 @@ const TermColumn COLUMNS[] = {
 // Columns without a format are told in lines of their own under the aligned table.
 bool aligned(const TermColumn& column) { return column.format[0] != '\0'; }
 
-// A value in its column's format, "-" right-aligned where there is none.
-std::string alignedValue(const TermColumn& column, const science::FoundFrequency& found) {
+std::string rightAligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// An error column's title: the value's that it follows, as "sigma_f_ls" follows "frequency".
+bool isError(const TermColumn& column) { return std::string_view(column.title).starts_with("sigma_"); }
+
+// The smallest of the errors the value of column `k` has in the table (the
+// run of error columns after it); NaN when it has none.
+double smallestError(std::size_t k, const science::FoundFrequency& found) {
+  double smallest = NONE;
+  for (std::size_t e = k + 1; e < std::size(COLUMNS) && isError(COLUMNS[e]); ++e) {
+    const double error = COLUMNS[e].value(found);
+    if (error > 0 && std::isfinite(error) && !(error >= smallest)) smallest = error;
+  }
+  return smallest;
+}
+
+// The value of column `k` right-aligned in its column's width: a value with
+// errors shown rounded to its smallest error's last kept digit, as a paper's
+// table rounds it (so no digit is printed beyond it, nor one it supports
+// hidden); "-" where there is none.
+std::string alignedValue(std::size_t k, const science::FoundFrequency& found) {
+  const TermColumn& column = COLUMNS[k];
   const double value = column.value(found);
   const std::size_t width = printfText(column.format, 0.0).size();
-  return std::isnan(value) ? std::string(width - 1, ' ') + "-" : printfText(column.format, value);
+  if (std::isnan(value)) return std::string(width - 1, ' ') + "-";
+  const double error = isError(column) ? NONE : smallestError(k, found);
+  if (std::isnan(error)) return printfText(column.format, value);
+  return rightAligned(valueToError(value, error), width);
 }
 
 // The shortest text of a value, empty where there is none.
@@ -114,10 +140,6 @@ std::string aliasLine(std::size_t index, const science::FoundFrequency& found) {
          " of " + printfText("%.4g", found.peakAmplitude) + (alias.close ? ": close, the choice is uncertain" : "") + "\n";
 }
 
-std::string rightAligned(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
 std::string alignedTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
   const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
@@ -131,8 +153,8 @@ std::string alignedTable(const PrewhitenRun& run) {
   if (hasSetRows(result)) {
     table += "; a zero point per set (below)";
   } else {
-    table += "; zero point " + printfText("%.6g", result.zeroPoint) + " +- " +
-             printfText("%.2g", result.zeroPointError);
+    table += "; zero point " + zeroPointText(result.zeroPoint, result.zeroPointError, result.zeroPointMonteCarloError) +
+             " " + zeroPointErrorText(result.zeroPointError, result.zeroPointMonteCarloError);
   }
   table += ", residual rms " + printfText("%.4g", result.residualRms) + "\n";
   table += setsHeading(run.input, run.series, result);
@@ -146,8 +168,8 @@ std::string alignedTable(const PrewhitenRun& run) {
   table += "  mark\n";
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table += rightAligned("f" + std::to_string(i + 1), 3);
-    for (const TermColumn& column : COLUMNS) {
-      if (aligned(column)) table += ' ' + alignedValue(column, result.found[i]);
+    for (std::size_t k = 0; k < std::size(COLUMNS); ++k) {
+      if (aligned(COLUMNS[k])) table += ' ' + alignedValue(k, result.found[i]);
     }
     if (!result.found[i].mark.empty()) table += "  " + result.found[i].mark;
     if (const std::string kinds = warningKinds(warnings, i); !kinds.empty()) table += "  [" + kinds + "]";
@@ -163,7 +185,7 @@ std::string csvTable(const PrewhitenRun& run) {
   const science::Prewhitening& result = run.result;
   std::string table = "row";
   for (const TermColumn& column : COLUMNS) table += std::string(",") + column.title;
-  table += ",mark,warnings,epoch,zero_point,zero_point_error" + setsCsvHeader(run.series, result) + "\n";
+  table += ",mark,warnings,epoch,zero_point,zero_point_error,zero_point_error_mc" + setsCsvHeader(result) + "\n";
   const std::vector<TermWarning> warnings = termWarnings(result, run.settings);
   // The model's constants on every line, so that any one line with the
   // others rebuilds it: zero point + sum A sin(2 pi (f (t - epoch) + phase)).
@@ -171,7 +193,9 @@ std::string csvTable(const PrewhitenRun& run) {
   const std::string epochText = shortestText(phaseEpoch(run.series, result));
   const std::string constants =
       ',' + epochText + ',' +
-      (hasSetRows(result) ? "," : shortestText(result.zeroPoint) + ',' + shortestText(result.zeroPointError)) +
+      (hasSetRows(result) ? ",,"
+                          : shortestText(result.zeroPoint) + ',' + shortestText(result.zeroPointError) + ',' +
+                                (result.zeroPointMonteCarloError ? shortestText(*result.zeroPointMonteCarloError) : "")) +
       setsCsvTermFields(run.series, result);
   for (std::size_t i = 0; i < result.found.size(); ++i) {
     table += 'f' + std::to_string(i + 1);

@@ -50,9 +50,11 @@ std::span<const TermColumn> termColumns();
 /// warning (term_warnings.h); then why the loop stopped.
 /// Csv: a header line and one line per frequency, every value in the
 /// shortest text of its double, the mark and the warnings' kinds (';'-joined),
-/// ending with the epoch, the zero point and its error so that the model can
-/// be rebuilt: "row,frequency,...,mark,warnings,epoch,zero_point,
-/// zero_point_error", the names batch gives the same columns.
+/// ending with the epoch, the zero point and its errors (least-squares, and
+/// Monte-Carlo, empty without --mc) so that the model can be rebuilt:
+/// "row,frequency,...,mark,warnings,epoch,zero_point,zero_point_error,
+/// zero_point_error_mc[,set],unit", the names batch gives the same columns
+/// (unit empty while the values are the file's own).
 std::string prewhitenTable(const PrewhitenRun& run, TableFormat format);
 
 /// The same for the dialogue's records read whole from `name`.

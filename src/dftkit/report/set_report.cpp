@@ -4,6 +4,7 @@
 
 #include "dftkit/io/number_text.h"
 #include "dftkit/report/csv_text.h"
+#include "dftkit/report/value_error_text.h"
 
 namespace dft::kit {
 namespace {
@@ -14,9 +15,21 @@ std::string countText(std::size_t count) {
   return std::string(digits.size() < 7 ? 7 - digits.size() : 0, ' ') + digits;
 }
 
-std::string unitField(const science::DataSeries& series) { return series.unit.empty() ? "" : "," + csvField(series.unit); }
+// The unit's field: empty while the values are the file's own.
+std::string unitField(const science::DataSeries& series) { return "," + csvField(series.unit); }
 
 }  // namespace
+
+std::string zeroPointText(double value, double error, std::optional<double> monteCarloError) {
+  const double smaller = monteCarloError && *monteCarloError > 0 ? std::min(error, *monteCarloError) : error;
+  return valueToError(value, smaller);
+}
+
+std::string zeroPointErrorText(double error, std::optional<double> monteCarloError) {
+  std::string text = "+- " + roundedError(error);
+  if (monteCarloError) text += " (mc " + roundedError(*monteCarloError) + ")";
+  return text;
+}
 
 std::string setsHeading(const SeriesReport& input, const science::DataSeries& series,
                         const science::Prewhitening& result) {
@@ -34,16 +47,17 @@ std::string setsHeading(const SeriesReport& input, const science::DataSeries& se
   for (const science::SetZeroPoint& point : points) width = std::max(width, point.name.size());
   for (const science::SetZeroPoint& point : points) {
     text += "  " + point.name + std::string(width - point.name.size(), ' ') + " " +
-            countText(point.observations) + " obs  " + printfText("%.8g", point.value) + " +- " +
-            printfText("%.2g", point.error) + "\n";
+            countText(point.observations) + " obs  " +
+            zeroPointText(point.value, point.error, point.monteCarloError) + " " +
+            zeroPointErrorText(point.error, point.monteCarloError) + "\n";
   }
   return text;
 }
 
 bool hasSetRows(const science::Prewhitening& result) { return !result.setZeroPoints.empty(); }
 
-std::string setsCsvHeader(const science::DataSeries& series, const science::Prewhitening& result) {
-  return std::string(hasSetRows(result) ? ",set" : "") + (series.unit.empty() ? "" : ",unit");
+std::string setsCsvHeader(const science::Prewhitening& result) {
+  return std::string(hasSetRows(result) ? ",set" : "") + ",unit";
 }
 
 std::string setsCsvTermFields(const science::DataSeries& series, const science::Prewhitening& result) {
@@ -56,7 +70,8 @@ std::string setsCsvRows(const science::DataSeries& series, const science::Prewhi
   const auto& points = result.setZeroPoints;
   for (std::size_t s = 0; s < points.size(); ++s) {
     rows += "s" + std::to_string(s + 1) + std::string(emptyColumns, ',') + "," + epochText + "," +
-            numberText(points[s].value) + "," + numberText(points[s].error) + "," + csvField(points[s].name) +
+            numberText(points[s].value) + "," + numberText(points[s].error) + "," +
+            (points[s].monteCarloError ? numberText(*points[s].monteCarloError) : "") + "," + csvField(points[s].name) +
             unitField(series) + "\n";
   }
   return rows;

@@ -24,18 +24,25 @@ struct CompactColumn {
 
 std::string fixed(const char* format, double value) { return std::isfinite(value) ? printfText(format, value) : "-"; }
 
+// A value rounded to the last digit its quoted error keeps (valueToError), so
+// the table prints no digit beyond the error and hides none it supports.
+std::string toError(double value, double error) { return std::isfinite(value) ? valueToError(value, error) : "-"; }
+
 const CompactColumn COMPACT_COLUMNS[] = {
     {"frequency", 11,
-     [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.7f", f.fit.frequency); }},
+     [](const science::FoundFrequency& f, const science::Sinusoid& e) { return toError(f.fit.frequency, e.frequency); }},
     {"sigma_f", 8,
      [](const science::FoundFrequency&, const science::Sinusoid& e) { return fixed("%.1e", e.frequency); }},
     {"period", 11,
-     [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.5f", 1 / f.fit.frequency); }},
+     [](const science::FoundFrequency& f, const science::Sinusoid& e) {
+       return toError(1 / f.fit.frequency, periodError(f.fit.frequency, e.frequency));
+     }},
     {"amplitude", 10,
-     [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.5g", f.fit.amplitude); }},
+     [](const science::FoundFrequency& f, const science::Sinusoid& e) { return toError(f.fit.amplitude, e.amplitude); }},
     {"sigma_A", 8,
      [](const science::FoundFrequency&, const science::Sinusoid& e) { return fixed("%.1e", e.amplitude); }},
-    {"phase", 6, [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.4f", f.fit.phase); }},
+    {"phase", 6,
+     [](const science::FoundFrequency& f, const science::Sinusoid& e) { return toError(f.fit.phase, e.phase); }},
     {"sigma_ph", 8, [](const science::FoundFrequency&, const science::Sinusoid& e) { return fixed("%.1e", e.phase); }},
     {"S/N", 6, [](const science::FoundFrequency& f, const science::Sinusoid&) { return fixed("%.1f", f.snr); }},
     {"FAP", 8, [](const science::FoundFrequency& f, const science::Sinusoid&) { return fapText(f.fap, f.log10Fap); }},
@@ -58,8 +65,10 @@ std::string compactHeading(const PrewhitenRun& run) {
           " c/d in " + std::to_string(grid.count) + " steps of " + printfText("%.4g", grid.step) + "; " +
           (result.weighted ? "weighted by 1/sigma^2" : "unweighted") + "\n";
   text += hasSetRows(result) ? std::string("a zero point per set (below)")
-                             : "zero point " + printfText("%.6g", result.zeroPoint) + " +- " +
-                                   printfText("%.2g", result.zeroPointError);
+                             : "zero point " +
+                                   zeroPointText(result.zeroPoint, result.zeroPointError,
+                                                 result.zeroPointMonteCarloError) +
+                                   " " + zeroPointErrorText(result.zeroPointError, result.zeroPointMonteCarloError);
   text += ", residual rms " + printfText("%.4g", result.residualRms) + "\n";
   text += setsHeading(run.input, run.series, result);
   // The range and the rule on lines of their own: the range's reason can be long.

@@ -42,6 +42,21 @@ void addWindowTerm(std::vector<TermWarning>& warnings, const science::Prewhiteni
                           "zero point (--set) and see whether it stays"});
 }
 
+// The earlier term that term `i` ended within UNRESOLVED_WIDTHS / T of in the
+// final fit, the nearest; none when it ended clear of them all.
+std::optional<std::size_t> unresolvedInTheFinalFit(const science::Prewhitening& result, std::size_t i) {
+  std::optional<std::size_t> nearest;
+  double nearestDistance = science::UNRESOLVED_WIDTHS / result.span;
+  for (std::size_t j = 0; j < i; ++j) {
+    const double distance = std::abs(result.found[i].fit.frequency - result.found[j].fit.frequency);
+    if (distance < nearestDistance) {
+      nearest = j;
+      nearestDistance = distance;
+    }
+  }
+  return nearest;
+}
+
 void addTermWarnings(std::vector<TermWarning>& warnings, const science::Prewhitening& result,
                      const science::PrewhitenSettings& settings, std::size_t i) {
   const science::FoundFrequency& found = result.found[i];
@@ -51,6 +66,13 @@ void addTermWarnings(std::vector<TermWarning>& warnings, const science::Prewhite
                         termAt(i, found) + " was taken within " + formatted("%g", science::UNRESOLVED_WIDTHS) +
                             "/T of " + termName(*found.unresolvedFrom) +
                             " (--allow-unresolved): the two are not resolved and their amplitudes trade; a longer "
+                            "series tells them apart"});
+  } else if (const std::optional<std::size_t> near = unresolvedInTheFinalFit(result, i)) {
+    // Taken clear of every term, the fit drew it closer: as unresolved as a candidate taken there.
+    warnings.push_back({WarningKind::Unresolved, i,
+                        termAt(i, found) + " was taken clear of the terms but ended within " +
+                            formatted("%g", science::UNRESOLVED_WIDTHS) + "/T of " + termName(*near) +
+                            " in the final fit: the two are not resolved and their amplitudes trade; a longer "
                             "series tells them apart"});
   }
   if (found.snr < settings.snr) {
@@ -121,7 +143,10 @@ std::vector<TermWarning> termWarnings(const science::Prewhitening& result, const
 std::string warningKinds(const std::vector<TermWarning>& warnings, std::size_t term) {
   std::string kinds;
   for (const TermWarning& warning : warnings) {
-    if (warning.term != term) continue;
+    // Correlated residuals make every term's plain errors too small: each term
+    // row says so, or a CSV or batch table, which has no other place, would not.
+    const bool everyTerms = warning.kind == WarningKind::Correlated && !warning.term;
+    if (warning.term != term && !everyTerms) continue;
     if (!kinds.empty()) kinds += ';';
     kinds += warningName(warning.kind);
   }

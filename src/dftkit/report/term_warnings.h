@@ -16,7 +16,7 @@ namespace dft::kit {
 /// What a warning is about.
 enum class WarningKind {
   WindowTerm,     ///< at a maximum of the spectral window: an offset between nights, sites or sectors
-  Unresolved,     ///< within 1.5 / T of a term already taken
+  Unresolved,     ///< within 1.5 / T of a term already taken, when taken or in the final fit
   Faded,          ///< its S/N in the final fit is below the limit
   Moved,          ///< it moved more than 1 / T from where it was taken
   RangeEdge,      ///< taken within a few 1 / T of the range's top
@@ -43,7 +43,8 @@ struct TermWarning {
 /// c/d): ... give each night, site or sector its own zero point (--set)"}.
 std::vector<TermWarning> termWarnings(const science::Prewhitening& result, const science::PrewhitenSettings& settings);
 
-/// The kinds of the warnings on term `term`, joined by ';': "faded;moved", "" for none.
+/// The kinds of the warnings on term `term`, joined by ';': "faded;moved", "" for
+/// none; the correlated residuals' on every term ("window-term;correlated").
 std::string warningKinds(const std::vector<TermWarning>& warnings, std::size_t term);
 
 /// The float-times warning for times held as 32-bit floats, when their

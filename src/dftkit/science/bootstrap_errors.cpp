@@ -79,6 +79,7 @@ MonteCarloErrors scatterOf(const std::vector<std::optional<SinusoidModel>>& refi
   MonteCarloErrors errors;
   errors.blockLength = blockLength;
   std::vector<double> zeroPoints;
+  std::vector<std::vector<double>> laterZeroPoints(model.laterZeroPoints.size());
   std::vector<std::vector<double>> offsets(3 * model.terms.size());
   for (const std::optional<SinusoidModel>& refit : refits) {
     if (!refit) {
@@ -86,6 +87,9 @@ MonteCarloErrors scatterOf(const std::vector<std::optional<SinusoidModel>>& refi
       continue;
     }
     zeroPoints.push_back(refit->zeroPoint - model.zeroPoint);
+    for (std::size_t s = 0; s < laterZeroPoints.size(); ++s) {
+      laterZeroPoints[s].push_back(refit->laterZeroPoints[s] - model.laterZeroPoints[s]);
+    }
     for (std::size_t i = 0; i < model.terms.size(); ++i) {
       offsets[3 * i].push_back(refit->terms[i].frequency - model.terms[i].frequency);
       offsets[3 * i + 1].push_back(refit->terms[i].amplitude - model.terms[i].amplitude);
@@ -94,6 +98,7 @@ MonteCarloErrors scatterOf(const std::vector<std::optional<SinusoidModel>>& refi
   }
   errors.converged = zeroPoints.size();
   errors.zeroPoint = scatter(zeroPoints);
+  for (const std::vector<double>& offsetsOfSet : laterZeroPoints) errors.laterZeroPoints.push_back(scatter(offsetsOfSet));
   for (std::size_t i = 0; i < model.terms.size(); ++i) {
     errors.terms.push_back({scatter(offsets[3 * i]), scatter(offsets[3 * i + 1]), scatter(offsets[3 * i + 2])});
   }

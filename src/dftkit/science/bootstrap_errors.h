@@ -16,7 +16,8 @@ namespace dft::science {
 
 /// The scatter of the refits, and how many there were.
 struct MonteCarloErrors {
-  double zeroPoint = 0;
+  double zeroPoint = 0;                 ///< set 0's
+  std::vector<double> laterZeroPoints;  ///< of sets 1, 2, ..., as the model's laterZeroPoints
   std::vector<Sinusoid> terms;  ///< in the model's order; phases in cycles
   std::size_t converged = 0;    ///< refits the scatter is taken over
   std::size_t failed = 0;       ///< refits that did not converge, left out
@@ -46,7 +47,8 @@ std::vector<double> resampledSeries(std::span<const double> times, std::span<con
 /// called on the calling thread after each refit it makes itself, with the
 /// refits every thread has made so far (for a progress line), and last with
 /// `runs` when the refits are all made. With `sets` (one per observation;
-/// empty: one set) the model's own zero point of each set is refitted. Throws
+/// empty: one set) the model's own zero point of each set is refitted, and
+/// each one's scatter given as the terms' are. Throws
 /// std::bad_alloc when out of memory; no refit converging gives errors of 0
 /// and converged 0.
 MonteCarloErrors monteCarloErrors(std::span<const double> times, std::span<const double> weights,

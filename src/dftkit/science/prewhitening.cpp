@@ -164,6 +164,10 @@ void settleCorrelatedErrors(Prewhitening& result, const DataSeries& series, std:
   result.monteCarloBlock = errors.blockLength;
   if (errors.converged < 2) return;
   for (std::size_t i = 0; i < result.found.size(); ++i) result.found[i].monteCarloError = errors.terms[i];
+  result.zeroPointMonteCarloError = errors.zeroPoint;
+  for (std::size_t s = 0; s < result.setZeroPoints.size(); ++s) {
+    result.setZeroPoints[s].monteCarloError = s == 0 ? errors.zeroPoint : errors.laterZeroPoints[s - 1];
+  }
 }
 
 // Before each pass, the reasons to stop looking for another term: as many as

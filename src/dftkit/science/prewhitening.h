@@ -116,6 +116,7 @@ struct Prewhitening {
   double epoch = 0;  ///< phases are counted from here: the middle of the span
   double zeroPoint = 0;       ///< with sets, set 0's
   double zeroPointError = 0;
+  std::optional<double> zeroPointMonteCarloError;  ///< the scatter of the refits' (set 0's); none without them
   std::vector<SetZeroPoint> setZeroPoints;  ///< each set's, when the series has more than one; else empty
   double residualRms = 0;  ///< weighted: sqrt(sum w r^2 / sum w)
   bool weighted = false;   ///< weights 1 / sigma^2 from the series' errors

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,12 +35,14 @@ std::vector<double> setMeans(std::span<const double> values, std::span<const dou
 /// the loop's first fit starts (and ends, the fit being linear).
 SinusoidModel setMeansModel(const DataSeries& series, std::span<const double> weights, double epoch);
 
-/// One set's zero point as fitted, with its error from the same covariance as the terms'.
+/// One set's zero point as fitted, with its error from the same covariance as
+/// the terms' and, with --mc, the scatter of the refits' (as the terms' _mc).
 struct SetZeroPoint {
   std::string name;
   std::size_t observations = 0;
   double value = 0;
   double error = 0;
+  std::optional<double> monteCarloError{};  ///< none without Monte-Carlo refits
 };
 
 /// Every set's zero point from `fit`, named as `series` names them.

@@ -101,15 +101,16 @@ class Prewhitening:
 
     table: a dict of numpy arrays, one entry per frequency found, with the
     batch table's columns (row "f1", "f2", ..., frequency, period, amplitude,
-    phase, their errors, snr, fap, mark, warnings). epoch (phases count from it, on the
+    phase, their errors, snr, fap, mark, warnings, unit: "" until normalize makes the values relative). epoch (phases count from it, on the
     scale of t), zero_point, zero_point_error, residual_rms, stop (why the
-    loop stopped), range (how the searched range was chosen), warnings (a
+    loop stopped), zero_point_error_mc (the scatter of the Monte-Carlo
+    refits' zero point, None without ``mc``), range (how the searched range was chosen), warnings (a
     list of dicts: kind, term, message), residuals (data less model, one per
     observation), model(t) (the fitted curve at any times), to_pandas(). id:
     the id given to prewhiten, else None. summary: the batch table's summary
     row as a dict (id, n, span, status, message, epoch, zero_point,
-    zero_point_error, residual_rms, found). With sets, sets lists each set's {"set",
-    "observations", "zero_point", "zero_point_error"} (zero_point is then the
+    zero_point_error, zero_point_error_mc, residual_rms, found). With sets, sets lists each set's {"set",
+    "observations", "zero_point", "zero_point_error", "zero_point_error_mc"} (zero_point is then the
     first set's); unit names the values' unit once relative ("" before).
     """
 
@@ -126,13 +127,14 @@ class Prewhitening:
         self.table = {}
         for k in wanted:
             cells = [row[k] for row in rows]
-            if columns[k] in ("row", "mark", "warnings"):
-                self.table[columns[k]] = _np.array(cells, dtype=object)
+            if columns[k] in ("row", "mark", "warnings", "unit"):
+                self.table[columns[k]] = _np.array(["" if cell is None else cell for cell in cells], dtype=object)
             else:
                 self.table[columns[k]] = _np.array(cells, dtype=_np.float64)
         self.epoch = native["epoch"]
         self.zero_point = native["zero_point"]
         self.zero_point_error = native["zero_point_error"]
+        self.zero_point_error_mc = native["zero_point_error_mc"]
         self.residual_rms = native["residual_rms"]
         self.residuals = native["residuals"]
         self.stop = native["stop"]

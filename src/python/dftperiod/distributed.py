@@ -22,7 +22,7 @@ from . import _dftperiod
 __all__ = ["prewhiten_many", "read_table"]
 
 # Columns that hold texts and whole numbers; every other one holds reals.
-_TEXT_COLUMNS = {"id", "row", "status", "message", "mark", "warnings"}
+_TEXT_COLUMNS = {"id", "row", "status", "message", "mark", "warnings", "unit"}
 _COUNT_COLUMNS = {"n", "found", "frequencies"}
 
 
@@ -60,11 +60,12 @@ def _frame(columns, rows):
 
 
 def _settings(mode, columns, observations, epoch, fmin, fmax, oversample, count, snr, box, resolution, frequencies, mc,
-              seed, set_gap=None, normalize=None):
+              seed, set_gap=None, normalize=None, fap=0.01, allow_unresolved=False):
     return _dftperiod.batch_settings(mode, dict(columns or {}), float(fmin), fmax, float(oversample), count, float(snr),
                                      float(box), float(resolution), int(frequencies or 0), observations, int(mc),
                                      int(1 if seed is None else seed), None if epoch is None else float(epoch),
-                                     None if set_gap is None else float(set_gap), normalize)
+                                     None if set_gap is None else float(set_gap), normalize, float(fap),
+                                     bool(allow_unresolved))
 
 
 def _chunks(items, size):
@@ -73,7 +74,7 @@ def _chunks(items, size):
 
 def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observations=None, epoch=None, fmin=0,
                    fmax=None, oversample=10, count=None, snr=4, box=2, resolution=1, mc=0, seed=None, frequencies=None,
-                   chunk_size=None, set_gap=None, normalize=None):
+                   chunk_size=None, set_gap=None, normalize=None, fap=0.01, allow_unresolved=False):
     """Prewhitens many series on a Dask cluster and returns the batch table as a pandas DataFrame.
 
     items: paths, str, bytes or path-like (read on the workers by the companion's input layer, with
@@ -82,7 +83,9 @@ def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observ
     (id, t, y, dy) and (id, t, y, dy, sets) of arrays, sets one label per
     observation (dy may be None); ``epoch=T`` counts every series' times and
     phases from T, as ``--epoch``; ``set_gap`` and ``normalize`` as in
-    dftperiod.prewhiten. A series of sets has a row "s1", "s2", ... a set
+    dftperiod.prewhiten, and so are ``fap`` (the stopping rule's largest
+    false-alarm probability, ``--fap``) and ``allow_unresolved``
+    (``--allow-unresolved``). A series of sets has a row "s1", "s2", ... a set
     before its summary (the set's name in message, its zero point and error).
     client: a dask.distributed Client (default: the current one). The options
     are those of dftperiod.prewhiten; ``mode="sweep"`` with ``frequencies=NF``
@@ -99,7 +102,7 @@ def prewhiten_many(items, client=None, *, mode="prewhiten", columns=None, observ
     if mode == "sweep" and not frequencies:
         raise ValueError("mode='sweep' needs frequencies=NF, the dialogue's number of trial frequencies")
     settings = _settings(mode, columns, observations, epoch, fmin, fmax, oversample, count, snr, box, resolution,
-                         frequencies, mc, seed, set_gap, normalize)
+                         frequencies, mc, seed, set_gap, normalize, fap, allow_unresolved)
     client = client or default_client()
     items = list(items)
     if chunk_size is None:
