@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -103,9 +102,12 @@ TEST_F(ReportPageTest, HoldsEverythingAndAsksForNothing) {
     EXPECT_EQ(page.find(fetching), std::string::npos) << fetching;
   }
   // The only address is the library's own home in its licence comment.
-  const std::regex address("https?://[^\\s\"')]+");
-  for (auto at = std::sregex_iterator(page.begin(), page.end(), address); at != std::sregex_iterator(); ++at) {
-    EXPECT_EQ(at->str(), "https://github.com/leeoniya/uPlot") << at->str();
+  for (const std::string scheme : {"http://", "https://"}) {
+    for (std::size_t at = page.find(scheme); at != std::string::npos; at = page.find(scheme, at + 1)) {
+      const std::size_t end = page.find_first_of(" \t\r\n\"')", at);
+      const std::string address = page.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      EXPECT_EQ(address, "https://github.com/leeoniya/uPlot") << address;
+    }
   }
   // The library, its style, its licence and the page's own script, all inline.
   EXPECT_NE(page.find(std::string(plottingLibraryScript())), std::string::npos);
