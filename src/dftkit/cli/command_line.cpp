@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "dftkit/cli/figure_options.h"
+#include "dftkit/cli/option_checks.h"
 #include "dftkit/draw/picture.h"
 #include "dftkit/draw/prewhiten_picture.h"
 #include "dftkit/io/checked_number.h"
@@ -35,17 +36,6 @@ std::optional<Subcommand> subcommandFromName(std::string_view name) {
 const std::vector<std::string> EVERY_SUBCOMMAND_NAME = {"spectrum", "phase", "peaks",  "prewhiten",
                                                         "amplitude", "report", "sweep", "batch"};
 
-// Validators say what an option needs in the program's own words; CLI11 puts
-// the option's name in front.
-CLI::Validator numberAbove(double bound, bool orEqual, const std::string& what) {
-  return CLI::Validator(
-      [=](std::string& text) -> std::string {
-        const std::optional<double> value = finiteNumber(text);
-        if (value && (*value > bound || (orEqual && *value == bound))) return "";
-        return "needs " + what + ", not '" + text + "'";
-      },
-      "");
-}
 
 // "a, b or c".
 std::string spokenList(const std::vector<std::string>& names) {
@@ -261,6 +251,7 @@ void refuseExtras(const std::vector<std::string>& extras, Subcommand subcommand)
 }
 
 }  // namespace
+
 
 CLI::Validator wholeAtLeast(std::uint64_t least, std::uint64_t most) {
   return CLI::Validator(

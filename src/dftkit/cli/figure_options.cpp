@@ -2,33 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 
+#include "dftkit/cli/option_checks.h"
+
 namespace dft::kit {
-namespace {
-
-std::optional<double> finiteNumber(const std::string& text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-// A number above `bound`, or equal to it when `orEqual`; CLI11 puts the
-// option's name in front of the text.
-CLI::Validator numberAbove(double bound, bool orEqual, const std::string& what) {
-  return CLI::Validator(
-      [=](std::string& text) -> std::string {
-        const std::optional<double> value = finiteNumber(text);
-        if (value && (*value > bound || (orEqual && *value == bound))) return "";
-        return "needs " + what + ", not '" + text + "'";
-      },
-      "");
-}
-
-}  // namespace
 
 void addFigureOptions(CLI::App& command, FigureOptions& figure) {
   command

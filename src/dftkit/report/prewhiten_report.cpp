@@ -171,14 +171,9 @@ std::string alignedTable(const PrewhitenRun& run) {
     for (std::size_t k = 0; k < std::size(COLUMNS); ++k) {
       if (aligned(COLUMNS[k])) table += ' ' + alignedValue(k, result.found[i]);
     }
-    if (!result.found[i].mark.empty()) table += "  " + result.found[i].mark;
-    if (const std::string kinds = warningKinds(warnings, i); !kinds.empty()) table += "  [" + kinds + "]";
-    table += "\n";
+    table += termLineEnd(result, warnings, i);
   }
-  table += aliasLines(result);
-  table += warningLines(warnings);
-  table += stopText(result, run.settings) + "\n";
-  return table;
+  return table + tableFooter(result, warnings, run.settings);
 }
 
 std::string csvTable(const PrewhitenRun& run) {
@@ -215,6 +210,18 @@ std::string recordField(double value) { return rightAligned(" " + shortestText(v
 }  // namespace
 
 std::span<const TermColumn> termColumns() { return COLUMNS; }
+
+std::string termLineEnd(const science::Prewhitening& result, const std::vector<TermWarning>& warnings, std::size_t term) {
+  std::string end;
+  if (!result.found[term].mark.empty()) end += "  " + result.found[term].mark;
+  if (const std::string kinds = warningKinds(warnings, term); !kinds.empty()) end += "  [" + kinds + "]";
+  return end + "\n";
+}
+
+std::string tableFooter(const science::Prewhitening& result, const std::vector<TermWarning>& warnings,
+                        const science::PrewhitenSettings& settings) {
+  return aliasLines(result) + warningLines(warnings) + stopText(result, settings) + "\n";
+}
 
 std::string warningLines(const std::vector<TermWarning>& warnings) {
   std::string lines;

@@ -72,6 +72,14 @@ std::string warningLines(const std::vector<TermWarning>& warnings);
 /// Why the loop stopped, in a sentence: "stopped after 1 frequency, as asked".
 std::string stopText(const science::Prewhitening& result, const science::PrewhitenSettings& settings);
 
+/// How a text table's term line ends, mark and warnings' kinds:
+/// "  2f1  [window-term]\n"; "\n" for a term with neither.
+std::string termLineEnd(const science::Prewhitening& result, const std::vector<TermWarning>& warnings, std::size_t term);
+
+/// What follows a text table's terms: aliasLines, warningLines and stopText.
+std::string tableFooter(const science::Prewhitening& result, const std::vector<TermWarning>& warnings,
+                        const science::PrewhitenSettings& settings);
+
 /// The epoch the phases are counted from, on the file's own time scale.
 double phaseEpoch(const science::DataSeries& series, const science::Prewhitening& result);
 

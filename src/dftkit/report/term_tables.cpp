@@ -98,14 +98,9 @@ std::string compactTable(const PrewhitenRun& run) {
     table += rightAligned("f" + std::to_string(i + 1), 3);
     for (const CompactColumn& column : COMPACT_COLUMNS)
       table += ' ' + rightAligned(column.text(found, error), column.width);
-    if (!found.mark.empty()) table += "  " + found.mark;
-    if (const std::string kinds = warningKinds(warnings, i); !kinds.empty()) table += "  [" + kinds + "]";
-    table += "\n";
+    table += termLineEnd(result, warnings, i);
   }
-  table += aliasLines(result);
-  table += warningLines(warnings);
-  table += stopText(result, run.settings) + "\n";
-  return table;
+  return table + tableFooter(result, warnings, run.settings);
 }
 
 std::string termTable(const PrewhitenRun& run, TableFormat format) {
