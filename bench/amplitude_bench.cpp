@@ -5,9 +5,6 @@
 // over 100 days to 50 c/d, and the first 10^6 of the 10^7 (--observations).
 //
 //   build/bench/amplitude_bench build/dftkit [BASELINE_DFTKIT LABEL]
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +16,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "child_run.h"
 
 namespace {
 
@@ -50,27 +49,10 @@ struct Run {
   int status = -1;
 };
 
-// Runs `program` with `arguments`, its output discarded; its wall time and peak resident memory.
+// One run of `program`: its wall time and peak resident memory.
 Run runOnce(const std::string& program, const std::vector<std::string>& arguments) {
-  std::fflush(stdout);  // the child must not print the parent's buffered lines again
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  Run run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  const ChildRun child = runChild(program, arguments);
+  return {child.seconds, static_cast<double>(child.peakKilobytes) / 1024, child.status};
 }
 
 struct Program {

@@ -3,11 +3,7 @@
 // peak memory of `dftkit peaks`, which reads the file in one pass.
 //
 //   build/bench/dftkit_bench build/dftkit
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +11,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "child_run.h"
 
 namespace {
 
@@ -35,34 +33,6 @@ void writeSpectrum(const fs::path& path, std::size_t records) {
   }
 }
 
-struct Run {
-  double seconds = 0;
-  long peakKilobytes = 0;
-  int status = -1;
-};
-
-// Runs dftkit with `arguments`, standard output discarded.
-Run runDftkit(const std::string& program, std::initializer_list<std::string> arguments) {
-  std::fflush(stdout);  // the child must not print the parent's buffered lines again
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  Run run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKilobytes = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 }  // namespace
 
@@ -78,8 +48,8 @@ int main(int argc, char** argv) {
     const fs::path spectrum = directory / "S.DAT";
     writeSpectrum(spectrum, records);
     const double megabytes = static_cast<double>(fs::file_size(spectrum)) / 1e6;
-    const Run picture = runDftkit(program, {"spectrum", spectrum.string(), "-o", (directory / "s.png").string()});
-    const Run peaks = runDftkit(program, {"peaks", spectrum.string()});
+    const ChildRun picture = runChild(program, {"spectrum", spectrum.string(), "-o", (directory / "s.png").string()});
+    const ChildRun peaks = runChild(program, {"peaks", spectrum.string()});
     std::printf("dftkit, %zu records (%.0f MB): spectrum PNG %.2f s (status %d); peaks %.2f s, peak memory %.1f MB (status %d)\n",
                 records, megabytes, picture.seconds, picture.status, peaks.seconds,
                 static_cast<double>(peaks.peakKilobytes) / 1024, peaks.status);

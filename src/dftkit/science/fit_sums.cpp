@@ -38,6 +38,31 @@ inline double total(const Lanes& lanes) {
   return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
 }
 
+// The dot products of x with rows b0 .. b0 + 3 of `columns`, a row past
+// `last` standing in as row `last` (its product is not used), into
+// products[0 .. 3]: the one kernel of both sums below, inlined into each of
+// their clones so that it runs on their lanes.
+__attribute__((always_inline)) inline void dotsWithFourRows(const double* x, const double* columns, std::size_t stride,
+                                                            std::size_t b0, std::size_t last, std::size_t length,
+                                                            double* products) {
+  const double* y0 = columns + b0 * stride;
+  const double* y1 = columns + std::min(b0 + 1, last) * stride;
+  const double* y2 = columns + std::min(b0 + 2, last) * stride;
+  const double* y3 = columns + std::min(b0 + 3, last) * stride;
+  Lanes p0{}, p1{}, p2{}, p3{};
+  for (std::size_t k = 0; k < length; k += DOT_LANES) {
+    const Lanes xk = lanesAt(x + k);
+    p0 += xk * lanesAt(y0 + k);
+    p1 += xk * lanesAt(y1 + k);
+    p2 += xk * lanesAt(y2 + k);
+    p3 += xk * lanesAt(y3 + k);
+  }
+  products[0] = total(p0);
+  products[1] = total(p1);
+  products[2] = total(p2);
+  products[3] = total(p3);
+}
+
 // sums[b] += x . column b for b in [first, end), the columns `stride` apart
 // and `length` long (a multiple of DOT_LANES): ROWS_TOGETHER at a time, the
 // last group made up with column end - 1 again and its extra products
@@ -46,44 +71,21 @@ DFT_WIDE_VECTOR_CLONES void addDotProducts(
     const double* x, const double* columns, std::size_t stride, std::size_t first, std::size_t end,
     std::size_t length, double* sums) {
   for (std::size_t b0 = first; b0 < end; b0 += ROWS_TOGETHER) {
-    const double* y0 = columns + b0 * stride;
-    const double* y1 = columns + std::min(b0 + 1, end - 1) * stride;
-    const double* y2 = columns + std::min(b0 + 2, end - 1) * stride;
-    const double* y3 = columns + std::min(b0 + 3, end - 1) * stride;
-    Lanes p0{}, p1{}, p2{}, p3{};
-    for (std::size_t k = 0; k < length; k += DOT_LANES) {
-      const Lanes xk = lanesAt(x + k);
-      p0 += xk * lanesAt(y0 + k);
-      p1 += xk * lanesAt(y1 + k);
-      p2 += xk * lanesAt(y2 + k);
-      p3 += xk * lanesAt(y3 + k);
-    }
-    const double products[ROWS_TOGETHER] = {total(p0), total(p1), total(p2), total(p3)};
+    double products[ROWS_TOGETHER];
+    dotsWithFourRows(x, columns, stride, b0, end - 1, length, products);
     for (std::size_t r = 0; r < ROWS_TOGETHER && b0 + r < end; ++r) sums[b0 + r] += products[r];
   }
 }
 
 // J^T J's lower triangle (p x p, row-major) plus the block's: row a with columns 0 .. a.
-DFT_WIDE_VECTOR_CLONES void addLowerTriangle(const double* columns,
-                                                                                 std::size_t stride, std::size_t p,
-                                                                                 std::size_t length, double* jtj) {
+DFT_WIDE_VECTOR_CLONES void addLowerTriangle(const double* columns, std::size_t stride, std::size_t p,
+                                             std::size_t length, double* jtj) {
   for (std::size_t a = 0; a < p; ++a) {
     const double* x = columns + a * stride;
     double* line = jtj + a * p;
     for (std::size_t b0 = 0; b0 <= a; b0 += ROWS_TOGETHER) {
-      const double* y0 = columns + b0 * stride;
-      const double* y1 = columns + std::min(b0 + 1, a) * stride;
-      const double* y2 = columns + std::min(b0 + 2, a) * stride;
-      const double* y3 = columns + std::min(b0 + 3, a) * stride;
-      Lanes p0{}, p1{}, p2{}, p3{};
-      for (std::size_t k = 0; k < length; k += DOT_LANES) {
-        const Lanes xk = lanesAt(x + k);
-        p0 += xk * lanesAt(y0 + k);
-        p1 += xk * lanesAt(y1 + k);
-        p2 += xk * lanesAt(y2 + k);
-        p3 += xk * lanesAt(y3 + k);
-      }
-      const double products[ROWS_TOGETHER] = {total(p0), total(p1), total(p2), total(p3)};
+      double products[ROWS_TOGETHER];
+      dotsWithFourRows(x, columns, stride, b0, a, length, products);
       for (std::size_t r = 0; r < ROWS_TOGETHER && b0 + r <= a; ++r) line[b0 + r] += products[r];
     }
   }
