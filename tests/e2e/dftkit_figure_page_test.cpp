@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dftkit_run.h"
 #include "harness.h"
 
 namespace {
@@ -15,9 +16,7 @@ namespace {
 using e2e::exitedWith;
 using e2e::RunResult;
 
-RunResult dftkit(const e2e::ScratchDir& scratch, std::vector<std::string> arguments) {
-  return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, std::move(arguments), scratch.path(), {"LC_ALL=C"}});
-}
+using e2e::dftkit;
 
 // A spectrum of 400 frequencies from 0.01 to 0.808 c/d with one peak, in the dialogue's layout.
 std::string smallSpectrum() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../unit/fits_cards.h"
+#include "dftkit_run.h"
 #include "harness.h"
 
 namespace {
@@ -21,10 +22,7 @@ namespace {
 using e2e::exitedWith;
 using e2e::RunResult;
 
-RunResult dftkit(const e2e::ScratchDir& directory, std::vector<std::string> arguments) {
-  return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, std::move(arguments), directory.path(), {"LC_ALL=C"}},
-                       e2e::Stdin::devNull());
-}
+using e2e::dftkit;
 
 // 120 observations of a term of 1.7 c/d.
 std::string seriesText(double phase) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../unit/fits_light_curve.h"
+#include "dftkit_run.h"
 #include "harness.h"
 
 #include <nlohmann/json.hpp>
@@ -19,9 +20,7 @@ namespace {
 using e2e::exitedWith;
 using e2e::RunResult;
 
-RunResult dftkit(const e2e::ScratchDir& directory, std::vector<std::string> arguments, const e2e::Stdin& input = e2e::Stdin::devNull()) {
-  return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, std::move(arguments), directory.path(), {"LC_ALL=C"}}, input);
-}
+using e2e::dftkit;
 
 // 300 observations over 30 nights of a star at BJD 2459000 + t with a term of
 // 3.21 c/d, as a CSV with a comment, a header and a column of errors.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dftkit_run.h"
 #include "harness.h"
 
 namespace {
@@ -29,9 +30,7 @@ std::string nightlyMagnitudes() {
   return text;
 }
 
-RunResult dftkit(const e2e::ScratchDir& scratch, std::vector<std::string> arguments) {
-  return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, std::move(arguments), scratch.path(), {"LC_ALL=C"}});
-}
+using e2e::dftkit;
 
 TEST(DftkitPicturesTest, ADataFileIsFoldedByTheGivenPeriod) {
   e2e::ScratchDir scratch;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dftkit_run.h"
 #include "harness.h"
 
 #include <nlohmann/json.hpp>
@@ -20,10 +21,7 @@ namespace {
 using e2e::exitedWith;
 using e2e::RunResult;
 
-RunResult dftkit(const e2e::ScratchDir& directory, std::vector<std::string> arguments) {
-  return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, std::move(arguments), directory.path(), {"LC_ALL=C"}},
-                       e2e::Stdin::devNull());
-}
+using e2e::dftkit;
 
 // A site's night at its own hours of the day, and its zero point's offset, mag.
 struct Site {

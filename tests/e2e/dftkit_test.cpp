@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dftkit_run.h"
 #include "harness.h"
 
 namespace {
@@ -20,9 +21,7 @@ namespace fs = std::filesystem;
 using e2e::exitedWith;
 using e2e::RunResult;
 
-RunResult dftkit(const e2e::ScratchDir& directory, std::vector<std::string> arguments) {
-  return e2e::runPiped(e2e::Command{DFTKIT_PROGRAM, std::move(arguments), directory.path(), {"LC_ALL=C"}});
-}
+using e2e::dftkit;
 
 // A spectrum of 400 frequencies from 0.01 to 0.808 cycles per day with a peak
 // at 0.1 (period 10 days) and a weaker one at 0.4, in the dialogue's layout.

@@ -1,5 +1,7 @@
 """Where the programs under test are: ctest passes them in the environment."""
 
+import contextlib
+import logging
 import os
 import pathlib
 import subprocess
@@ -49,3 +51,21 @@ def write_series(path, t, y, dy=None):
         for j in range(len(t)):
             fields = [repr(float(t[j])), repr(float(y[j]))] + ([repr(float(dy[j]))] if dy is not None else [])
             out.write(" ".join(fields) + "\n")
+
+
+# Worker processes start slowly on a loaded machine of two cores: the limits
+# on connecting only guard against a hang.
+PATIENT_COMMS = {"distributed.comm.timeouts.connect": "180s", "distributed.comm.timeouts.tcp": "180s"}
+
+
+@contextlib.contextmanager
+def local_client(workers):
+    """A Dask client of a local cluster of `workers` real worker processes, one thread each."""
+    import dask
+    from dask import distributed
+
+    with dask.config.set(PATIENT_COMMS):
+        with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
+                                      silence_logs=logging.CRITICAL) as cluster:
+            with distributed.Client(cluster) as client:
+                yield client

@@ -1,30 +1,20 @@
 """prewhiten_many on a local Dask cluster of real worker processes against dftkit batch."""
 
-import logging
 
 import numpy as np
 import pandas
 import pytest
 
-from conftest import run, synthetic_series, write_series
+from conftest import local_client, run, synthetic_series, write_series
 
-dask = pytest.importorskip("dask")
-distributed = pytest.importorskip("dask.distributed")
+pytest.importorskip("dask.distributed")
 from dftperiod.distributed import prewhiten_many, read_table  # noqa: E402
-
-
-# Four worker processes start slowly on a loaded machine of two cores: the
-# limits on connecting only guard against a hang.
-PATIENT_COMMS = {"distributed.comm.timeouts.connect": "180s", "distributed.comm.timeouts.tcp": "180s"}
 
 
 @pytest.fixture(scope="module")
 def client():
-    with dask.config.set(PATIENT_COMMS):
-        with distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None,
-                                      silence_logs=logging.CRITICAL) as cluster:
-            with distributed.Client(cluster) as connected:
-                yield connected
+    with local_client(4) as connected:
+        yield connected
 
 
 def _series_files(folder, count):

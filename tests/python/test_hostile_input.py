@@ -1,13 +1,12 @@
 """Paths of any bytes, damaged FITS files and texts a spreadsheet would run, through the module and its cluster map."""
 
-import logging
 import os
 import pathlib
 
 import pytest
 
 import dftperiod
-from conftest import run, synthetic_series, write_series
+from conftest import local_client, run, synthetic_series, write_series
 
 # A name the file system takes but UTF-8 does not: Latin-1's e acute.
 LATIN1_NAME = b"caf\xe9.dat"
@@ -52,7 +51,7 @@ def test_a_damaged_fits_header_is_a_value_error_naming_the_card(tmp_path):
 
 
 def test_the_cluster_gives_a_damaged_file_its_failed_row_and_reads_the_others(tmp_path, dftkit):
-    distributed = pytest.importorskip("dask.distributed")
+    pytest.importorskip("dask.distributed")
     from dftperiod.distributed import prewhiten_many, read_table
 
     t, y = synthetic_series(8, count=300)
@@ -60,8 +59,7 @@ def test_the_cluster_gives_a_damaged_file_its_failed_row_and_reads_the_others(tm
     (tmp_path / "lc.fits").write_bytes(damaged_fits("T" * 70))
     write_series(os.path.join(os.fsencode(tmp_path), LATIN1_NAME), t, y)
     paths = [tmp_path / "good.dat", tmp_path / "lc.fits", os.path.join(os.fsencode(tmp_path), LATIN1_NAME)]
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
-                                  silence_logs=logging.CRITICAL) as cluster, distributed.Client(cluster) as client:
+    with local_client(2) as client:
         table = prewhiten_many(paths, client, count=1)
     summary = table[table["row"] == "summary"]
     assert list(summary["status"]) == ["ok", "failed", "ok"]

@@ -2,14 +2,13 @@
 observatories whose zero points differ, as arrays, as a table with a site column, and against dftkit."""
 
 import json
-import logging
 
 import numpy as np
 import pandas
 import pytest
 
 import dftperiod
-from conftest import run
+from conftest import local_client, run
 
 SITES = (("chile", 0.05, 0.30, 0.0), ("australia", 0.40, 0.62, 0.12), ("canaries", 0.72, 0.95, -0.07))
 STAR = ((5.4321, 0.025, 0.10), (7.1234, 0.018, 0.55), (3.3456, 0.012, 0.80),
@@ -102,20 +101,13 @@ def test_relative_units_and_what_cannot_be_made_relative():
         dftperiod.prewhiten(t, y, set=["a", "b"])
 
 
-dask = pytest.importorskip("dask")
-distributed = pytest.importorskip("dask.distributed")
+pytest.importorskip("dask.distributed")
 from dftperiod.distributed import prewhiten_many, read_table  # noqa: E402
-
-PATIENT_COMMS = {"distributed.comm.timeouts.connect": "180s", "distributed.comm.timeouts.tcp": "180s"}
-
 
 @pytest.fixture(scope="module")
 def client():
-    with dask.config.set(PATIENT_COMMS):
-        with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
-                                      silence_logs=logging.CRITICAL) as cluster:
-            with distributed.Client(cluster) as connected:
-                yield connected
+    with local_client(2) as connected:
+        yield connected
 
 
 def test_the_cluster_gives_the_batch_table_of_sets(tmp_path, dftkit, client):
