@@ -38,6 +38,14 @@ class TerminationSignalsBlocked {
   sigset_t previous_;
 };
 
+// A listed file that is not there is told with the directory it was looked
+// for in, since a relative path of a list is not taken from where the run is.
+std::string readFailure(const BatchItem& item, const std::string& message) {
+  std::error_code unknown;
+  if (item.listDirectory.empty() || std::filesystem::exists(item.path, unknown)) return message;
+  return message + " (looked for in " + item.listDirectory + ", the list's directory)";
+}
+
 }  // namespace
 
 std::optional<unsigned> shortageAboveJobs(const char* setting) {
@@ -134,18 +142,6 @@ void BatchRun::workOnSeries() {
 // The reading takes the input layer's reader, which serves one thread at a
 // time; the analysis runs beside the others'. A shortage is the run's, not
 // the series': it leaves here as std::bad_alloc.
-namespace {
-
-// A listed file that is not there is told with the directory it was looked
-// for in, since a relative path of a list is not taken from where the run is.
-std::string readFailure(const BatchItem& item, const std::string& message) {
-  std::error_code unknown;
-  if (item.listDirectory.empty() || std::filesystem::exists(item.path, unknown)) return message;
-  return message + " (looked for in " + item.listDirectory + ", the list's directory)";
-}
-
-}  // namespace
-
 Finished BatchRun::analyse(const BatchItem& item) {
   const BatchSettings& settings = run_.settings;
   if (run_.shortageAboveJobs && jobs_ > *run_.shortageAboveJobs) throw std::bad_alloc();
